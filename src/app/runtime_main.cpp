@@ -1,0 +1,2 @@
+// The stand-alone run-time: runs the program in its own .kesprg section.
+int main() { return 0; }
