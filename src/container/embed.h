@@ -1,0 +1,21 @@
+// The embedder: makes a stand-alone program from a copy of the kesto-runtime
+// ELF file and a container. The container is appended as a non-allocated
+// section `.kesprg`, followed by the extended section-name table and a new
+// section header table, and the locator in .data is filled with the
+// section's file offset and size.
+#pragma once
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace kesto::container {
+
+bool embedContainer(std::span<const uint8_t> runtimeElf, std::span<const uint8_t> container,
+                    std::vector<uint8_t>& out, std::string& error);
+
+// Reads runtimePath, embeds container and writes an executable outPath.
+bool embedContainerFile(const std::string& runtimePath, std::span<const uint8_t> container,
+                        const std::string& outPath, std::string& error);
+
+}  // namespace kesto::container

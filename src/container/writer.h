@@ -1,0 +1,87 @@
+// Container builder: collects the contents of the 16 sections and writes the
+// container bytes in the fixed layout (header, descriptors, data from offset
+// 528 in descriptor order). Used by the assembler and by tests.
+//
+// Items are appended in order; each add* returns the new item's index in its
+// section. Nothing is validated beyond what the layout can hold: the result
+// is meant to be read back by ContainerView, which checks everything.
+#pragma once
+#include <cstdint>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "container/format.h"
+#include "container/reader.h"
+
+namespace kesto::container {
+
+struct SoundFormat {
+    uint32_t rate = 22050;
+    uint16_t formatTag = kFormatPcm;
+    uint8_t channels = 1;
+    uint8_t bits = 8;
+};
+
+class ContainerBuilder {
+public:
+    // "REL" magic and scrambled text bytes when true.
+    void setScrambled(bool scrambled) { scrambled_ = scrambled; }
+    void setHeaderWord(uint32_t word) { headerWord_ = word; }
+    // Authoring-tool words of a descriptor (which = 0..3 for extra words 1..4).
+    // Extra word 2 of TEXT is always the number of language blocks.
+    void setExtraWord(Section s, int which, uint32_t value);
+
+    uint32_t addImport(std::string_view identifier);  // at most 255 characters
+    uint32_t addElement(Section forest, const ElementRecord& record);
+    uint32_t addReal(double value);
+    uint32_t addBool(uint8_t value);  // 0 false, anything else true
+
+    // TEXT: blocks are the languages, items the texts. A text added before
+    // a block exists is empty in that block until set.
+    uint32_t addTextBlock(uint32_t languageId, uint32_t codePage);
+    uint32_t addText();                                  // empty in every block
+    uint32_t addText(uint32_t block, std::string_view bytes);  // new item, set in one block
+    void setText(uint32_t block, uint32_t item, std::string_view bytes);
+
+    uint32_t addIcon(std::span<const uint8_t> packed);
+    uint32_t addMap(uint32_t width, uint32_t height, std::span<const MapCell> cells);  // row after row
+    uint32_t addPicture(uint32_t width, uint32_t height, std::span<const uint8_t> packed);
+    // phases: header.phases x header.directions packed pictures, in stored order.
+    uint32_t addSprite(const SpriteHeader& header, std::span<const std::vector<uint8_t>> phases);
+    // data: for formats other than PCM it starts with the codec's format header.
+    uint32_t addSound(const SoundFormat& format, std::span<const uint8_t> data);
+    uint32_t addMusic(std::span<const uint8_t> midi);
+    uint32_t addPaletteEntry(uint8_t red, uint8_t green, uint8_t blue);
+
+    // One item already in its stored form (for example from an asset
+    // importer), appended to any section other than TEXT.
+    uint32_t addItemBytes(Section s, std::span<const uint8_t> item);
+
+    uint32_t count(Section s) const { return sections_[index(s)].count; }
+    uint32_t textBlockCount() const { return static_cast<uint32_t>(textBlocks_.size()); }
+
+    std::vector<uint8_t> build() const;
+
+private:
+    struct SectionData {
+        std::vector<uint8_t> bytes;
+        uint32_t count = 0;
+        std::array<uint32_t, 4> extra{};
+    };
+    struct TextBlock {
+        uint32_t languageId = 0;
+        uint32_t codePage = 0;
+        std::vector<std::vector<uint8_t>> items;
+    };
+    uint32_t append(Section s, std::span<const uint8_t> item);
+    std::vector<uint8_t> textSectionBytes() const;
+
+    bool scrambled_ = false;
+    uint32_t headerWord_ = kDefaultHeaderWord;
+    std::array<SectionData, kSectionCount> sections_{};
+    std::vector<TextBlock> textBlocks_;
+    uint32_t textCount_ = 0;
+};
+
+}  // namespace kesto::container
