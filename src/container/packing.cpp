@@ -1,0 +1,488 @@
+// The packed-image codec (icons, pictures, sprite phases) and the XCD codec
+// (the colour-match table). Both formats interleave 16-bit little-endian
+// control words, consumed from bit 0 upward, with data bytes: a reader loads
+// the next word only when it needs a bit and the current word is used up, so
+// a word sits in the stream right after the data bytes read before it.
+#include "container/packing.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+namespace kesto::pack {
+namespace {
+
+// Reads control bits and data bytes from a bounded stream. Every read says
+// whether the input had it; nothing past len is ever touched.
+class BitReader {
+public:
+    BitReader(const uint8_t* src, std::size_t len) : src_(src), len_(len) {}
+
+    bool bit(uint32_t& out) {
+        if (left_ == 0) {
+            if (len_ - pos_ < 2) return false;
+            word_ = static_cast<uint32_t>(src_[pos_]) | static_cast<uint32_t>(src_[pos_ + 1]) << 8;
+            pos_ += 2;
+            left_ = 16;
+        }
+        out = word_ & 1;
+        word_ >>= 1;
+        --left_;
+        return true;
+    }
+
+    // count bits, the first read becoming the lowest bit of out.
+    bool bitsLowFirst(int count, uint32_t& out) {
+        out = 0;
+        for (int i = 0; i < count; ++i) {
+            uint32_t b;
+            if (!bit(b)) return false;
+            out |= b << i;
+        }
+        return true;
+    }
+
+    // count bits, the first read becoming the highest bit of out.
+    bool bitsHighFirst(int count, uint32_t& out) {
+        out = 0;
+        for (int i = 0; i < count; ++i) {
+            uint32_t b;
+            if (!bit(b)) return false;
+            out = out << 1 | b;
+        }
+        return true;
+    }
+
+    bool byte(uint32_t& out) {
+        if (pos_ >= len_) return false;
+        out = src_[pos_++];
+        return true;
+    }
+
+    std::size_t consumed() const { return pos_; }
+
+private:
+    const uint8_t* src_;
+    std::size_t len_;
+    std::size_t pos_ = 0;
+    uint32_t word_ = 0;
+    int left_ = 0;
+};
+
+// Writes control bits and data bytes in the order a BitReader takes them:
+// a word's two bytes are reserved when its first bit is written, so the data
+// bytes written meanwhile follow it.
+class BitWriter {
+public:
+    explicit BitWriter(uint8_t* dst) : dst_(dst) {}
+
+    // count bits of value, bit 0 first (the packed-image codes).
+    void codeLowFirst(uint32_t value, int count) {
+        for (int i = 0; i < count; ++i) bit(value >> i & 1);
+    }
+
+    // count bits of value, most significant first (the XCD fields).
+    void fieldHighFirst(uint32_t value, int count) {
+        for (int i = count - 1; i >= 0; --i) bit(value >> i & 1);
+    }
+
+    void bit(uint32_t b) {
+        if (used_ == 16) {
+            wordPos_ = len_;
+            len_ += 2;
+            word_ = 0;
+            used_ = 0;
+        }
+        word_ |= (b & 1) << used_++;
+        dst_[wordPos_] = static_cast<uint8_t>(word_);
+        dst_[wordPos_ + 1] = static_cast<uint8_t>(word_ >> 8);
+    }
+
+    void byte(uint8_t b) { dst_[len_++] = b; }
+
+    std::size_t length() const { return len_; }
+
+private:
+    uint8_t* dst_;
+    std::size_t len_ = 0;
+    std::size_t wordPos_ = 0;
+    uint32_t word_ = 0;
+    int used_ = 16;  // no word open yet
+};
+
+// ---------------------------------------------------------------- images
+
+int32_t effectiveWidth(int32_t n, int32_t w) { return (w <= 1 || w > n) ? n : w; }
+
+// Copies count bytes from back positions behind pos, forward one at a time in
+// effect (a back distance below count repeats a pattern), cut at n. False
+// when the reference lies before the start of the output.
+bool copyBack(uint8_t* dst, int32_t& pos, int32_t n, int32_t back, int32_t count) {
+    if (back <= 0 || back > pos) return false;
+    count = std::min(count, n - pos);
+    uint8_t* out = dst + pos;
+    if (back == 1) {
+        std::memset(out, out[-1], static_cast<std::size_t>(count));
+    } else if (back >= count) {
+        std::memcpy(out, out - back, static_cast<std::size_t>(count));
+    } else {
+        for (int32_t i = 0; i < count; ++i) out[i] = out[i - back];
+    }
+    pos += count;
+    return true;
+}
+
+// One packed-image code after its leading 1 bit. False when the stream ends
+// or the code refers to bytes before the output.
+bool unpackImageReference(BitReader& in, uint8_t* dst, int32_t& pos, int32_t n, int32_t w) {
+    uint32_t rowBit, longBit;
+    if (!in.bit(rowBit) || !in.bit(longBit)) return false;
+    int32_t back = rowBit ? w : 1;
+    if (!longBit) return copyBack(dst, pos, n, back, 1);
+    uint32_t k;
+    if (!in.bitsLowFirst(3, k)) return false;
+    if (k == 0) return copyBack(dst, pos, n, back, 22);
+    if (k == 1) return copyBack(dst, pos, n, rowBit ? w - 1 : 2, 1);
+    return copyBack(dst, pos, n, back, static_cast<int32_t>(k));
+}
+
+// The encoder's staging of packed-image codes.
+class ImagePacker {
+public:
+    ImagePacker(uint8_t* dst, const uint8_t* src, int32_t n, int32_t w)
+        : out_(dst), src_(src), n_(n), w_(w) {}
+
+    std::size_t run() {
+        literal();
+        for (int32_t codes = 1; codes < w_ && i_ < n_; ++codes) firstRowCode();
+        while (i_ < n_) restCode();
+        return out_.length();
+    }
+
+private:
+    void literal() {
+        out_.codeLowFirst(0, 1);
+        out_.byte(src_[i_++]);
+    }
+
+    // Bytes from i on that each equal the byte back positions before them.
+    int32_t runLength(int32_t back) const {
+        int32_t j = i_;
+        while (j < n_ && src_[j] == src_[j - back]) ++j;
+        return j - i_;
+    }
+
+    // A run of count copies at distance 1 (single 1, long 5) or w (3, 7);
+    // lengths 8..21 go out as 7s and the rest.
+    void writeRun(int32_t count, uint32_t single, uint32_t longCode) {
+        i_ += count;
+        while (count > 0) {
+            if (count == 1) {
+                out_.codeLowFirst(single, 3);
+                return;
+            }
+            int32_t m = count >= 22 ? 22 : std::min(count, 7);
+            out_.codeLowFirst(m == 22 ? longCode : longCode + 8 * static_cast<uint32_t>(m), 6);
+            count -= m;
+        }
+    }
+
+    void firstRowCode() {
+        int32_t r = runLength(1);
+        if (r >= 1) {
+            writeRun(r, 1, 5);
+        } else if (i_ >= 2 && src_[i_] == src_[i_ - 2]) {
+            out_.codeLowFirst(13, 6);
+            ++i_;
+        } else {
+            literal();
+        }
+    }
+
+    void restCode() {
+        int32_t r = runLength(1);
+        int32_t u = runLength(w_);
+        if (r == 0 && u == 0) {
+            if (src_[i_] == src_[i_ - 2]) {
+                out_.codeLowFirst(13, 6);
+                ++i_;
+            } else if (src_[i_] == src_[i_ - (w_ - 1)]) {
+                out_.codeLowFirst(15, 6);
+                ++i_;
+            } else {
+                literal();
+            }
+        } else if (r >= u) {
+            writeRun(r, 1, 5);
+        } else {
+            writeRun(u, 3, 7);
+        }
+    }
+
+    BitWriter out_;
+    const uint8_t* src_;
+    int32_t n_;
+    int32_t w_;
+    int32_t i_ = 0;
+};
+
+// ------------------------------------------------------------------- XCD
+
+constexpr std::size_t kXcdMaxLength = 279;
+constexpr std::size_t kXcdMaxDistance = 8191;
+constexpr std::size_t kXcdShortMaxDistance = 255;  // length 2 carries no high part
+constexpr uint32_t kXcdEndByte = 255;
+
+// The coded length n: 2 plus one bit, then 2 more for each 1 bit; a 1 read at
+// n >= 22 completes it at once. A missing continuation bit counts as 0.
+bool readXcdCodedLength(BitReader& in, uint32_t& n) {
+    uint32_t b;
+    if (!in.bit(b)) return false;
+    n = 2 + b;
+    for (;;) {
+        if (!in.bit(b) || b == 0) return true;
+        bool last = n >= 22;
+        n += 2;
+        if (last) return true;
+    }
+}
+
+bool readXcdHigh(BitReader& in, uint32_t& h) {
+    uint32_t b, x;
+    if (!in.bit(b)) return false;
+    if (b) {
+        h = 0;
+        return true;
+    }
+    if (!in.bitsHighFirst(3, x)) return false;
+    if (x <= 1) {
+        h = x + 1;
+        return true;
+    }
+    if (!in.bit(b)) return false;
+    uint32_t y = 2 * x + b - 1;
+    if (y <= 6) {
+        h = y;
+        return true;
+    }
+    if (!in.bit(b)) return false;
+    uint32_t z = 2 * y + b - 7;
+    if (z <= 13) {
+        h = z;
+        return true;
+    }
+    if (!in.bit(b)) return false;
+    h = 2 * z + b - 14;
+    return true;
+}
+
+enum class XcdStep { Continue, Stop, End };
+
+// One match after its leading 1 bit.
+XcdStep unpackXcdMatch(BitReader& in, uint8_t* dst, std::size_t dstSize, std::size_t& pos) {
+    uint32_t n, x, h = 0, low;
+    if (!readXcdCodedLength(in, n)) return XcdStep::Stop;
+    if (n == 7) {
+        if (!in.byte(x)) return XcdStep::Stop;
+        if (x == kXcdEndByte) return XcdStep::End;
+        n = x + 25;
+    } else if (n >= 8) {
+        n -= 1;
+    }
+    if (n != 2 && !readXcdHigh(in, h)) return XcdStep::Stop;
+    if (!in.byte(low)) return XcdStep::Stop;
+    std::size_t d = h * 256 + low;
+    if (d > pos) return XcdStep::Stop;
+    std::size_t count = std::min<std::size_t>(n, dstSize - pos);
+    for (std::size_t i = 0; i < count; ++i, ++pos) dst[pos] = dst[pos - d];
+    return XcdStep::Continue;
+}
+
+// The coded length (2..25) as readXcdCodedLength takes it.
+void writeXcdCodedLength(BitWriter& out, uint32_t coded) {
+    uint32_t odd = coded & 1;
+    out.bit(odd);
+    for (uint32_t ones = (coded - 2 - odd) / 2; ones > 0; --ones) out.bit(1);
+    if (coded <= 23) out.bit(0);  // 24 and 25 end without a stop bit
+}
+
+void writeXcdHigh(BitWriter& out, uint32_t h) {
+    if (h == 0) {
+        out.bit(1);
+    } else if (h <= 2) {
+        out.fieldHighFirst(0b0000 | (h - 1), 4);
+    } else if (h <= 6) {
+        out.fieldHighFirst(0b00100 | (h - 3), 5);
+    } else if (h <= 13) {
+        out.fieldHighFirst(0b010000 | (h - 7), 6);
+    } else if (h <= 15) {
+        out.fieldHighFirst(0b0101110 | (h - 14), 7);
+    } else {
+        out.fieldHighFirst(0b0110000 | (h - 16), 7);
+    }
+}
+
+void writeXcdMatch(BitWriter& out, std::size_t len, std::size_t dist) {
+    out.bit(1);
+    if (len <= 6) {
+        writeXcdCodedLength(out, static_cast<uint32_t>(len));
+    } else if (len <= 24) {
+        writeXcdCodedLength(out, static_cast<uint32_t>(len + 1));
+    } else {
+        writeXcdCodedLength(out, 7);
+        out.byte(static_cast<uint8_t>(len - 25));
+    }
+    if (len != 2) writeXcdHigh(out, static_cast<uint32_t>(dist >> 8));
+    out.byte(static_cast<uint8_t>(dist));
+}
+
+void writeXcdEnd(BitWriter& out) {
+    out.bit(1);
+    writeXcdCodedLength(out, 7);
+    out.byte(kXcdEndByte);
+}
+
+struct Match {
+    std::size_t len = 0;
+    std::size_t dist = 0;
+};
+
+// Hash chains over 3-byte prefixes for matches of 3 and more, and the latest
+// position of each byte pair for matches of exactly 2 (which must lie within
+// 255 bytes).
+class XcdMatcher {
+public:
+    XcdMatcher(const uint8_t* src, std::size_t n)
+        : src_(src), n_(n), head_(kHashSize, kNone), prev_(n, kNone), pairHead_(65536, kNone) {}
+
+    void insert(std::size_t pos) {
+        if (pos + 1 < n_) pairHead_[pair(pos)] = static_cast<int32_t>(pos);
+        if (pos + 2 >= n_) return;
+        uint32_t h = hash(pos);
+        prev_[pos] = head_[h];
+        head_[h] = static_cast<int32_t>(pos);
+    }
+
+    // Longest match for pos among earlier inserted positions; ties go to the
+    // nearest. Call before insert(pos).
+    Match find(std::size_t pos) const {
+        Match best;
+        std::size_t maxLen = std::min(kXcdMaxLength, n_ - pos);
+        if (maxLen < 2) return best;
+        if (maxLen >= 3) best = longest(pos, maxLen);
+        if (best.len < 2) {
+            int32_t p = pairHead_[pair(pos)];
+            if (p != kNone && pos - static_cast<std::size_t>(p) <= kXcdShortMaxDistance) best = {2, pos - p};
+        }
+        return best;
+    }
+
+private:
+    static constexpr int32_t kNone = -1;
+    static constexpr uint32_t kHashBits = 15;
+    static constexpr std::size_t kHashSize = std::size_t{1} << kHashBits;
+    static constexpr int kMaxChain = 256;
+
+    uint32_t hash(std::size_t p) const {
+        uint32_t v = static_cast<uint32_t>(src_[p]) << 16 | static_cast<uint32_t>(src_[p + 1]) << 8 | src_[p + 2];
+        return (v * 2654435761u) >> (32 - kHashBits);
+    }
+    uint32_t pair(std::size_t p) const { return static_cast<uint32_t>(src_[p]) << 8 | src_[p + 1]; }
+
+    Match longest(std::size_t pos, std::size_t maxLen) const {
+        Match best;
+        int32_t cand = head_[hash(pos)];
+        for (int chain = 0; cand != kNone && chain < kMaxChain; ++chain, cand = prev_[cand]) {
+            std::size_t dist = pos - static_cast<std::size_t>(cand);
+            if (dist > kXcdMaxDistance) break;
+            const uint8_t* a = src_ + pos;
+            const uint8_t* b = src_ + cand;
+            if (b[best.len] != a[best.len]) continue;  // cannot beat the best so far
+            std::size_t len = 0;
+            while (len < maxLen && a[len] == b[len]) ++len;
+            if (len > best.len) {
+                best = {len, dist};
+                if (len == maxLen) break;
+            }
+        }
+        if (best.len < 3) best = {};
+        return best;
+    }
+
+    const uint8_t* src_;
+    std::size_t n_;
+    std::vector<int32_t> head_;
+    std::vector<int32_t> prev_;
+    std::vector<int32_t> pairHead_;
+};
+
+}  // namespace
+
+void unpackImage(uint8_t* dst, const uint8_t* src, std::size_t srcLen, int32_t n, int32_t w) {
+    if (n <= 0) return;
+    w = effectiveWidth(n, w);
+    BitReader in(src, srcLen);
+    int32_t pos = 0;
+    while (pos < n) {
+        uint32_t b, data;
+        if (!in.bit(b)) return;
+        if (b == 0) {
+            if (!in.byte(data)) return;
+            dst[pos++] = static_cast<uint8_t>(data);
+        } else if (!unpackImageReference(in, dst, pos, n, w)) {
+            return;
+        }
+    }
+}
+
+std::size_t packImage(uint8_t* dst, const uint8_t* src, int32_t n, int32_t w) {
+    if (n <= 0) return 0;
+    return ImagePacker(dst, src, n, effectiveWidth(n, w)).run();
+}
+
+XcdResult unpackXcd(uint8_t* dst, std::size_t dstSize, const uint8_t* src, std::size_t srcLen) {
+    BitReader in(src, srcLen);
+    std::size_t pos = 0;
+    XcdResult result;
+    for (;;) {
+        uint32_t b, data;
+        if (!in.bit(b)) break;
+        if (b == 0) {
+            if (pos >= dstSize || !in.byte(data)) break;
+            dst[pos++] = static_cast<uint8_t>(data);
+            continue;
+        }
+        XcdStep step = unpackXcdMatch(in, dst, dstSize, pos);
+        if (step == XcdStep::Continue) continue;
+        result.endMarker = step == XcdStep::End;
+        break;
+    }
+    result.written = pos;
+    result.consumed = in.consumed();
+    return result;
+}
+
+std::size_t packXcd(uint8_t* dst, const uint8_t* src, std::size_t n) {
+    BitWriter out(dst);
+    XcdMatcher matcher(src, n);
+    std::size_t pos = 0;
+    Match next = matcher.find(0);
+    while (pos < n) {
+        Match here = next;
+        matcher.insert(pos);
+        // One step of lazy matching: a longer match one byte on is worth a literal.
+        next = pos + 1 < n ? matcher.find(pos + 1) : Match{};
+        if (here.len < 2 || next.len > here.len) {
+            out.bit(0);
+            out.byte(src[pos++]);
+            continue;
+        }
+        writeXcdMatch(out, here.len, here.dist);
+        for (std::size_t end = pos + here.len; ++pos < end;) matcher.insert(pos);
+        next = pos < n ? matcher.find(pos) : Match{};
+    }
+    writeXcdEnd(out);
+    return out.length();
+}
+
+}  // namespace kesto::pack
