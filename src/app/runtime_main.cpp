@@ -1,2 +1,29 @@
-// The stand-alone run-time: runs the program in its own .kesprg section.
-int main() { return 0; }
+// The stand-alone run-time: finds the program in its own .kesprg section
+// through the container locator and checks it. Exit 251 when there is none
+// or it is malformed.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "container/locator.h"
+#include "container/reader.h"
+
+namespace {
+
+constexpr int kExitBadContainer = 251;
+
+int badContainer(const std::string& message) {
+    std::fprintf(stderr, "kesto-runtime: %s\n", message.c_str());
+    return kExitBadContainer;
+}
+
+}  // namespace
+
+int main() {
+    static std::vector<uint8_t> bytes;  // the loaded program points into it for the whole run
+    std::string error;
+    if (!kesto::container::readOwnContainer(bytes, error)) return badContainer(error);
+    static kesto::container::ContainerView view;
+    if (!view.parse(bytes, error)) return badContainer("embedded program: " + error);
+    return 0;
+}

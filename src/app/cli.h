@@ -1,0 +1,42 @@
+// Subcommand table of the `kesto` tool. Each subcommand lives in its own
+// cmd_*.cpp (globbed into the executable) and registers itself with
+// KESTO_COMMAND; kesto_main.cpp dispatches on the first argument.
+#pragma once
+#include <string>
+#include <vector>
+
+namespace kesto::app {
+
+inline constexpr int kExitOk = 0;
+inline constexpr int kExitUnreadable = 1;      // a file could not be read or written
+inline constexpr int kExitUsage = 2;           // bad command line
+inline constexpr int kExitBadContainer = 251;  // malformed or missing container
+
+// args[0] is the subcommand's name; the rest are its arguments.
+using CommandFn = int (*)(const std::vector<std::string>& args);
+
+struct Command {
+    const char* name;
+    const char* usage;    // "info FILE"
+    const char* summary;  // one line for --help
+    CommandFn run;
+};
+
+struct CommandRegistrar {
+    explicit CommandRegistrar(const Command& command);
+};
+
+// Sorted by name.
+const std::vector<Command>& commands();
+
+// Prints "kesto: message" on stderr and returns code.
+int fail(int code, const std::string& message);
+// A usage error of command: "kesto: message" plus its usage line; returns 2.
+int usageError(const Command& command, const std::string& message);
+
+}  // namespace kesto::app
+
+#define KESTO_COMMAND_CAT2(a, b) a##b
+#define KESTO_COMMAND_CAT(a, b) KESTO_COMMAND_CAT2(a, b)
+#define KESTO_COMMAND(...) \
+    static const ::kesto::app::CommandRegistrar KESTO_COMMAND_CAT(kestoCommand_, __LINE__)(::kesto::app::Command{__VA_ARGS__})
