@@ -1,0 +1,28 @@
+// Conversions between numbers and texts: decimal integers, eight-digit hex,
+// and the run-time's own number formatting and parsing, computed in the
+// floating-point unit's extended precision.
+#pragma once
+#include <cstdint>
+
+#include "values/text.h"
+
+namespace kesto::values {
+
+// v in decimal, "-" before negative values.
+Text formatInteger(int32_t v);
+// Exactly 8 upper-case hexadecimal digits.
+Text formatHex8(uint32_t v);
+
+// At most 15 significant digits, fixed form for decimal exponents -3..14,
+// exponent form ("1,5e-5") otherwise; NaN and zero give "0", infinities
+// "1#INF" and "-1#INF". The first form uses the current decimal separator.
+Text formatNumber(double x);
+Text formatNumber(double x, char decimalSeparator);
+
+// Reads as much of a zero-terminated string as it understands: decimal with
+// "." or "," and an exponent, "$" hex, "%" binary, "1#INF". Never fails
+// (null reads as empty). The result is in extended precision; the caller
+// rounds it to a double.
+long double parseNumber(const char* s);
+
+}  // namespace kesto::values

@@ -1,0 +1,109 @@
+// The code-page and locale-aware text operations: UTF-16 conversion with the
+// current code page, case conversion and the locale-aware comparison.
+#include <unicode/ucol.h>
+
+#include <cstring>
+
+#include "host/memory.h"
+#include "values/code_page.h"
+#include "values/text.h"
+#include "values/text_locale.h"
+
+namespace kesto::values {
+namespace {
+
+int32_t wideLength(const char16_t* p) {
+    int32_t n = 0;
+    while (n < Text::maxLength && p[n] != 0) ++n;
+    return n;
+}
+
+// UTF-16 copy of a text for the collator: on the stack when short.
+class WideCopy {
+public:
+    WideCopy(const Text& t, const codepage::Table* table) {
+        int32_t n = t.length() < kMaxCompared ? t.length() : kMaxCompared;
+        data_ = n <= kInline ? inline_
+                             : static_cast<char16_t*>(mem::allocate(n * static_cast<int32_t>(sizeof(char16_t))));
+        length_ = codepage::bytesToWide(table, t.bytes(), n, data_);
+    }
+    ~WideCopy() {
+        if (data_ != inline_) mem::release(data_);
+    }
+    WideCopy(const WideCopy&) = delete;
+    WideCopy& operator=(const WideCopy&) = delete;
+    const char16_t* data() const { return data_; }
+    int32_t length() const { return length_; }
+
+private:
+    static constexpr int32_t kInline = 256;
+    static constexpr int32_t kMaxCompared = INT32_MAX / 2 - 64;  // the copy's byte size must fit the allocator
+    char16_t inline_[kInline];
+    char16_t* data_;
+    int32_t length_ = 0;
+};
+
+// One collator for the user locale, reopened when the locale changes.
+UCollator* collatorFor(const char* localeId) {
+    static UCollator* collator = nullptr;
+    static char openedFor[64] = {1};  // never a valid id, so the first call opens
+    if (std::strncmp(openedFor, localeId, sizeof openedFor) != 0) {
+        if (collator) ucol_close(collator);
+        UErrorCode status = U_ZERO_ERROR;
+        collator = ucol_open(localeId, &status);
+        if (U_FAILURE(status)) {
+            if (collator) ucol_close(collator);
+            collator = nullptr;
+        }
+        std::strncpy(openedFor, localeId, sizeof openedFor - 1);
+        openedFor[sizeof openedFor - 1] = 0;
+    }
+    return collator;
+}
+
+}  // namespace
+
+Text Text::fromWide(const char16_t* p, int32_t n) {
+    if (!p) n = 0;
+    else if (n < 0) n = wideLength(p);
+    if (n > maxLength) n = maxLength;
+    if (n == 0) return Text();
+    TextBlock* b = newBlock(n);
+    Text t = adopt(b);
+    int32_t written = codepage::wideToBytes(codepage::currentTable(), p, n, b->chars(), n);
+    if (written != n) t.resizeUnique(written);
+    return t;
+}
+
+void Text::appendWide(const char16_t* p, int32_t n) { append(fromWide(p, n)); }
+
+int32_t Text::toWide(char16_t* buffer) const {
+    return codepage::bytesToWide(codepage::currentTable(), bytes(), length(), buffer);
+}
+
+namespace {
+
+void mapCase(Text& t, bool upper) {
+    if (t.isEmpty()) return;
+    const codepage::Table* table = codepage::currentTable();
+    char* s = t.writableChars();
+    if (!table) return;
+    const uint8_t* map = upper ? table->upper : table->lower;
+    for (; *s; ++s) *s = static_cast<char>(map[static_cast<uint8_t>(*s)]);
+}
+
+}  // namespace
+
+void Text::toUpper() { mapCase(*this, true); }
+void Text::toLower() { mapCase(*this, false); }
+
+bool Text::isLessOrEqual(const Text& other) const {
+    if (block_ == other.block_) return true;
+    const codepage::Table* table = codepage::currentTable();
+    UCollator* collator = collatorFor(textlocale::userLocale());
+    if (!table || !collator) return true;  // a failed comparison counts as "less or equal"
+    WideCopy a(*this, table), b(other, table);
+    return ucol_strcoll(collator, a.data(), a.length(), b.data(), b.length()) != UCOL_GREATER;
+}
+
+}  // namespace kesto::values
