@@ -1,0 +1,72 @@
+// Lookup in the table of built-in resources, with the overrides tests use
+// to simulate a missing or damaged resource.
+#include "host/resources.h"
+
+#include <array>
+#include <cstddef>
+
+namespace kesto::host {
+
+// Defined by the generated resource sources (library kesto_resources).
+extern const uint8_t kLoaderResourceData[];
+extern const std::size_t kLoaderResourceSize;
+
+namespace {
+
+struct Entry {
+    std::string_view type;
+    int32_t id;
+    std::span<const uint8_t> data;
+};
+
+struct Override {
+    Entry entry;
+    bool used = false;
+};
+
+// Few overrides are ever set at once; a fixed array keeps this free of the
+// memory manager, which may not be set up when a test installs one.
+std::array<Override, 8> gOverrides;
+
+bool sameType(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        auto up = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; };
+        if (up(a[i]) != up(b[i])) return false;
+    }
+    return true;
+}
+
+std::span<const Entry> builtIns() {
+    static const Entry table[] = {
+        {"LOADER", 54, {kLoaderResourceData, kLoaderResourceSize}},
+    };
+    return table;
+}
+
+Override* findOverride(std::string_view type, int32_t id) {
+    for (Override& o : gOverrides)
+        if (o.used && o.entry.id == id && sameType(o.entry.type, type)) return &o;
+    return nullptr;
+}
+
+}  // namespace
+
+std::span<const uint8_t> findResource(std::string_view type, int32_t id) {
+    if (const Override* o = findOverride(type, id)) return o->entry.data;
+    for (const Entry& e : builtIns())
+        if (e.id == id && sameType(e.type, type)) return e.data;
+    return {};
+}
+
+void overrideResource(std::string_view type, int32_t id, std::span<const uint8_t> data) {
+    Override* slot = findOverride(type, id);
+    for (std::size_t i = 0; !slot && i < gOverrides.size(); ++i)
+        if (!gOverrides[i].used) slot = &gOverrides[i];
+    if (!slot) return;  // more overrides than any test needs
+    *slot = {{type, id, data}, true};
+}
+
+void clearResourceOverrides() { gOverrides.fill(Override{}); }
+
+}  // namespace kesto::host
