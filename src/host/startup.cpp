@@ -1,0 +1,75 @@
+// The start-up sequence.
+#include "host/startup.h"
+
+#include "host/exit.h"
+#include "host/fpu.h"
+#include "host/host_state.h"
+#include "host/locale.h"
+#include "host/memory.h"
+
+namespace kesto::host {
+namespace {
+
+StartupHook g_hooks[static_cast<int>(StartupStep::Count)] = {};
+
+void runHook(StartupStep step) {
+    if (StartupHook hook = g_hooks[static_cast<int>(step)]) hook();
+}
+
+void queryVersion() {
+    HostState& h = hostState();
+    h.ntFamily = h.versionValue > 0;
+    h.moduleHandle = executableBase();
+}
+
+void chooseLanguage(const EnvironmentSnapshot& env) {
+    std::string localeName = effectiveLocaleName(env);
+    applySystemCodePage(ansiCodePageOfLocale(localeName));
+    selectStartupLanguage(resolveLanguageValue(env, readTextFile(configFilePath(env))));
+}
+
+void shutDownMemory() { mem::shutDown(); }
+
+void setUpMemory() {
+    static bool hookAdded = false;
+    if (!mem::setUp()) exitRuntime(kExitMemory);
+    if (!hookAdded) addExitHook(ExitPhase::Memory, shutDownMemory);
+    hookAdded = true;
+}
+
+}  // namespace
+
+void setStartupHook(StartupStep step, StartupHook hook) { g_hooks[static_cast<int>(step)] = hook; }
+StartupHook startupHook(StartupStep step) { return g_hooks[static_cast<int>(step)]; }
+
+StartupInputs processStartupInputs() { return StartupInputs{captureEnvironment(), std::nullopt}; }
+
+void startUp(const StartupInputs& inputs) {
+    HostState& h = hostState();
+    queryVersion();
+    chooseLanguage(inputs.environment);
+    // Disk free space is always queryable here; there is no DirectDraw.
+    runHook(StartupStep::ScreenMetrics);
+    setUpMemory();
+    h.timerPeriodMs = h.ntFamily ? kTimerPeriodNt : kTimerPeriod9x;
+    runHook(StartupStep::RandomSeed);
+    setExtendedPrecision();
+    runHook(StartupStep::EmptyImages);
+    runHook(StartupStep::StaticObjects);
+    h.programPath = executablePath();
+    runHook(StartupStep::Palette);
+    runHook(StartupStep::FactorialTable);
+    h.commandLine = inputs.commandLine ? *inputs.commandLine : joinCommandLine(processArguments());
+    runHook(StartupStep::Container);
+    runHook(StartupStep::LoadAndCompile);
+    runHook(StartupStep::MainWindow);
+    if (localeState().languageId != kEnglishLanguageId) activateKeyboardLayout();
+}
+
+void runRuntime(const StartupInputs& inputs) {
+    startUp(inputs);
+    runHook(StartupStep::MainRun);
+    exitRuntime(hostState().returnCode);
+}
+
+}  // namespace kesto::host
