@@ -1,0 +1,614 @@
+// The compiler: statements, expressions, blocks, operands, parameters,
+// variables, calls, case-of and constants.
+#include "compiler/compiler.h"
+
+#include <vector>
+
+#include "container/loader.h"
+#include "engine/handlers.h"
+#include "values/text_store.h"
+
+namespace kesto::compiler {
+
+ItemArray items;
+int32_t mainEntry = 0;
+
+namespace {
+
+using loader::globals;
+using loader::locals;
+using loader::program;
+using values::listStore;
+
+constexpr int kLists = 9;  // pending/total slot of the list records
+int32_t pending[10];
+std::vector<int32_t, mem::Allocator<int32_t>> callItems;
+
+enum TypeId : int32_t {
+    tGroup = 1, tIf = 2, tIfCond = 3, tThen = 4, tElse = 5, tWhile = 6, tWhileCond = 7,
+    tBody = 8, tBreak = 9, tCase = 11, tCaseExpr = 12, tCaseOn = 13, tCaseEqu = 14,
+    tDefault = 15, tNum = 16, tFunction = 47, tOutput = 54, tList = 56, tTextConst = 64,
+    tReturn = 73, tWait = 122, tRepeat = 247, tRepeatNum = 248, tListSize = 255,
+    tListIndex = 256, tListIncrement = 257,
+};
+
+// Store kind of each expression context (Command has none).
+constexpr int kindOf(Context c) {
+    switch (c) {
+        case Context::Number: return 0;
+        case Context::Logic: return 1;
+        case Context::Text: return 2;
+        case Context::Icon: return 3;
+        case Context::Map: return 4;
+        case Context::Picture: return 5;
+        case Context::Sprite: return 6;
+        case Context::Sound: return 7;
+        case Context::Music: return 8;
+        default: return -1;
+    }
+}
+constexpr Context contextOfKind(int kind) {
+    constexpr Context byKind[9] = {Context::Number, Context::Logic, Context::Text, Context::Icon, Context::Map,
+                                   Context::Picture, Context::Sprite, Context::Sound, Context::Music};
+    return byKind[kind];
+}
+constexpr int32_t variableTypeOfKind(int kind) {
+    constexpr int32_t types[9] = {43, 63, 51, 44, 48, 246, 49, 45, 46};
+    return types[kind];
+}
+Context contextOf(ValueType t) {
+    switch (t) {
+        case ValueType::Number: return Context::Number;
+        case ValueType::Logic: return Context::Logic;
+        case ValueType::Text: return Context::Text;
+        case ValueType::Icon: return Context::Icon;
+        case ValueType::Map: return Context::Map;
+        case ValueType::Picture: return Context::Picture;
+        case ValueType::Sprite: return Context::Sprite;
+        case ValueType::Sound: return Context::Sound;
+        case ValueType::Music: return Context::Music;
+        default: return Context::Command;
+    }
+}
+
+int32_t storeCount(int kind) {
+    const values::StoreSlot& slot = values::storeSlot(kind);
+    return slot.count ? *slot.count : 0;
+}
+
+const loader::ElementRecord& rec(int32_t e) { return program.rec(e); }
+int32_t typeOf(int32_t e) { return program.rec(e).typeId; }
+bool hasChildren(int32_t e) { return program.at(e).subtreeSize > 1; }
+bool usable(int32_t e) { return program.valid(e) && !program.rec(e).switchedOff(); }
+
+// Direct children in order: each follows the previous one's subtree.
+template <class F>
+void forEachChild(const loader::Forest& f, int32_t e, F&& visit) {
+    for (int32_t c = e + 1; c < f.end(e); c = f.end(c))
+        if (!visit(c)) return;
+}
+// First direct child of type t that has children, or -1.
+int32_t findParameterChild(int32_t e, int32_t t, int32_t after = -1) {
+    int32_t found = -1;
+    forEachChild(program, e, [&](int32_t c) {
+        if (c > after && typeOf(c) == t && hasChildren(c)) found = c;
+        return found < 0;
+    });
+    return found;
+}
+
+bool compileIn(Context c, int32_t e) { return c == Context::Command ? compileStatement(e) : compileExpression(c, e); }
+
+// --- blocks, operands, parameters ------------------------------------------
+
+void walkBlockChildren(int32_t e, Context c, int32_t header, std::vector<int32_t>& starts) {
+    forEachChild(program, e, [&](int32_t child) {
+        if (typeOf(child) == tGroup && hasChildren(child)) {
+            walkBlockChildren(child, c, header, starts);  // a group stands for its children
+            return true;
+        }
+        const int32_t s = items.count();
+        if (compileIn(c, child)) {
+            ++items[header].a;
+            starts.push_back(s);
+        }
+        return true;
+    });
+}
+
+bool compileBlock(int32_t e, Context c, Handler several, Handler single) {
+    const int32_t header = items.add(several, -1);
+    std::vector<int32_t> starts;
+    walkBlockChildren(e, c, header, starts);
+    for (int32_t s : starts) items[s].jump = items.count() - s;
+    if (items[header].a == -1) {
+        if (c != Context::Command) {  // only statement blocks may be empty
+            items.takeBack(header);
+            return false;
+        }
+        items[header].handler = &engine::hNoOp;
+    } else if (items[header].a == 0) {
+        items[header].handler = single;
+    }
+    return true;
+}
+
+bool compileStatementBlock(int32_t e) { return compileBlock(e, Context::Command, &engine::hBlock, &engine::hBlockOne); }
+
+void compileSubBlock(int32_t e, int32_t parameterType) {
+    const int32_t i = items.count();
+    const int32_t child = findParameterChild(e, parameterType);
+    if (child < 0 || !compileStatementBlock(child)) items.add(&engine::hNoOp);
+    items[i].jump = items.count() - i;
+}
+
+bool compileOperand(int32_t e, Handler h, int32_t a, int32_t b, Context c) {
+    const int32_t i = items.add(h, a, b);
+    if (hasChildren(e) && compileExpression(c, e + 1)) return true;
+    items.takeBack(i);
+    return false;
+}
+
+// The type's default when no parameter child compiles; false for the types
+// without one.
+bool addDefault(Context c, double value) {
+    switch (c) {
+        case Context::Number: items.addConstant(&engine::hNumberConstant, value); return true;
+        case Context::Logic: items.add(value != 0 ? Handler(&engine::hTrue) : Handler(&engine::hFalse)); return true;
+        case Context::Map: {
+            const Handler h = engine::typeHandlers[4].read[0];
+            if (!h.any) return false;
+            items.add(h, 0);  // the main map
+            return true;
+        }
+        case Context::Text: case Context::Icon: case Context::Picture: case Context::Sound: {
+            const Handler h = engine::typeHandlers[kindOf(c)].emptyValue;
+            if (!h.any) return false;
+            items.add(h);
+            return true;
+        }
+        default: return false;
+    }
+}
+
+bool compileParameter(int32_t e, int32_t parameterType, Context c, double defaultValue) {
+    bool done = false;
+    forEachChild(program, e, [&](int32_t child) {
+        if (typeOf(child) == parameterType && hasChildren(child)) done = compileExpression(c, child + 1);
+        return !done;
+    });
+    return done || addDefault(c, defaultValue);
+}
+
+// --- variables and lists -----------------------------------------------------
+
+struct VariableAccess {
+    int form;  // engine::TypeHandlers read/assign index
+    int32_t a, b;
+};
+
+bool resolveVariable(int32_t e, int kind, VariableAccess& out) {
+    const loader::ElementRecord& r = rec(e);
+    const int32_t entries = storeCount(kind);
+    if (r.refSection == 2) {
+        if (!globals.valid(r.refIndex)) return false;
+        const loader::ElementInfo& g = globals.at(r.refIndex);
+        if (g.valueIndex < 0 || g.valueIndex >= entries) return false;
+        if (g.listIndex < 0) {
+            out = {0, g.valueIndex, -1};
+            return true;
+        }
+        // Every entry the list can reach must exist.
+        if (g.listIndex >= listStore.count() || g.valueIndex + listStore[g.listIndex].size > entries) return false;
+        out = {1, g.valueIndex, g.listIndex};
+        return true;
+    }
+    if (r.refSection == 3) {
+        if (!locals.valid(r.refIndex)) return false;
+        const loader::ElementInfo& l = locals.at(r.refIndex);
+        if (l.valueIndex < 0 || l.valueIndex >= entries || l.localOffset < 0) return false;
+        const int32_t offset = l.localOffset + pending[kind];
+        if (l.listIndex < 0) {
+            out = {2, offset, -1};
+            return true;
+        }
+        if (l.listOrdinal < 0) return false;
+        out = {3, offset, l.listOrdinal + pending[kLists]};
+        return true;
+    }
+    return false;
+}
+
+bool compileVariableRead(int32_t e, int kind) {
+    VariableAccess v;
+    if (!resolveVariable(e, kind, v)) return false;
+    const Handler h = engine::typeHandlers[kind].read[v.form];
+    if (!h.any) return false;
+    items.add(h, v.a, v.b);
+    return true;
+}
+
+bool compileAssignment(int32_t e, int kind) {
+    VariableAccess v;
+    if (!resolveVariable(e, kind, v)) return false;
+    const Handler h = engine::typeHandlers[kind].assign[v.form];
+    return h.any && compileOperand(e, h, v.a, v.b, contextOfKind(kind));
+}
+
+// The list a declaration belongs to: record index (global) or ordinal
+// (local, with the lists already pushed by an enclosing call).
+struct ListAccess {
+    bool local;
+    int32_t b;
+    int32_t size;
+};
+
+bool resolveList(int32_t e, ListAccess& out) {
+    const loader::ElementRecord& r = rec(e);
+    if (r.refSection == 2 && globals.valid(r.refIndex)) {
+        const int32_t li = globals.at(r.refIndex).listIndex;
+        if (li < 0 || li >= listStore.count()) return false;
+        out = {false, li, listStore[li].size};
+        return true;
+    }
+    if (r.refSection == 3 && locals.valid(r.refIndex)) {
+        const loader::ElementInfo& l = locals.at(r.refIndex);
+        if (l.listOrdinal < 0 || l.listIndex < 0 || l.listIndex >= listStore.count()) return false;
+        out = {true, l.listOrdinal + pending[kLists], listStore[l.listIndex].size};
+        return true;
+    }
+    return false;
+}
+
+bool compileListFunction(int32_t e) {
+    ListAccess l;
+    if (!resolveList(e, l)) return false;
+    switch (typeOf(e)) {
+        case tListSize: items.addConstant(&engine::hNumberConstant, l.size); return true;
+        case tListIndex: items.add(l.local ? &engine::hListIndexLocal : &engine::hListIndexGlobal, 0, l.b); return true;
+        default: items.add(l.local ? &engine::hListIncrementLocal : &engine::hListIncrementGlobal, 0, l.b); return true;
+    }
+}
+
+bool compileListStatement(int32_t e) {
+    ListAccess l;
+    if (!resolveList(e, l)) return false;
+    const bool index = typeOf(e) == tListIndex;
+    const Handler h = index ? Handler(l.local ? &engine::hSetListIndexLocal : &engine::hSetListIndexGlobal)
+                            : Handler(l.local ? &engine::hSetListIncrementLocal : &engine::hSetListIncrementGlobal);
+    return compileOperand(e, h, 0, l.b, Context::Number);
+}
+
+// --- calls -------------------------------------------------------------------
+
+// The callee's local definition, or -1. A local-definition call of the
+// current frame is emitted here directly (inFrame set).
+int32_t findCallee(int32_t e, int32_t result, bool& inFrame) {
+    inFrame = false;
+    if (e < 0) return 0;
+    const loader::ElementRecord& r = rec(e);
+    if (r.refSection == 2) {
+        if (!globals.valid(r.refIndex) || globals.rec(r.refIndex).dataSection != 3) return -1;
+        return globals.at(r.refIndex).valueIndex;
+    }
+    if (r.refSection == 3 && result == resultNone) {
+        if (!locals.valid(r.refIndex) || locals.rec(r.refIndex).dataSection != 4) return -1;
+        const int32_t body = locals.at(r.refIndex).valueIndex;
+        if (!program.valid(body)) return -1;
+        callItems.push_back(items.add(&engine::callInFrame, body));
+        inFrame = true;
+    }
+    return -1;
+}
+
+// The result variable's local offset, or -1.
+int32_t findResultOffset(int32_t definition, int32_t result) {
+    int32_t output = -1;
+    forEachChild(locals, definition, [&](int32_t c) {
+        if (locals.rec(c).typeId == tOutput) output = c;
+        return output < 0;
+    });
+    if (output < 0) return -1;
+    for (int32_t j = output; j < locals.end(output); ++j)
+        if (locals.rec(j).typeId == result - 20000) return locals.at(j).localOffset;
+    return -1;
+}
+
+// The call-site argument for local j: a direct child of the call that
+// refers to j and has children.
+int32_t findArgument(int32_t e, int32_t j) {
+    int32_t found = -1;
+    forEachChild(program, e, [&](int32_t c) {
+        const loader::ElementRecord& r = rec(c);
+        if (r.refSection == 3 && r.refIndex == j && hasChildren(c)) found = c;
+        return found < 0;
+    });
+    return found;
+}
+
+bool addPush(int32_t e, int32_t j, int kind, int32_t (&totals)[10]) {
+    const loader::ElementInfo& info = locals.at(j);
+    const bool inList = info.listIndex >= 0 && info.listIndex < listStore.count();
+    const int32_t m = inList ? listStore[info.listIndex].size : 1;
+    const engine::TypeHandlers& h = engine::typeHandlers[kind];
+    bool pushed = false;
+    if (e >= 0 && m == 1 && hasChildren(e)) {
+        const int32_t arg = findArgument(e, j);
+        pushed = arg >= 0 && h.pushArgument.any && compileOperand(arg, h.pushArgument, 0, -1, contextOfKind(kind));
+    }
+    if (!pushed) {
+        const Handler copy = m == 1 ? h.pushCopy : h.pushCopies;
+        if (!copy.any) return false;
+        items.add(copy, info.valueIndex, m == 1 ? -1 : m);
+    }
+    pending[kind] += m;
+    totals[kind] += m;
+    return true;
+}
+
+bool compileFrame(int32_t e, int32_t definition, int32_t (&totals)[10]) {
+    const int32_t creation = items.add(&engine::hBlock, -1);
+    for (int32_t j = definition; j < locals.end(definition); ++j) {
+        const int32_t type = locals.rec(j).typeId;
+        const int kind = values::storeKindOfVariable(type);
+        if (kind >= 0) {
+            if (!addPush(e, j, kind, totals)) return false;
+        } else if (type == tList) {
+            items.add(&engine::pushListCopy, locals.at(j).listIndex);
+            ++pending[kLists];
+            ++totals[kLists];
+        } else {
+            continue;
+        }
+        ++items[creation].a;
+    }
+    // Lets the call find its destruction block even when the quit flag cut
+    // the creation block short.
+    items[creation].jump = items.count() - creation;
+    const int32_t destruction = items.add(&engine::hBlock, -1);
+    constexpr int popOrder[10] = {0, 2, 1, 3, 4, 5, 6, 7, 8, kLists};
+    for (int k : popOrder) {
+        if (totals[k] <= 0) continue;
+        const Handler pop = k == kLists ? Handler(&engine::popLists) : engine::typeHandlers[k].pop;
+        if (!pop.any) return false;
+        items.add(pop, totals[k]);
+        ++items[destruction].a;
+        pending[k] -= totals[k];
+    }
+    items[destruction].jump = items.count() - destruction;
+    return true;
+}
+
+bool compileCall(int32_t e, int32_t result) {
+    bool inFrame;
+    const int32_t definition = findCallee(e, result, inFrame);
+    if (inFrame) return true;
+    if (!locals.valid(definition) || locals.rec(definition).dataSection != 4) return false;
+    const int32_t body = locals.at(definition).valueIndex;
+    if (!program.valid(body)) return false;
+    int32_t resultOffset = -1;
+    Handler h = &engine::callCommand;
+    if (result != resultNone) {
+        const int kind = values::storeKindOfVariable(result - 20000);
+        if (kind < 0 || locals.at(definition).subtreeSize <= 1) return false;
+        resultOffset = findResultOffset(definition, result);
+        h = engine::typeHandlers[kind].valueCall;
+        if (resultOffset == -1 || !h.any) return false;
+    }
+    const int32_t start = items.count();
+    int32_t saved[10];
+    std::copy(std::begin(pending), std::end(pending), saved);
+    const int32_t call = items.add(h, body, resultOffset);
+    int32_t totals[10] = {};
+    if (!compileFrame(e, definition, totals)) {
+        std::copy(std::begin(saved), std::end(saved), pending);
+        items.takeBack(start);
+        return false;
+    }
+    callItems.push_back(call);
+    return true;
+}
+
+// --- case-of -----------------------------------------------------------------
+
+bool compileSelector(int32_t e, int32_t caseItem, Context& type) {
+    constexpr Context order[] = {Context::Number, Context::Logic, Context::Icon, Context::Map, Context::Sprite,
+                                 Context::Music, Context::Picture, Context::Sound, Context::Text};
+    bool found = false;
+    forEachChild(program, e, [&](int32_t c) {
+        if (typeOf(c) != tCaseExpr || !hasChildren(c)) return true;
+        for (Context t : order) {
+            const Handler h = engine::typeHandlers[kindOf(t)].caseOf;
+            if (h.any && compileExpression(t, c + 1)) {
+                items[caseItem].handler = h;
+                type = t;
+                found = true;
+                break;
+            }
+        }
+        return !found;
+    });
+    return found;
+}
+
+bool compileCaseOf(int32_t e) {
+    if (!hasChildren(e)) return false;
+    const int32_t caseItem = items.add(engine::typeHandlers[0].caseOf, 0);
+    Context type;
+    if (!compileSelector(e, caseItem, type)) {
+        items.takeBack(caseItem);
+        return false;
+    }
+    std::vector<int32_t> branches, valueItems, blockStarts;
+    forEachChild(program, e, [&](int32_t branch) {
+        if (typeOf(branch) != tCaseOn || !hasChildren(branch)) return true;
+        branches.push_back(branch);
+        const int32_t tag = -int32_t(branches.size());
+        forEachChild(program, branch, [&](int32_t value) {
+            if (typeOf(value) != tCaseEqu || !hasChildren(value)) return true;
+            const int32_t first = items.count();
+            if (compileExpression(type, value + 1)) {
+                ++items[caseItem].a;
+                valueItems.push_back(first);
+                items[first].jump = tag;
+            }
+            return true;
+        });
+        return true;
+    });
+    blockStarts.push_back(items.count());
+    compileSubBlock(e, tDefault);
+    for (size_t k = 0; k < branches.size(); ++k) {
+        const int32_t g = items.count();
+        compileStatementBlock(branches[k]);  // never fails: an empty block is a no-op
+        blockStarts.push_back(g);
+        const int32_t tag = -int32_t(k + 1);
+        for (int32_t v : valueItems)
+            if (items[v].jump == tag) items[v].jump = g - v;
+    }
+    for (int32_t s : blockStarts) items[s].jump = items.count() - s;
+    return true;
+}
+
+// --- statements and expressions ------------------------------------------------
+
+bool compileIf(int32_t e) {
+    const int32_t start = items.add(&engine::hIf);
+    if (!compileParameter(e, tIfCond, Context::Logic, 1)) return items.takeBack(start), false;
+    compileSubBlock(e, tThen);
+    compileSubBlock(e, tElse);
+    return true;
+}
+
+bool compileLoop(int32_t e, Handler h, int32_t conditionType, Context c, double defaultValue) {
+    const int32_t start = items.add(h);
+    if (!compileParameter(e, conditionType, c, defaultValue)) return items.takeBack(start), false;
+    compileSubBlock(e, tBody);
+    return true;
+}
+
+bool compileWait(int32_t e) {
+    if (compileOperand(e, &engine::hWaitSeconds, 0, -1, Context::Number)) return true;
+    items.add(&engine::hWaitTick);
+    return true;
+}
+
+bool compileParameters(int32_t e, const Form& form) {
+    const int32_t start = items.add(form.handler());
+    for (const Parameter& p : form.params()) {
+        if (p.type == ValueType::Statements) {
+            compileSubBlock(e, p.typeId);
+        } else if (!compileParameter(e, p.typeId, contextOf(p.type), p.defaultValue)) {
+            items.takeBack(start);
+            return false;
+        }
+    }
+    return true;
+}
+
+// Elements whose compile pattern the catalogue gives.
+bool compileForm(int32_t e, const Form& form) {
+    const AnyHandler main = form.handler(slot::kMain);
+    switch (form.pattern) {
+        case Pattern::Constant:
+            if (form.context == Context::Number) return items.addConstant(&engine::hNumberConstant, form.constant), true;
+            if (form.context == Context::Logic)
+                return items.add(form.constant != 0 ? Handler(&engine::hTrue) : Handler(&engine::hFalse)), true;
+            return false;
+        case Pattern::Single:
+            if (!main) return false;
+            items.add(Handler(main));
+            return true;
+        case Pattern::Operand: {
+            if (main && compileOperand(e, Handler(main), 0, -1, contextOf(form.operand))) return true;
+            const AnyHandler alone = form.operandOptional ? form.handler(slot::kWithoutOperand) : nullptr;
+            if (!alone) return false;
+            items.add(Handler(alone));
+            return true;
+        }
+        case Pattern::Parameters:
+            return main && compileParameters(e, form);
+        case Pattern::Literal:
+            // Digits standing alone are the constants 0 to 9.
+            if (form.context == Context::Number && typeOf(e) >= 17 && typeOf(e) <= 26)
+                return items.addConstant(&engine::hNumberConstant, typeOf(e) - 17), true;
+            return false;
+        case Pattern::Block: {
+            const AnyHandler one = form.handler(slot::kOne);
+            if (!main || !one) return false;
+            return compileBlock(e, contextOf(form.operand), Handler(main), Handler(one));
+        }
+        default:
+            return false;
+    }
+}
+
+}  // namespace
+
+bool compileStatement(int32_t e) {
+    if (!usable(e)) return false;
+    const int32_t type = typeOf(e);
+    switch (type) {
+        case tIf: return compileIf(e);
+        case tWhile: return compileLoop(e, &engine::hWhile, tWhileCond, Context::Logic, 0);
+        case tRepeat: return compileLoop(e, &engine::hRepeat, tRepeatNum, Context::Number, 0);
+        case tBreak: items.add(&engine::hBreak); return true;
+        case tReturn: items.add(&engine::hReturn); return true;
+        case tWait: return compileWait(e);
+        case tFunction: return compileCall(e, resultNone);
+        case tCase: return compileCaseOf(e);
+        case tListIndex: case tListIncrement: return compileListStatement(e);
+        default: break;
+    }
+    const int kind = values::storeKindOfVariable(type);
+    if (kind >= 0) return compileAssignment(e, kind);
+    const Form* form = findForm(type, Context::Command);
+    return form && compileForm(e, *form);
+}
+
+bool compileExpression(Context c, int32_t e) {
+    if (!usable(e) || c == Context::Command) return false;
+    const int32_t type = typeOf(e);
+    const int kind = kindOf(c);
+    if (type == variableTypeOfKind(kind) || (c == Context::Icon && type == 0)) return compileVariableRead(e, kind);
+    if (type == tFunction) return compileCall(e, 20000 + variableTypeOfKind(kind));
+    if (c == Context::Number) {
+        if (type == tNum) return items.addConstant(&engine::hNumberConstant, loader::digitsNumber(program, e)), true;
+        if (type == tListSize || type == tListIndex || type == tListIncrement) return compileListFunction(e);
+    }
+    if (c == Context::Text && type == tTextConst) {
+        const Handler read = engine::typeHandlers[2].read[0];
+        if (!read.any) return false;
+        // Shares the loaded text, so a language change reaches the constant.
+        items.add(read, values::textStore.appendCopy(rec(e).nameIndex));
+        return true;
+    }
+    const Form* form = findForm(type, c);
+    return form && compileForm(e, *form);
+}
+
+void compileProgram() {
+    items.clear();
+    callItems.clear();
+    std::fill(std::begin(pending), std::end(pending), 0);
+    for (int32_t top = 0; top < program.count(); top = program.end(top)) {
+        program.at(top).startItem = items.count();
+        compileStatementBlock(top);
+    }
+    mainEntry = items.count();
+    if (!compileCall(-1, resultNone)) mainEntry = 0;
+    // Calls hold the PROGRAM index of their body; a body that is not a
+    // compiled top-level element runs as an empty body.
+    int32_t emptyBody = -1;
+    for (int32_t call : callItems) {
+        const int32_t body = items[call].a;
+        int32_t start = program.valid(body) ? program.at(body).startItem : -1;
+        if (start < 0) {
+            if (emptyBody < 0) emptyBody = items.add(&engine::hNoOp);
+            start = emptyBody;
+        }
+        items[call].a = start;
+    }
+}
+
+}  // namespace kesto::compiler

@@ -1,0 +1,26 @@
+// Calls and frames: command calls, calls in the caller's frame, list frames.
+#include "engine/variables.h"
+
+namespace kesto::engine {
+
+Item* ip = nullptr;
+Item* itemBase = nullptr;
+
+void callCommand() {
+    const int32_t start = self().a;
+    FrameMark mark;
+    if (enterAndRun(mark, start)) runCommand();  // destruction block
+}
+
+// A local definition's body run without a frame of its own.
+void callInFrame() {
+    const int32_t start = self().a;
+    Item* back = ip;
+    runBody(start);
+    ip = back;
+}
+
+void pushListCopy() { listStore.appendCopy(self().a); }
+void popLists() { listStore.removeLast(self().a); }
+
+}  // namespace kesto::engine

@@ -1,0 +1,135 @@
+// Statement blocks, if, while, repeat, break, return and wait.
+#include "engine/flow.h"
+
+#include "engine/items.h"
+#include "engine/operands.h"
+
+namespace kesto::engine {
+
+int32_t flags = 0;
+int32_t recursionBudget = initialRecursionBudget;
+int32_t loopCheck = loopCheckPeriod;
+
+namespace {
+// Virtual clock for programs that run without a display: every wait passes
+// at once and a loop sees a timer message every loopCheckPeriod checks.
+int32_t virtualCountdown = 4;
+bool noTimer() { return false; }
+void noPump() {}
+void passTicks(int32_t) {}
+void noRedraw() {}
+bool notPaused() { return false; }
+int32_t getCountdown() { return virtualCountdown; }
+void setCountdown(int32_t v) { virtualCountdown = v; }
+}  // namespace
+
+PumpHooks pump = {noTimer, noPump, passTicks, noRedraw, notPaused, getCountdown, setCountdown};
+
+void resetFlow() {
+    flags = 0;
+    recursionBudget = initialRecursionBudget;
+    loopCheck = loopCheckPeriod;
+}
+
+LoopRun::LoopRun() : notedCountdown(pump.redrawCountdown()) {}
+
+void LoopRun::housekeeping() {
+    if (--loopCheck <= 0) {
+        loopCheck = loopCheckPeriod;
+        if (pump.timerPending()) {
+            pump.pumpNoWait();
+            while (pump.paused() && flags == 0) pump.waitTicks(1);
+        }
+    }
+    const int32_t countdown = pump.redrawCountdown();
+    if (countdown != notedCountdown) {
+        // The first tick during a loop changes nothing; later ones redraw at once.
+        if (seen) {
+            pump.setRedrawCountdown(0);
+            pump.redrawNow();
+        }
+        notedCountdown = pump.redrawCountdown();
+        seen = true;
+    }
+}
+
+// Every statement's first item jumps to the end of its block.
+inline void skipTo(const Item* p) { ip = const_cast<Item*>(p) + p->jump; }
+
+void hBlock() {
+    int32_t remaining = self().a;  // statements - 1
+    Item* p = ip;
+    for (;;) {
+        if (flags) return skipTo(p);
+        ip = p;
+        runCommand();
+        if (remaining-- == 0) return;
+        p = ip;
+    }
+}
+
+void hBlockOne() {
+    if (flags) return skipTo(ip);
+    runCommand();
+}
+
+void hNoOp() {}
+
+// then-header's jump leads to the else header; the else header's jump past it.
+void hIf() {
+    if (runLogic()) {
+        runCommand();
+        skipTo(ip);
+    } else {
+        skipTo(ip);
+        runCommand();
+    }
+}
+
+void hWhile() {
+    Item* condition = ip;
+    if (!runLogic()) return skipTo(ip);
+    LoopRun loop;
+    for (;;) {
+        runCommand();
+        if (flags) {
+            flags &= ~flagBreak;
+            return;
+        }
+        loop.housekeeping();
+        ip = condition;
+        if (!runLogic()) return skipTo(ip);
+    }
+}
+
+void hRepeat() {
+    int64_t n = readInteger();
+    if (n < 0) n = -n;
+    Item* body = ip;
+    LoopRun loop;
+    for (; n > 0; --n) {
+        ip = body;
+        runCommand();
+        if (flags) {
+            flags &= ~flagBreak;
+            return;
+        }
+        loop.housekeeping();
+    }
+    skipTo(body);
+}
+
+void hBreak() { flags |= flagBreak; }
+void hReturn() { flags |= flagReturn; }
+
+void hWaitSeconds() {
+    const int32_t ticks = readTicks();
+    if (ticks > 0) return pump.waitTicks(ticks);
+    pump.pumpNoWait();
+    pump.redrawNow();
+    while (pump.paused() && flags == 0) pump.waitTicks(1);
+}
+
+void hWaitTick() { pump.waitTicks(1); }
+
+}  // namespace kesto::engine

@@ -1,0 +1,42 @@
+// Control-flow state shared by the handlers: the flags word through which a
+// break, a return or the end of the program unwinds blocks and loops, the
+// recursion budget, and the loop-check counter that the timer tick resets.
+#pragma once
+#include <cstdint>
+
+namespace kesto::engine {
+
+enum Flag : int32_t { flagQuit = 1, flagReturn = 2, flagBreak = 4 };
+
+extern int32_t flags;
+extern int32_t recursionBudget;  // 200 when no call is active
+extern int32_t loopCheck;        // set to 50 by every timer message
+
+constexpr int32_t initialRecursionBudget = 200;
+constexpr int32_t loopCheckPeriod = 50;
+
+// What loops and waits need from the message pump, the tick and the redraw.
+// The display and the platform install their own; the defaults run the
+// program on a virtual clock with nothing to show.
+struct PumpHooks {
+    bool (*timerPending)();          // a timer message waits in the queue
+    void (*pumpNoWait)();            // handle pending messages
+    void (*waitTicks)(int32_t n);    // pump with waiting until n ticks passed and not paused; returns early on a flag
+    void (*redrawNow)();
+    bool (*paused)();
+    int32_t (*redrawCountdown)();
+    void (*setRedrawCountdown)(int32_t);
+};
+extern PumpHooks pump;
+
+// Loop housekeeping after every completed iteration of a while or repeat.
+struct LoopRun {
+    int32_t notedCountdown;
+    bool seen = false;
+    LoopRun();
+    void housekeeping();
+};
+
+void resetFlow();
+
+}  // namespace kesto::engine

@@ -1,0 +1,84 @@
+// Executable items and the one global instruction pointer.
+//
+// A compiled program is one array of items. Running an item means calling
+// its handler with the instruction pointer already past the item; the
+// handler reads its own a, b and jump from ip[-1] *before* it runs any
+// operand, and consumes its operands by running the items that follow, so a
+// statement executes as a depth-first walk with no central dispatch loop.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+namespace kesto::values { class Text; }
+namespace kesto::gfx { class Icon; class Map; class Picture; class Sprite; }
+namespace kesto::audio { class Sound; class Music; }
+
+namespace kesto::engine {
+
+// One handler signature per context: commands return nothing, numbers a
+// double, logic a truth value; the other types assign their result to a
+// value the caller passes in.
+union Handler {
+    void (*command)();
+    double (*number)();
+    bool (*logic)();
+    void (*text)(values::Text&);
+    void (*icon)(gfx::Icon&);
+    void (*map)(gfx::Map&);
+    void (*picture)(gfx::Picture&);
+    void (*sprite)(gfx::Sprite&);
+    void (*sound)(audio::Sound&);
+    void (*music)(audio::Music&);
+    const void* any;  // identity only: comparing and printing handlers
+
+    constexpr Handler() : any(nullptr) {}
+    constexpr Handler(void (*h)()) : command(h) {}
+    constexpr Handler(double (*h)()) : number(h) {}
+    constexpr Handler(bool (*h)()) : logic(h) {}
+    constexpr Handler(void (*h)(values::Text&)) : text(h) {}
+    constexpr Handler(void (*h)(gfx::Icon&)) : icon(h) {}
+    constexpr Handler(void (*h)(gfx::Map&)) : map(h) {}
+    constexpr Handler(void (*h)(gfx::Picture&)) : picture(h) {}
+    constexpr Handler(void (*h)(gfx::Sprite&)) : sprite(h) {}
+    constexpr Handler(void (*h)(audio::Sound&)) : sound(h) {}
+    constexpr Handler(void (*h)(audio::Music&)) : music(h) {}
+};
+
+struct Item {
+    Handler handler;
+    int32_t a = 0;
+    int32_t b = -1;
+    int32_t jump = 0;
+
+    // An inline number constant fills a and b together.
+    double constant() const {
+        double d;
+        std::memcpy(&d, &a, sizeof d);
+        return d;
+    }
+    void setConstant(double d) { std::memcpy(&a, &d, sizeof d); }
+};
+static_assert(offsetof(Item, b) == offsetof(Item, a) + 4, "a and b hold one double");
+
+// While a handler runs, ip points at the item after the handler's own item.
+extern Item* ip;
+
+inline const Item& self() { return ip[-1]; }
+
+inline void runCommand() { Item* it = ip++; it->handler.command(); }
+inline double runNumber() { Item* it = ip++; return it->handler.number(); }
+inline bool runLogic() { Item* it = ip++; return it->handler.logic(); }
+// Value expressions assign their result to a value the caller passes in.
+inline void runInto(values::Text& out) { Item* it = ip++; it->handler.text(out); }
+inline void runInto(gfx::Icon& out) { Item* it = ip++; it->handler.icon(out); }
+inline void runInto(gfx::Map& out) { Item* it = ip++; it->handler.map(out); }
+inline void runInto(gfx::Picture& out) { Item* it = ip++; it->handler.picture(out); }
+inline void runInto(gfx::Sprite& out) { Item* it = ip++; it->handler.sprite(out); }
+inline void runInto(audio::Sound& out) { Item* it = ip++; it->handler.sound(out); }
+inline void runInto(audio::Music& out) { Item* it = ip++; it->handler.music(out); }
+
+// The item array: indices while compiling, pointers only while running.
+extern Item* itemBase;
+
+}  // namespace kesto::engine
