@@ -26,15 +26,15 @@ struct WaveChunks {
     std::optional<Chunk> data;
 };
 
-// Walks the chunks of the RIFF body. Chunks beyond the RIFF size are
-// ignored; a needed chunk cut off by the end of the file is an error.
+// Walks the chunks of the RIFF body up to the format and data chunks; a chunk
+// cut off by the end of the file before both are found is an error.
 std::string findChunks(std::span<const uint8_t> wav, WaveChunks& found) {
     if (wav.size() < 12) return "file is too short for a WAVE file";
     if (std::memcmp(wav.data(), "RIFF", 4) != 0 || std::memcmp(wav.data() + 8, "WAVE", 4) != 0)
         return "not a RIFF WAVE file";
-    std::size_t end = wav.size();
-    uint64_t declared = uint64_t{detail::getU32le(wav.data() + 4)} + 8;
-    if (declared >= 12 && declared < end) end = std::size_t(declared);
+    // The RIFF size word is not trusted: writers that stream often leave it
+    // 0 or wrong. The walk ends once both chunks are found.
+    const std::size_t end = wav.size();
     std::size_t pos = 12;
     while (end - pos >= 8 && !(found.fmt && found.data)) {
         const uint8_t* id = wav.data() + pos;
