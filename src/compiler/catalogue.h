@@ -128,13 +128,17 @@ inline constexpr int kLocalList = 3;
 struct Form {
     Context context;
     Pattern pattern;
-    ValueType operand;     // Operand and Block: the operands' type
-    bool operandOptional;  // Operand: without a compiling operand the
-                           // kWithoutOperand handler is emitted alone
+    ValueType operand;     // Operand, Block, and Variable as a statement
+                           // (the assigned value): the operand's type
+    bool operandOptional;  // Operand: the operand may be missing; then,
+                           // unless operandHasDefault, the kWithoutOperand
+                           // handler is emitted alone
     double constant;       // Constant: the value stored in the item
     uint16_t index;        // position among all forms (handler table row)
     uint16_t firstParam;
     uint16_t paramCount;
+    bool operandHasDefault;  // Operand: a missing operand is replaced by
+    double operandDefault;   // this number (a map operand: the main map)
 
     std::span<const Parameter> params() const;
     // Null until some subsystem has attached it.
