@@ -1,0 +1,308 @@
+// Builder -> reader round trips, the exact byte layout of a tiny container,
+// and rejection of malformed containers.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "container/reader.h"
+#include "container/writer.h"
+#include "container_fixture.h"
+
+namespace kesto::container {
+namespace {
+
+using testing::bytesOf;
+using testing::descriptorWordAt;
+using testing::patchU32;
+using testing::sampleBuilder;
+
+std::string parseError(const std::vector<uint8_t>& bytes) {
+    ContainerView v;
+    std::string error;
+    return v.parse(bytes, error) ? std::string("accepted") : error;
+}
+
+std::string str(std::span<const uint8_t> s) { return std::string(s.begin(), s.end()); }
+
+class RoundTrip : public ::testing::TestWithParam<bool> {};
+
+TEST_P(RoundTrip, EverySectionReadsBackAsWritten) {
+    ContainerBuilder b = sampleBuilder();
+    b.setScrambled(GetParam());
+    std::vector<uint8_t> bytes = b.build();
+    ContainerView v;
+    std::string error;
+    ASSERT_TRUE(v.parse(bytes, error)) << error;
+
+    EXPECT_EQ(v.scrambled(), GetParam());
+    EXPECT_EQ(v.headerWord(), 0x12345678u);
+    EXPECT_EQ(v.containerSize(), bytes.size());
+    EXPECT_EQ(str(v.importName(0)), "while");
+    EXPECT_EQ(str(v.importName(1)), "if");
+
+    ASSERT_EQ(v.count(Section::Global), 2u);
+    EXPECT_EQ(v.element(Section::Global, 0), (ElementRecord{kFlagHasChildren, 0, 7, 3, 0, -1, 0, 40}));
+    EXPECT_EQ(v.element(Section::Program, 0), (ElementRecord{kFlagsSwitchedOff, 2, 1, -1, -1, 5, 1, 300}));
+    EXPECT_TRUE(v.element(Section::Program, 0).switchedOff());
+    EXPECT_EQ(v.real(0), 2.5);
+    EXPECT_EQ(v.real(1), -1e300);
+
+    ASSERT_EQ(v.textBlockCount(), 2u);
+    EXPECT_EQ(v.section(Section::Text).extra[1], 2u);
+    EXPECT_EQ(v.textBlock(0).languageId, 9u);
+    EXPECT_EQ(v.textBlock(1).codePage, 1250u);
+    EXPECT_EQ(v.textBlock(0).nonEmptyItems, 2u);
+    EXPECT_EQ(v.textBlock(1).nonEmptyItems, 1u);
+    EXPECT_EQ(v.textItemString(0, 1), "Hello");
+    EXPECT_EQ(v.textItemString(1, 1), "Ahoj \x9a");
+    EXPECT_EQ(v.textItemString(1, 0), "");
+    EXPECT_EQ(v.textItem(0, 2).size, 0u);
+    // Stored bytes are scrambled exactly when the magic is REL.
+    EXPECT_EQ(str(v.textItemBytes(0, 1)) == "Hello", !GetParam());
+    if (GetParam()) {
+        EXPECT_EQ(v.textItemBytes(0, 1)[0], static_cast<uint8_t>(kRelScrambleConstant - 'H'));
+    }
+
+    EXPECT_FALSE(v.boolean(0));
+    EXPECT_TRUE(v.boolean(1));
+    EXPECT_EQ(v.boolByte(1), 7);
+
+    PackedImage icon = v.icon(0);
+    EXPECT_EQ(readU32(bytes.data() + icon.sizeWordOffset), 11u);
+    EXPECT_EQ(icon.packed.offset, icon.sizeWordOffset + 4);
+    EXPECT_EQ(str(std::span(bytes).subspan(icon.packed.offset, icon.packed.size)), "icon-packed");
+
+    EXPECT_EQ(v.map(0).width, 3u);
+    EXPECT_EQ(v.map(0).height, 2u);
+    EXPECT_EQ(v.mapCell(0, 2).icon, 1u);
+    EXPECT_EQ(v.mapCell(0, 2).parameter, 3u);
+    EXPECT_EQ(v.mapCell(0, 5).parameter, 0xFFFFFFFFu);
+
+    EXPECT_EQ(v.picture(0).width, 64u);
+    EXPECT_EQ(v.picture(0).height, 48u);
+    EXPECT_EQ(v.picture(0).image.packed.size, 3u);
+
+    const SpriteInfo& sp = v.sprite(0);
+    EXPECT_EQ(sp.header.phases, 2u);
+    EXPECT_EQ(sp.header.directions, 3u);
+    EXPECT_EQ(sp.header.restPhases, 1u);
+    EXPECT_EQ(sp.header.width, 32);
+    EXPECT_EQ(sp.header.height, 40);
+    EXPECT_EQ(sp.header.delayMs, 150u);
+    EXPECT_EQ(sp.header.level, 4u);
+    EXPECT_EQ(sp.header.stepsPerCell, 2.5);
+    ASSERT_EQ(sp.phaseCount, 6u);
+    for (uint32_t j = 0; j < 6; ++j) {
+        PackedImage ph = v.spritePhase(0, j);
+        EXPECT_EQ(ph.packed.size, j);
+        if (j > 0) {
+            EXPECT_EQ(bytes[ph.packed.offset], j);
+        }
+    }
+
+    EXPECT_EQ(v.sound(0).formatTag, kFormatPcm);
+    EXPECT_EQ(v.sound(0).formatHeaderSize, 0u);
+    EXPECT_EQ(v.sound(0).rate, 22050u);
+    EXPECT_EQ(str(std::span(bytes).subspan(v.sound(0).data.offset, v.sound(0).data.size)), "pcm-bytes");
+    EXPECT_EQ(v.sound(1).formatTag, 2);
+    EXPECT_EQ(v.sound(1).channels, 2);
+    EXPECT_EQ(v.sound(1).bits, 4);
+    EXPECT_EQ(v.sound(1).formatHeaderSize, 20u);
+    EXPECT_EQ(v.music(0).size, 8u);
+    EXPECT_EQ((v.paletteEntry(0)), (std::array<uint8_t, 4>{30, 20, 10, 0}));
+}
+
+INSTANTIATE_TEST_SUITE_P(KesAndRel, RoundTrip, ::testing::Values(false, true));
+
+// Hand-computed layout of a small container: one identifier, one global
+// record, one number, two texts in one block (one empty), one bool, one
+// palette entry. Sections: IMPORT 528+3, GLOBAL 531+32, REAL 563+8,
+// TEXT 571+18, BOOL 589+1, PALETTE 590+4; total 594.
+TEST(ContainerLayout, TinyContainerBytes) {
+    ContainerBuilder b;
+    b.addImport("if");
+    b.addElement(Section::Global, {3, 2, 1, 6, 0, -1, 1, 43});
+    b.addReal(1.0);
+    uint32_t en = b.addTextBlock(9, 1252);
+    b.addText(en, "ab");
+    b.addText();
+    b.addBool(1);
+    b.addPaletteEntry(0x11, 0x22, 0x33);
+    std::vector<uint8_t> out = b.build();
+    ASSERT_EQ(out.size(), 594u);
+
+    const uint8_t header[16] = {'K', 'E', 'S', 1, 0, 0, 0, 0, 0x10, 0x02, 0, 0, 16, 0, 0, 0};
+    EXPECT_EQ(std::vector<uint8_t>(out.begin(), out.begin() + 16), std::vector<uint8_t>(header, header + 16));
+
+    struct Expected { uint32_t size, count; const char* name; uint32_t word2; };
+    const Expected table[16] = {
+        {3, 1, "IMPORT  ", 0}, {0, 0, "CLASS   ", 0},  {32, 1, "GLOBAL  ", 0}, {0, 0, "LOCAL   ", 0},
+        {0, 0, "PROGRAM ", 0}, {0, 0, "STRUC   ", 0},  {8, 1, "REAL    ", 0},  {18, 2, "TEXT    ", 1},
+        {1, 1, "BOOL    ", 0}, {0, 0, "PICTURE ", 0},  {0, 0, "MAP     ", 0},  {0, 0, "BACKGRND", 0},
+        {0, 0, "SPRITE  ", 0}, {0, 0, "SOUND   ", 0},  {0, 0, "MUSIC   ", 0},  {4, 1, "PALETTE ", 0},
+    };
+    for (uint32_t s = 0; s < 16; ++s) {
+        const uint8_t* d = out.data() + 16 + 32 * s;
+        SCOPED_TRACE(table[s].name);
+        EXPECT_EQ(readU32(d), table[s].size);
+        EXPECT_EQ(readU32(d + 4), table[s].count);
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(d + 8), 8), table[s].name);
+        EXPECT_EQ(readU32(d + 16), 0u);
+        EXPECT_EQ(readU32(d + 20), table[s].word2);
+        EXPECT_EQ(readU32(d + 24), 0u);
+        EXPECT_EQ(readU32(d + 28), 0u);
+    }
+    const uint8_t data[] = {
+        2, 'i', 'f',                                                        // IMPORT @528
+        3, 0, 0, 0, 2, 0, 0, 0, 1, 0, 0, 0, 6, 0, 0, 0,                     // GLOBAL @531
+        0, 0, 0, 0, 0xff, 0xff, 0xff, 0xff, 1, 0, 0, 0, 43, 0, 0, 0,        //
+        0, 0, 0, 0, 0, 0, 0xf0, 0x3f,                                       // REAL @563
+        9, 0, 0, 0, 0xe4, 0x04, 0, 0, 2, 0, 0, 0, 'a', 'b', 0, 0, 0, 0,     // TEXT @571
+        1,                                                                  // BOOL @589
+        0x33, 0x22, 0x11, 0,                                                // PALETTE @590
+    };
+    EXPECT_EQ(std::vector<uint8_t>(out.begin() + 528, out.end()), std::vector<uint8_t>(data, data + sizeof data));
+}
+
+TEST(ContainerLayout, EmptySectionsOccupyNoBytes) {
+    ContainerBuilder b;
+    b.addReal(3.0);
+    b.addTextBlock(9, 1252);  // no text items: the block is not written
+    b.addBool(1);
+    std::vector<uint8_t> out = b.build();
+    ContainerView v;
+    std::string error;
+    ASSERT_TRUE(v.parse(out, error)) << error;
+    EXPECT_EQ(v.section(Section::Import).offset, kDataOffset);
+    EXPECT_EQ(v.section(Section::Real).offset, kDataOffset);
+    EXPECT_EQ(v.section(Section::Text).size, 0u);
+    EXPECT_EQ(v.section(Section::Text).extra[1], 0u);
+    EXPECT_EQ(v.section(Section::Bool).offset, kDataOffset + 8);
+    EXPECT_EQ(v.section(Section::Palette).offset, kDataOffset + 9);
+    EXPECT_EQ(out.size(), kDataOffset + 9u);
+}
+
+TEST(ContainerLayout, SmallestItems) {
+    ContainerBuilder b;
+    MapCell cell{5, 6};
+    b.addMap(1, 1, std::span(&cell, 1));
+    uint32_t en = b.addTextBlock(9, 1252);
+    b.addText(en, "");
+    b.addText(en, "x");
+    std::vector<uint8_t> out = b.build();
+    ContainerView v;
+    std::string error;
+    ASSERT_TRUE(v.parse(out, error)) << error;
+    // A 1x1 map is its two size words and exactly one 8-byte cell.
+    EXPECT_EQ(v.section(Section::Map).size, 16u);
+    EXPECT_EQ(v.mapCell(0, 0).icon, 5u);
+    EXPECT_EQ(v.mapCell(0, 0).parameter, 6u);
+    // An empty text item is only its length word; the next one follows.
+    EXPECT_EQ(v.textItem(0, 1).offset, v.textItem(0, 0).offset + 4);
+    EXPECT_EQ(v.textItemString(0, 1), "x");
+}
+
+TEST(ContainerMagic, SizeAndMagicCheck) {
+    struct Case { std::size_t size; std::array<uint8_t, 4> magic; Magic want; };
+    const Case cases[] = {
+        {499, {'K', 'E', 'S', 1}, Magic::Bad}, {500, {'K', 'E', 'S', 1}, Magic::Kes},
+        {500, {'R', 'E', 'L', 1}, Magic::Rel}, {500, {'K', 'E', 'S', 2}, Magic::Bad},
+        {500, {'R', 'E', 'L', 2}, Magic::Bad}, {500, {'R', 'E', 'L', 0}, Magic::Bad},
+        {500, {'k', 'e', 's', 1}, Magic::Bad}, {0, {}, Magic::Bad},
+    };
+    for (const Case& c : cases) {
+        std::vector<uint8_t> bytes(c.size, 0);
+        if (c.size >= 4) std::copy(c.magic.begin(), c.magic.end(), bytes.begin());
+        std::string message;
+        EXPECT_EQ(checkMagic(bytes, &message), c.want) << c.size << " bytes, byte 3 = " << int(c.magic[3]);
+        if (c.want == Magic::Bad) {
+            EXPECT_FALSE(message.empty());
+        }
+    }
+}
+
+// Each case damages the sample container and names what the error must say.
+TEST(ContainerReject, DamagedContainers) {
+    const std::vector<uint8_t> good = sampleBuilder().build();
+    ContainerView ref;
+    std::string error;
+    ASSERT_TRUE(ref.parse(good, error)) << error;
+    auto desc = [](Section s, uint32_t w) { return descriptorWordAt(index(s), w); };
+    uint32_t mapItem = ref.section(Section::Map).offset;
+    uint32_t spriteItem = ref.section(Section::Sprite).offset;
+    uint32_t textItem1 = ref.textItem(0, 1).offset - 4;
+    uint32_t adpcmExtra = ref.sound(1).data.offset + 16;
+
+    struct Case {
+        const char* what;
+        std::function<void(std::vector<uint8_t>&)> damage;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"499 bytes", [](auto& b) { b.resize(499); }, "at least 500"},
+        {"magic KES 2", [](auto& b) { b[3] = 2; }, "wrong magic"},
+        {"magic REL 2", [](auto& b) { b[0] = 'R', b[1] = 'E', b[2] = 'L', b[3] = 2; }, "wrong magic"},
+        {"15 descriptors", [](auto& b) { patchU32(b, 12, 15); }, "section descriptors"},
+        {"data offset inside descriptors", [](auto& b) { patchU32(b, 8, 527); }, "inside the section descriptors"},
+        {"data offset beyond file", [](auto& b) { patchU32(b, 8, 0x7fffffff); }, "beyond the end of the file"},
+        {"descriptor name", [](auto& b) { b[kHeaderSize + 3 * kDescriptorSize + 8] = 'X'; }, "where LOCAL belongs"},
+        {"size beyond file", [&](auto& b) { patchU32(b, desc(Section::Music, 0), 0xfffffff0); }, "section MUSIC"},
+        {"REAL count * 8 wraps 32 bits",
+         [&](auto& b) { patchU32(b, desc(Section::Real, 1), 0x20000002); }, "section REAL: size 16 does not match"},
+        {"GLOBAL count", [&](auto& b) { patchU32(b, desc(Section::Global, 1), 3); }, "section GLOBAL"},
+        {"icon count beyond section",
+         [&](auto& b) { patchU32(b, desc(Section::Picture, 1), 0xffffffff); }, "items cannot fit"},
+        {"text blocks beyond section",
+         [&](auto& b) { patchU32(b, desc(Section::Text, 5), 0x40000000); }, "language blocks"},
+        {"text item length", [=](auto& b) { patchU32(b, textItem1, 1000); }, "section TEXT: item 1 runs past"},
+        {"text item length wraps", [=](auto& b) { patchU32(b, textItem1, 0xfffffffc); }, "item 1 runs past"},
+        {"map cells overflow",
+         [=](auto& b) { patchU32(b, mapItem, 0x10000), patchU32(b, mapItem + 4, 0x10000); }, "cells run past"},
+        {"sprite phases overflow",
+         [=](auto& b) { patchU32(b, spriteItem, 0xffffffff), patchU32(b, spriteItem + 4, 0xffffffff); },
+         "phases cannot fit"},
+        {"sound format header too long", [=](auto& b) { writeU16(&b[adpcmExtra], 100); }, "format header runs past"},
+        {"leftover bytes", [&](auto& b) { patchU32(b, desc(Section::Bool, 1), 1); }, "section BOOL: size 2"},
+        {"palette size", [&](auto& b) { patchU32(b, desc(Section::Palette, 0), 3); }, "section PALETTE"},
+    };
+    for (const Case& c : cases) {
+        std::vector<uint8_t> bytes = good;
+        c.damage(bytes);
+        std::string got = parseError(bytes);
+        EXPECT_NE(got.find(c.message), std::string::npos) << c.what << ": got \"" << got << "\"";
+    }
+}
+
+// Every cut short of the full container fails, and a cut inside a section
+// names that section (or the section whose items it splits).
+TEST(ContainerReject, EveryTruncation) {
+    const std::vector<uint8_t> good = sampleBuilder().build();
+    ContainerView ref;
+    std::string error;
+    ASSERT_TRUE(ref.parse(good, error)) << error;
+    for (std::size_t n = 0; n < good.size(); ++n) {
+        std::vector<uint8_t> cut(good.begin(), good.begin() + n);
+        ContainerView v;
+        ASSERT_FALSE(v.parse(cut, error)) << "accepted " << n << " bytes";
+    }
+    for (uint32_t s = 0; s < kSectionCount; ++s) {
+        const SectionInfo& info = ref.section(static_cast<Section>(s));
+        if (info.size == 0) continue;
+        std::vector<uint8_t> cut(good.begin(), good.begin() + info.offset + info.size - 1);
+        std::string got = parseError(cut);
+        EXPECT_NE(got.find("section " + std::string(sectionLabel(s))), std::string::npos) << got;
+    }
+}
+
+TEST(ContainerReject, TrailingBytesAfterContainerAreIgnored) {
+    std::vector<uint8_t> bytes = sampleBuilder().build();
+    std::size_t size = bytes.size();
+    bytes.resize(size + 37, 0xEE);  // padding of an executable section
+    ContainerView v;
+    std::string error;
+    ASSERT_TRUE(v.parse(bytes, error)) << error;
+    EXPECT_EQ(v.containerSize(), size);
+}
+
+}  // namespace
+}  // namespace kesto::container
