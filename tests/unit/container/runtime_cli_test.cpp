@@ -1,0 +1,131 @@
+// End to end: kesto-runtime with an embedded container, and the exit codes
+// and messages of the kesto tool. Both executables sit next to this test.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+#include "container/embed.h"
+#include "container/executable.h"
+#include "container/program_file.h"
+#include "container_fixture.h"
+
+namespace kesto::container {
+namespace {
+
+struct RunResult {
+    int code = -1;
+    std::string output;  // stdout and stderr together
+};
+
+RunResult run(const std::string& command) {
+    RunResult r;
+    FILE* p = ::popen((command + " 2>&1").c_str(), "r");
+    if (!p) return r;
+    char buf[4096];
+    std::size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) r.output.append(buf, n);
+    int status = ::pclose(p);
+    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return r;
+}
+
+class Executables : public ::testing::Test {
+protected:
+    void SetUp() override {
+        runtime_ = testing::binDir() + "/kesto-runtime";
+        kesto_ = testing::binDir() + "/kesto";
+        for (const auto& exe : {runtime_, kesto_})
+            if (!std::ifstream(exe)) GTEST_SKIP() << exe << " is not built";
+        dir_ = ::testing::TempDir() + "kesto_cont_" + std::to_string(::getpid());
+        std::filesystem::create_directories(dir_);
+    }
+    void TearDown() override {
+        if (!dir_.empty()) std::filesystem::remove_all(dir_);
+    }
+    std::string write(const std::string& name, const std::vector<uint8_t>& bytes) {
+        std::string path = dir_ + "/" + name;
+        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+        return path;
+    }
+    std::string embed(const std::string& name, const std::vector<uint8_t>& container) {
+        std::string path = dir_ + "/" + name, error;
+        EXPECT_TRUE(embedContainerFile(runtime_, container, path, error)) << error;
+        return path;
+    }
+    std::string runtime_, kesto_, dir_;
+};
+
+TEST_F(Executables, RuntimeFindsAndChecksItsContainer) {
+    std::vector<uint8_t> good = testing::sampleBuilder().build();
+    std::vector<uint8_t> small(499, 0), badMagic = good;
+    std::copy(kMagicKes.begin(), kMagicKes.end(), small.begin());
+    badMagic[3] = 2;
+    std::vector<uint8_t> truncated = good;
+    writeU32(&truncated[kHeaderSize + index(Section::Text) * kDescriptorSize], 5);  // TEXT size cuts item 0
+    struct Case { const char* name; std::vector<uint8_t> container; int code; const char* message; };
+    const Case cases[] = {
+        {"good", good, 0, ""},
+        {"small", small, 251, "at least 500"},
+        {"magic", badMagic, 251, "wrong magic"},
+        {"truncated", truncated, 251, "section TEXT"},
+    };
+    for (const Case& c : cases) {
+        RunResult r = run(embed(c.name, c.container));
+        EXPECT_EQ(r.code, c.code) << c.name << ": " << r.output;
+        EXPECT_NE(r.output.find(c.message), std::string::npos) << c.name << ": " << r.output;
+    }
+    RunResult bare = run(runtime_);  // nothing embedded: size 0
+    EXPECT_EQ(bare.code, 251) << bare.output;
+    EXPECT_NE(bare.output.find("no program"), std::string::npos) << bare.output;
+}
+
+TEST_F(Executables, EmbeddedProgramIsFoundByTheTools) {
+    std::vector<uint8_t> good = testing::sampleBuilder().build();
+    std::string exe = embed("prog", good);
+    ProgramFile program;
+    std::string error;
+    ASSERT_EQ(loadProgramFile(exe, program, error), LoadStatus::Ok) << error;
+    EXPECT_EQ(program.section.kind, FileKind::Elf64);
+    EXPECT_EQ(program.view.containerSize(), good.size());
+    RunResult info = run(kesto_ + " info " + exe);
+    EXPECT_EQ(info.code, 0) << info.output;
+    EXPECT_NE(info.output.find("ELF64"), std::string::npos) << info.output;
+}
+
+TEST_F(Executables, KestoExitCodesAndMessages) {
+    ContainerBuilder rel = testing::sampleBuilder();
+    rel.setScrambled(true);
+    std::string good = write("good.kes", testing::sampleBuilder().build());
+    std::string relPath = write("rel.kes", rel.build());
+    std::vector<uint8_t> cut = testing::sampleBuilder().build();
+    cut.resize(cut.size() - 3);
+    std::string bad = write("cut.kes", cut);
+    struct Case { std::string args; int code; std::string message; };
+    const Case cases[] = {
+        {"--help", 0, "info FILE"},
+        {"--version", 0, "kesto 0.1.0"},
+        {"", 2, "usage"},
+        {"frobnicate", 2, "unknown command 'frobnicate'"},
+        {"info", 2, "usage: kesto info FILE"},
+        {"info " + dir_ + "/missing.kes", 1, "missing.kes: cannot open"},
+        {"info " + bad, 251, "kesto: " + bad + ": section PALETTE"},
+        {"run " + bad, 251, "section PALETTE"},
+        {"run " + good, 0, "not available yet"},
+        {"run " + good + " -- a b", 0, "container is valid"},
+        {"info " + good, 0, "language 5, code page 1250: 1 non-empty items"},
+        {"info " + relPath, 0, "REL (texts scrambled)"},
+        {"info " + good, 0, "sound 1: format 2, 11025 Hz, 2 channels, 4 bits"},
+        {"info " + good, 0, "map 0: 3 x 2"},
+    };
+    for (const Case& c : cases) {
+        RunResult r = run(kesto_ + " " + c.args);
+        EXPECT_EQ(r.code, c.code) << c.args << ": " << r.output;
+        EXPECT_NE(r.output.find(c.message), std::string::npos) << c.args << ": " << r.output;
+    }
+}
+
+}  // namespace
+}  // namespace kesto::container
