@@ -42,34 +42,50 @@ struct ErrorLine {
     int16_t* pixel(int32_t x) { return at + 3 * (x + 1); }
 };
 
+// Palette components in record order (blue, green, red), as ints, so the
+// error of a pixel costs no conversions.
+struct PaletteBgr {
+    int16_t c[256][3];
+    PaletteBgr() {
+        const Palette& p = palette();
+        for (int i = 0; i < 256; ++i) {
+            c[i][0] = p[i].blue;
+            c[i][1] = p[i].green;
+            c[i][2] = p[i].red;
+        }
+    }
+};
+
 // Matches one opaque pixel corrected by its neighbours' errors and stores
 // its own error, measured against the uncorrected source.
-uint8_t diffusedIndex(const TrueColourPixel& p, ErrorLine& errors, int32_t x) {
-    int16_t* left = errors.pixel(x - 1);   // already this row's
-    int16_t* here = errors.pixel(x);       // still the previous row's
-    int16_t* right = errors.pixel(x + 1);  // still the previous row's
+inline uint8_t diffusedIndex(const TrueColourPixel& p, const uint8_t* match, const PaletteBgr& pal,
+                             int16_t* errors /* this pixel's slot */) {
+    const int16_t* left = errors - 3;  // already this row's
+    int16_t* here = errors;            // still the previous row's
+    const int16_t* right = errors + 3; // still the previous row's
     const int source[3] = {p.blue, p.green, p.red};
-    uint8_t t[3];
+    int t[3];
     for (int c = 0; c < 3; ++c) t[c] = clampByte(source[c] - (left[c] + here[c] + right[c]) * 5 / 8);
-    const uint8_t index = matchComponents(t[2], t[1], t[0]);
-    const Rgb chosen = palette()[index];
-    const int picked[3] = {chosen.blue, chosen.green, chosen.red};
-    for (int c = 0; c < 3; ++c) here[c] = static_cast<int16_t>(picked[c] - source[c]);
+    const uint8_t index = match[colourMatchCell8(t[2], t[1], t[0])];
+    for (int c = 0; c < 3; ++c) here[c] = static_cast<int16_t>(pal.c[index][c] - source[c]);
     return index;
 }
 
 void diffuseRows(uint8_t* pixels, const TrueColourPixel* records, int32_t width, int32_t height) {
     if ((int64_t{width} + 2) * 3 * int64_t{sizeof(int16_t)} > INT32_MAX) return;  // no picture is this wide
+    static const PaletteBgr pal;
+    const uint8_t* match = gColourTables.colourMatch;
     ErrorLine errors(width);
     for (int32_t y = 0; y < height; ++y) {
+        const int64_t row = int64_t{y} * width;
         for (int32_t x = 0; x < width; ++x) {
-            const int64_t i = int64_t{y} * width + x;
-            const int mask = maskIndex(records[i]);
+            const TrueColourPixel& p = records[row + x];
+            const int mask = maskIndex(p);
             if (mask >= 0) {
-                pixels[i] = static_cast<uint8_t>(mask);
+                pixels[row + x] = static_cast<uint8_t>(mask);
                 std::memset(errors.pixel(x), 0, 3 * sizeof(int16_t));
             } else {
-                pixels[i] = diffusedIndex(records[i], errors, x);
+                pixels[row + x] = diffusedIndex(p, match, pal, errors.pixel(x));
             }
         }
     }
