@@ -80,7 +80,7 @@ TEST(MidiImport, ValidFilesAreStoredByteForByte) {
 
 TEST(MidiImport, BrokenFilesGiveClearErrors) {
     Bytes cut = smf(header(0, 1), {kTune});
-    cut.resize(cut.size() - 2);
+    cut.erase(cut.end() - 2, cut.end());
     Bytes stray = smf(header(0, 1), {kTune});
     stray.insert(stray.end(), {0, 0, 0});
     struct Case {

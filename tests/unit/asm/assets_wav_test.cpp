@@ -167,7 +167,7 @@ TEST(WavImport, BrokenFilesGiveClearErrors) {
     Bytes tooMuchExtra = fmtBody(0x11, 1, 22050, 4);
     le16(tooMuchExtra, 10);  // declares 10 extra bytes, none follow
     Bytes cutData = riff({chunk("fmt ", pcm), chunk("data", s)});
-    cutData.resize(cutData.size() - 3);
+    cutData.erase(cutData.end() - 3, cutData.end());
     struct Case {
         const char* what;
         Bytes wav;
