@@ -1,0 +1,678 @@
+// Assembler: lowers the syntax tree into element records and section items
+// and writes them through the container builder.
+//
+// Allocation order (the disassembler relies on it): items written in place
+// are numbered in source order, records in pre-order; within one record the
+// name comes before the data. An item written in place takes the lowest
+// index that no `item SECTION #k` claims and that is still free.
+#include "asm/assembler.h"
+
+#include <charconv>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include "asm/assets.h"
+#include "asm/code_pages.h"
+#include "asm/element_names.h"
+#include "asm/languages.h"
+#include "asm/parser.h"
+#include "container/writer.h"
+
+namespace kesto::kasm {
+
+namespace {
+
+using container::ElementRecord;
+
+struct Decl {
+    int32_t index = 0;
+    int32_t type = 0;
+};
+using Scope = std::map<std::string, Decl>;
+
+struct ItemSlot {
+    bool defined = false;
+    std::vector<uint8_t> bytes;              // every section but TEXT
+    std::vector<std::string> texts;          // TEXT: one entry per language block
+};
+
+constexpr int kForests[3] = {kGlobal, kLocal, kProgram};
+int forestSlot(int forest) { return forest - kGlobal; }
+
+std::string utf8(uint32_t cp) {
+    std::string out;
+    if (cp < 0x80) {
+        out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+        out += static_cast<char>(0xC0 | (cp >> 6));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        out += static_cast<char>(0xE0 | (cp >> 12));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (cp >> 18));
+        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+    return out;
+}
+
+Value labelText(const std::string& label, SourcePos pos) {
+    Value v;
+    v.kind = Value::Kind::Text;
+    v.pos = pos;
+    TextVariant tv;
+    tv.pos = pos;
+    for (char c : label) tv.units.push_back({static_cast<uint8_t>(c), false, pos});
+    v.variants.push_back(std::move(tv));
+    return v;
+}
+
+class Assembler {
+public:
+    Assembler(const SourceFile& file, const std::filesystem::path& path, Diagnostics& diags)
+        : file_(file), path_(path), diags_(diags) {}
+
+    std::vector<uint8_t> run(bool rel) {
+        setUpLanguages();
+        declare();
+        if (diags_.any()) return {};
+        for (const auto& item : file_.items) {
+            lowerTop(item);
+            if (diags_.any()) return {};
+        }
+        finishLinks();
+        return build(rel || file_.rel);
+    }
+
+private:
+    const SourceFile& file_;
+    std::filesystem::path path_;
+    Diagnostics& diags_;
+
+    std::vector<ElementRecord> recs_[3];
+    std::vector<std::optional<uint32_t>> links_[3];
+    std::vector<int32_t> topLevel_[3];
+    std::vector<ItemSlot> items_[16];
+    std::vector<bool> claimed_[16];
+    std::vector<SourcePos> claimPos_[16];
+    std::size_t cursor_[16] = {};
+    std::vector<std::string> imports_;
+    std::vector<LanguageSpec> blocks_;
+    std::map<std::string, int32_t> iconLabels_;
+
+    Scope globals_;
+    std::vector<Scope> funcScopes_;            // in source order of the functions
+    std::map<int32_t, const Scope*> calleeScope_;  // GLOBAL index of a function -> its locals
+
+    void error(SourcePos pos, std::string msg) {
+        if (!diags_.any()) diags_.error(pos, std::move(msg));
+    }
+
+    // ---- declarations ----
+
+    void setUpLanguages() {
+        if (file_.languagesGiven) {
+            blocks_ = file_.languages;
+        } else {
+            blocks_.push_back({{}, kEnglishId, kDefaultCodePage});
+        }
+    }
+
+    static int32_t countRecords(const Node& n) {
+        int32_t c = 1;
+        for (const auto& ch : n.children) c += countRecords(ch);
+        return c;
+    }
+
+    void declareIn(const Node& n, int32_t& counter, Scope& scope) {
+        int32_t index = counter++;
+        if (!n.label.empty() && n.type) {
+            auto [it, fresh] = scope.emplace(n.label, Decl{index, *n.type});
+            if (!fresh) error(n.pos, quote(n.label) + " is already declared");
+        }
+        for (const auto& ch : n.children) declareIn(ch, counter, scope);
+    }
+
+    // Labels get their record indices before anything is lowered, so uses
+    // may come before declarations (calls of later functions).
+    void declare() {
+        int32_t g = 0, l = 0;
+        Scope looseLocals;
+        funcScopes_.reserve(file_.items.size());
+        for (const auto& item : file_.items) {
+            switch (item.kind) {
+                case TopItem::Kind::Global: declareIn(item.node, g, globals_); break;
+                case TopItem::Kind::Local: declareIn(item.node, l, looseLocals); break;
+                case TopItem::Kind::Program: break;
+                case TopItem::Kind::Pool: claim(item.pool); break;
+                case TopItem::Kind::Func: declareFunc(item.func, g, l); break;
+            }
+            if (diags_.any()) return;
+        }
+    }
+
+    void declareFunc(const FuncDecl& f, int32_t& g, int32_t& l) {
+        auto [it, fresh] = globals_.emplace(f.label, Decl{g, types::kFunction});
+        if (!fresh) return error(f.pos, quote(f.label) + " is already declared");
+        Scope& scope = funcScopes_.emplace_back();
+        calleeScope_[g] = &scope;
+        ++g;
+        ++l;  // the root of the local definition
+        for (const auto* part : {&f.params, &f.results}) {
+            if (!*part) continue;
+            ++l;
+            for (const auto& p : **part) declareIn(p, l, scope);
+        }
+        for (const auto& n : f.locals) declareIn(n, l, scope);
+    }
+
+    void claim(const PoolItem& p) {
+        if (!p.index) return;
+        if (*p.index > INT32_MAX) return error(p.pos, "item index too large");
+        auto k = static_cast<std::size_t>(*p.index);
+        auto& c = claimed_[p.section];
+        if (c.size() <= k) {
+            c.resize(k + 1, false);
+            claimPos_[p.section].resize(k + 1);
+        }
+        if (c[k]) return error(p.pos, "item #" + std::to_string(k) + " of " + std::string(sectionKeyword(p.section)) + " is given twice");
+        c[k] = true;
+        claimPos_[p.section][k] = p.pos;
+    }
+
+    // ---- items ----
+
+    bool isClaimed(int section, std::size_t k) const {
+        return k < claimed_[section].size() && claimed_[section][k];
+    }
+
+    ItemSlot& slot(int section, std::size_t k) {
+        auto& v = items_[section];
+        if (v.size() <= k) v.resize(k + 1);
+        return v[k];
+    }
+
+    int32_t nextFree(int section) {
+        std::size_t& c = cursor_[section];
+        while (isClaimed(section, c) || (c < items_[section].size() && items_[section][c].defined)) ++c;
+        return static_cast<int32_t>(c);
+    }
+
+    // Places a value into its section; returns the item index, -1 on error.
+    int32_t place(int section, const Value& v) {
+        if (v.kind == Value::Kind::ItemRef) {
+            if (v.integer > INT32_MAX) {
+                error(v.pos, "item index too large");
+                return -1;
+            }
+            return static_cast<int32_t>(v.integer);
+        }
+        int32_t k = nextFree(section);
+        ItemSlot s;
+        if (!convert(section, v, s)) return -1;
+        s.defined = true;
+        slot(section, static_cast<std::size_t>(k)) = std::move(s);
+        return k;
+    }
+
+    bool convert(int section, const Value& v, ItemSlot& out) {
+        switch (section) {
+            case kReal: return realItem(v, out.bytes);
+            case kText: return textItem(v, out.texts);
+            case kBool:
+                if (v.kind != Value::Kind::Bool) return fail(v.pos, "expected true, false or byte N");
+                out.bytes.push_back(static_cast<uint8_t>(v.integer));
+                return true;
+            case kIcons: case kMaps: case kPictures: case kSprites: case kSounds: case kMusic: case kPalette:
+                return mediaItem(section, v, out.bytes);
+            default:
+                return fail(v.pos, "no values can be written into this section");
+        }
+    }
+
+    bool fail(SourcePos pos, std::string msg) {
+        error(pos, std::move(msg));
+        return false;
+    }
+
+    bool realItem(const Value& v, std::vector<uint8_t>& out) {
+        uint64_t bits = 0;
+        if (v.kind == Value::Kind::Bits) {
+            bits = static_cast<uint64_t>(v.integer);
+        } else if (v.kind == Value::Kind::Number) {
+            double d = 0;
+            const char* b = v.number.data();
+            const char* e = b + v.number.size();
+            auto [p, ec] = std::from_chars(b, e, d);
+            if (ec != std::errc() || p != e) return fail(v.pos, "not a number: " + quote(v.number));
+            std::memcpy(&bits, &d, sizeof bits);
+        } else {
+            return fail(v.pos, "expected a number");
+        }
+        for (int i = 0; i < 8; ++i) out.push_back(static_cast<uint8_t>(bits >> (8 * i)));
+        return true;
+    }
+
+    int32_t blockOf(const TextVariant& tv) {
+        if (tv.block >= 0) {
+            if (static_cast<std::size_t>(tv.block) >= blocks_.size()) {
+                error(tv.pos, "there is no language block @" + std::to_string(tv.block));
+                return -1;
+            }
+            return tv.block;
+        }
+        if (tv.language.empty()) {
+            if (blocks_.empty()) error(tv.pos, "a text needs a language block (languages none)");
+            return blocks_.empty() ? -1 : 0;
+        }
+        const LanguageRow* row = languageByName(tv.language);
+        if (!row) {
+            error(tv.pos, "unknown language " + quote(tv.language));
+            return -1;
+        }
+        for (std::size_t b = 0; b < blocks_.size(); ++b)
+            if (blocks_[b].id == row->id) return static_cast<int32_t>(b);
+        error(tv.pos, "language " + quote(tv.language) + " is not among the declared languages");
+        return -1;
+    }
+
+    bool textItem(const Value& v, std::vector<std::string>& out) {
+        if (v.kind != Value::Kind::Text) return fail(v.pos, "expected a text");
+        out.assign(blocks_.size(), {});
+        std::vector<bool> given(blocks_.size(), false);
+        for (const auto& tv : v.variants) {
+            int32_t b = blockOf(tv);
+            if (b < 0) return false;
+            if (given[b]) return fail(tv.pos, "this text already has a variant for that language block");
+            given[b] = true;
+            if (!encode(tv, blocks_[b], out[b])) return false;
+        }
+        return true;
+    }
+
+    bool encode(const TextVariant& tv, const LanguageSpec& block, std::string& out) {
+        const CodePage& cp = codePage(block.codePage);
+        for (const auto& u : tv.units) {
+            if (u.rawByte) {
+                out += static_cast<char>(u.value);
+                continue;
+            }
+            auto b = cp.encode(u.value);
+            if (!b) {
+                return fail(u.pos, "character " + quote(utf8(u.value)) + " cannot be written in code page " +
+                                       std::to_string(block.codePage) + " (write it as \\xNN)");
+            }
+            out += static_cast<char>(*b);
+        }
+        return true;
+    }
+
+    // ---- assets ----
+
+    std::optional<std::string> pathArg(const Value& call, std::size_t i) {
+        if (i >= call.args.size() || call.args[i].kind != Value::Kind::Text || call.args[i].variants.size() != 1) {
+            error(call.pos, call.importer + " needs a file name as argument " + std::to_string(i + 1));
+            return std::nullopt;
+        }
+        std::string s;
+        for (const auto& u : call.args[i].variants[0].units) s += u.rawByte ? std::string(1, char(u.value)) : utf8(u.value);
+        return s;
+    }
+
+    bool numberArg(const Value& call, std::size_t i, double& out) {
+        if (i >= call.args.size()) return true;
+        const Value& a = call.args[i];
+        std::vector<uint8_t> bytes;
+        if (a.kind != Value::Kind::Number) return fail(a.pos, "expected a number");
+        auto [p, ec] = std::from_chars(a.number.data(), a.number.data() + a.number.size(), out);
+        if (ec != std::errc() || p != a.number.data() + a.number.size()) return fail(a.pos, "not a number: " + quote(a.number));
+        return true;
+    }
+
+    bool mediaItem(int section, const Value& v, std::vector<uint8_t>& out) {
+        if (v.kind == Value::Kind::Hex) {
+            out = v.bytes;
+            return true;
+        }
+        if (v.kind != Value::Kind::Import) return fail(v.pos, "expected hex \"...\" or an asset such as png(\"file.png\")");
+        assets::AssetResult r;
+        const std::string& f = v.importer;
+        auto path = pathArg(v, 0);
+        if (!path) return false;
+        if (section == kIcons && f == "png") {
+            r = assets::importIcon(path_, *path);
+        } else if (section == kPictures && f == "png") {
+            r = assets::importPicture(path_, *path);
+        } else if (section == kSprites && f == "sheet") {
+            if (!spriteSheet(v, *path, r)) return false;
+        } else if (section == kSounds && f == "wav") {
+            r = assets::importSound(path_, *path);
+        } else if (section == kMusic && f == "midi") {
+            r = assets::importMusic(path_, *path);
+        } else if (section == kMaps && f == "mapfile") {
+            r = assets::importMapFile(path_, *path, [this](std::string_view name) {
+                auto it = iconLabels_.find(std::string(name));
+                return it == iconLabels_.end() ? -1 : it->second;
+            });
+        } else {
+            return fail(v.pos, "no asset " + quote(f) + " for section " + std::string(sectionKeyword(section)));
+        }
+        if (!r.ok()) return fail(v.pos, r.error.message);
+        out = std::move(r.item);
+        return true;
+    }
+
+    // sheet("file.png", phases, directions, rest phases, delay, level, steps per cell)
+    bool spriteSheet(const Value& v, const std::string& path, assets::AssetResult& r) {
+        assets::SpriteOptions o;
+        double vals[6] = {double(o.phases), double(o.directions), double(o.restPhases), double(o.delay),
+                          double(o.level), o.stepsPerCell};
+        if (v.args.size() > 7) return fail(v.pos, "sheet takes at most 7 arguments");
+        for (std::size_t i = 0; i < 6; ++i)
+            if (!numberArg(v, i + 1, vals[i])) return false;
+        for (int i = 0; i < 5; ++i)
+            if (!(vals[i] >= -1e9 && vals[i] <= 1e9)) return fail(v.pos, "sprite option out of range");
+        o.phases = static_cast<int32_t>(vals[0]);
+        o.directions = static_cast<int32_t>(vals[1]);
+        o.restPhases = static_cast<int32_t>(vals[2]);
+        o.delay = static_cast<int32_t>(vals[3]);
+        o.level = static_cast<int32_t>(vals[4]);
+        o.stepsPerCell = vals[5];
+        std::string bad = assets::checkSpriteOptions(o);
+        if (!bad.empty()) return fail(v.pos, bad);
+        r = assets::importSpriteSheet(path_, path, o);
+        return true;
+    }
+
+    // ---- records ----
+
+    bool resolveName(const Node& n, int forest, const Scope* local, int32_t parentRec, ElementRecord& r) {
+        const ElementRecord* parent = parentRec >= 0 ? &recs_[forestSlot(forest)][parentRec] : nullptr;
+        if (n.namedArg) {
+            if (parent && forest == kProgram && parent->typeId == types::kFunction && parent->refSection == kGlobal) {
+                auto callee = calleeScope_.find(parent->refIndex);
+                if (callee != calleeScope_.end()) {
+                    auto it = callee->second->find(n.name);
+                    if (it != callee->second->end()) {
+                        r.typeId = it->second.type;
+                        r.refSection = kLocal;
+                        r.refIndex = it->second.index;
+                        return true;
+                    }
+                    return fail(n.pos, "the called function has no parameter " + quote(n.name));
+                }
+            }
+            auto id = parent ? parameterByName(parent->typeId, n.name) : elementByName(n.name);
+            if (id) {
+                r.typeId = *id;
+                return true;
+            }
+            return fail(n.pos, "unknown parameter " + quote(n.name));
+        }
+        if (forest == kProgram) {
+            for (const Scope* s : {local, static_cast<const Scope*>(&globals_)}) {
+                if (!s) continue;
+                auto it = s->find(n.name);
+                if (it == s->end()) continue;
+                r.typeId = it->second.type;
+                r.refSection = s == local ? kLocal : kGlobal;
+                r.refIndex = it->second.index;
+                return true;
+            }
+        }
+        if (auto id = elementByName(n.name)) {
+            r.typeId = *id;
+            return true;
+        }
+        return fail(n.pos, "unknown name " + quote(n.name));
+    }
+
+    bool applyRef(const RefSpec& ref, const Scope* local, ElementRecord& r) {
+        if (ref.label.empty()) {
+            r.refSection = ref.section;
+            r.refIndex = static_cast<int32_t>(ref.index);
+            return true;
+        }
+        for (const Scope* s : {local, static_cast<const Scope*>(&globals_)}) {
+            if (!s) continue;
+            auto it = s->find(ref.label);
+            if (it == s->end()) continue;
+            r.refSection = s == local ? kLocal : kGlobal;
+            r.refIndex = it->second.index;
+            return true;
+        }
+        return fail(ref.pos, "unknown name " + quote(ref.label));
+    }
+
+    bool applyAttrs(const Attrs& a, const Scope* local, ElementRecord& r) {
+        r.flags = a.flags.value_or(0) | (a.off ? 0x10u : 0u);
+        if (a.hasName && a.name) {
+            r.nameIndex = place(kText, *a.name);
+            if (r.nameIndex < 0) return false;
+        }
+        if (a.data) {
+            r.dataSection = a.data->section;
+            if (a.data->raw) {
+                r.dataIndex = static_cast<int32_t>(a.data->index);
+            } else {
+                r.dataIndex = place(a.data->section, *a.data->value);
+                if (r.dataIndex < 0) return false;
+            }
+        }
+        if (a.icon) r.iconIndex = static_cast<int32_t>(*a.icon);
+        if (a.ref && !applyRef(*a.ref, local, r)) return false;
+        return true;
+    }
+
+    int32_t lower(const Node& n, int forest, const Scope* local, int32_t parentRec) {
+        ElementRecord r;
+        r.refSection = -1;
+        r.refIndex = -1;
+        if (n.type) {
+            r.typeId = *n.type;
+        } else if (!resolveName(n, forest, local, parentRec, r)) {
+            return -1;
+        }
+        if (!applyAttrs(n.attrs, local, r)) return -1;
+        int fs = forestSlot(forest);
+        if (n.attrs.icon && (*n.attrs.icon < INT32_MIN || *n.attrs.icon > INT32_MAX)) {
+            error(n.attrs.pos, "icon index out of range");
+            return -1;
+        }
+        auto index = static_cast<int32_t>(recs_[fs].size());
+        if (!n.children.empty()) r.flags |= container::kFlagHasChildren;
+        recs_[fs].push_back(r);
+        links_[fs].push_back(n.attrs.links);
+        int32_t prev = -1;
+        for (const auto& ch : n.children) {
+            int32_t c = lower(ch, forest, local, index);
+            if (c < 0) return -1;
+            if (prev >= 0) recs_[fs][prev].flags |= container::kFlagHasSibling;
+            prev = c;
+        }
+        return index;
+    }
+
+    void lowerTopNode(const Node& n, int forest, const Scope* local) {
+        int32_t i = lower(n, forest, local, -1);
+        if (i >= 0) topLevel_[forestSlot(forest)].push_back(i);
+    }
+
+    void lowerTop(const TopItem& item) {
+        switch (item.kind) {
+            case TopItem::Kind::Global: return lowerTopNode(item.node, kGlobal, nullptr);
+            case TopItem::Kind::Local: return lowerTopNode(item.node, kLocal, nullptr);
+            case TopItem::Kind::Program: return lowerTopNode(item.node, kProgram, nullptr);
+            case TopItem::Kind::Pool: return lowerPool(item.pool);
+            case TopItem::Kind::Func: return lowerFunc(item.func);
+        }
+    }
+
+    void lowerPool(const PoolItem& p) {
+        if (p.section == kImport) {
+            std::string id;
+            for (const auto& u : p.value.variants[0].units) {
+                if (!u.rawByte && u.value >= 0x80) return error(u.pos, "identifiers are ASCII (write other bytes as \\xNN)");
+                id += static_cast<char>(u.value);
+            }
+            if (id.size() > 255) return error(p.pos, "identifier longer than 255 characters");
+            imports_.push_back(std::move(id));
+            return;
+        }
+        int32_t k;
+        if (p.index) {
+            k = static_cast<int32_t>(*p.index);
+            ItemSlot s;
+            if (!convert(p.section, p.value, s)) return;
+            s.defined = true;
+            slot(p.section, static_cast<std::size_t>(k)) = std::move(s);
+        } else {
+            k = place(p.section, p.value);
+            if (k < 0) return;
+        }
+        if (!p.label.empty()) {
+            if (p.section != kIcons) return error(p.pos, "only icons take a name here");
+            if (!iconLabels_.emplace(p.label, k).second) return error(p.pos, quote(p.label) + " is already an icon name");
+        }
+    }
+
+    void lowerFunc(const FuncDecl& f) {
+        const Scope* scope = calleeScope_.at(globals_.at(f.label).index);
+        Node g;
+        g.pos = f.pos;
+        g.type = types::kFunction;
+        g.attrs = f.globalAttrs;
+        if (!g.attrs.hasName) {
+            g.attrs.hasName = true;
+            g.attrs.name = labelText(f.label, f.pos);
+        }
+        if (!g.attrs.data) g.attrs.data = rawData(kLocal, static_cast<int32_t>(recs_[forestSlot(kLocal)].size()));
+        lowerTopNode(g, kGlobal, nullptr);
+        if (diags_.any()) return;
+
+        Node l;
+        l.pos = f.pos;
+        l.type = types::kFunction;
+        l.attrs = f.localAttrs;
+        if (!l.attrs.data) l.attrs.data = rawData(kProgram, static_cast<int32_t>(recs_[forestSlot(kProgram)].size()));
+        for (const auto& [part, type] : {std::pair{&f.params, types::kIParam}, std::pair{&f.results, types::kOParam}}) {
+            if (!*part) continue;
+            Node p;
+            p.pos = f.pos;
+            p.type = type;
+            p.children = **part;
+            l.children.push_back(std::move(p));
+        }
+        l.children.insert(l.children.end(), f.locals.begin(), f.locals.end());
+        lowerTopNode(l, kLocal, scope);
+        if (diags_.any()) return;
+
+        Node b;
+        b.pos = f.pos;
+        b.type = types::kFunction;
+        b.attrs = f.bodyAttrs;
+        b.children = f.body;
+        lowerTopNode(b, kProgram, scope);
+    }
+
+    static DataSpec rawData(int32_t section, int32_t index) {
+        DataSpec d;
+        d.raw = true;
+        d.section = section;
+        d.index = index;
+        return d;
+    }
+
+    // Top-level elements are siblings like any others: all but the last
+    // carry bit 1. An explicit `links` replaces both tree bits.
+    void finishLinks() {
+        for (int fs = 0; fs < 3; ++fs) {
+            auto& top = topLevel_[fs];
+            for (std::size_t i = 0; i + 1 < top.size(); ++i) recs_[fs][top[i]].flags |= container::kFlagHasSibling;
+            for (std::size_t i = 0; i < recs_[fs].size(); ++i)
+                if (links_[fs][i]) recs_[fs][i].flags = (recs_[fs][i].flags & ~3u) | *links_[fs][i];
+        }
+    }
+
+    // ---- output ----
+
+    bool checkNoGaps(int section) {
+        std::size_t n = std::max(items_[section].size(), claimed_[section].size());
+        for (std::size_t k = 0; k < n; ++k) {
+            if (k < items_[section].size() && items_[section][k].defined) continue;
+            SourcePos pos;
+            for (std::size_t j = claimed_[section].size(); j-- > 0;)
+                if (claimed_[section][j]) pos = claimPos_[section][j];
+            return fail(pos, "item #" + std::to_string(k) + " of " + std::string(sectionKeyword(section)) +
+                                 " is never given (items are numbered without gaps)");
+        }
+        return true;
+    }
+
+    std::vector<uint8_t> build(bool rel) {
+        container::ContainerBuilder b;
+        b.setScrambled(rel);
+        if (file_.headerWord) b.setHeaderWord(*file_.headerWord);
+        for (const auto& e : file_.extras)
+            b.setExtraWord(static_cast<container::Section>(e.section), e.word - 1, e.value);
+        for (const auto& id : imports_) b.addImport(id);
+        for (int fs = 0; fs < 3; ++fs)
+            for (const auto& r : recs_[fs]) b.addElement(static_cast<container::Section>(kForests[fs]), r);
+        for (int s = kReal; s <= kPalette; ++s)
+            if (!checkNoGaps(s)) return {};
+        for (const auto& bl : blocks_) b.addTextBlock(bl.id, bl.codePage);
+        for (const auto& item : items_[kText]) {
+            uint32_t k = b.addText();
+            for (std::size_t bl = 0; bl < item.texts.size(); ++bl)
+                if (!item.texts[bl].empty()) b.setText(static_cast<uint32_t>(bl), k, item.texts[bl]);
+        }
+        for (int s = kReal; s <= kPalette; ++s) {
+            if (s == kText) continue;
+            for (const auto& item : items_[s]) b.addItemBytes(static_cast<container::Section>(s), item.bytes);
+        }
+        return b.build();
+    }
+};
+
+}  // namespace
+
+AssembleResult assembleSource(std::string_view source, const std::filesystem::path& sourcePath,
+                              const AssembleOptions& options) {
+    AssembleResult result;
+    Diagnostics diags;
+    SourceFile file = parseSource(source, diags);
+    if (!diags.any()) {
+        Assembler a(file, sourcePath, diags);
+        result.container = a.run(options.rel);
+    }
+    if (diags.any()) {
+        result.container.clear();
+        result.errors = diags.all();
+    }
+    return result;
+}
+
+AssembleResult assembleFile(const std::filesystem::path& path, const AssembleOptions& options) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream ss;
+    if (in) ss << in.rdbuf();
+    if (!in) {
+        AssembleResult r;
+        r.errors.push_back({{}, "cannot read the source file"});
+        return r;
+    }
+    return assembleSource(ss.str(), path, options);
+}
+
+std::string formatErrors(const AssembleResult& result, std::string_view file, std::string_view source) {
+    std::string out;
+    for (const auto& d : result.errors) out += formatDiagnostic(file, source, d);
+    return out;
+}
+
+}  // namespace kesto::kasm

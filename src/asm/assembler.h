@@ -1,0 +1,36 @@
+// Assembler: program source (.kes) -> container bytes. Every element of the
+// source becomes one element record; values written in place become items
+// of their sections in the order they appear (see docs/language.md).
+#pragma once
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "asm/diagnostics.h"
+
+namespace kesto::kasm {
+
+struct AssembleOptions {
+    bool rel = false;  // write the "REL" variant even if the source does not ask for it
+};
+
+struct AssembleResult {
+    std::vector<uint8_t> container;  // empty when there are errors
+    std::vector<Diagnostic> errors;
+    bool ok() const { return errors.empty(); }
+};
+
+// sourcePath names the source in messages and is the base for asset paths.
+AssembleResult assembleSource(std::string_view source, const std::filesystem::path& sourcePath,
+                              const AssembleOptions& options = {});
+
+// Reads and assembles a file. A file that cannot be read gives one error
+// without a position.
+AssembleResult assembleFile(const std::filesystem::path& path, const AssembleOptions& options = {});
+
+// All errors as "FILE:LINE:COL: message" blocks.
+std::string formatErrors(const AssembleResult& result, std::string_view file, std::string_view source);
+
+}  // namespace kesto::kasm
