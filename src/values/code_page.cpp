@@ -51,6 +51,9 @@ bool decodeBytes(int32_t codePage, char16_t* toWide) {
         std::size_t inLeft = 1, outLeft = sizeof out;
         iconv(cd, nullptr, nullptr, nullptr, nullptr);  // reset shift state
         std::size_t r = iconv(cd, &inp, &inLeft, &outp, &outLeft);
+        // Converters that compose base letters with following marks (1255,
+        // 1258) hold the letter back until flushed.
+        if (r != static_cast<std::size_t>(-1)) r = iconv(cd, nullptr, nullptr, &outp, &outLeft);
         std::size_t produced = sizeof out - outLeft;
         if (r == static_cast<std::size_t>(-1) && errno == EINVAL) {
             singleByte = false;
