@@ -14,10 +14,13 @@
 namespace kesto::gfx {
 namespace {
 
-std::vector<uint8_t> ruleTable() {
-    std::vector<uint8_t> t(kColourMatchSize);
-    buildColourMatchTable(t.data());
-    return t;
+const std::vector<uint8_t>& ruleTable() {
+    static const std::vector<uint8_t> table = [] {
+        std::vector<uint8_t> t(kColourMatchSize);
+        buildColourMatchTable(t.data());
+        return t;
+    }();
+    return table;
 }
 
 TEST(ColourMatchRule, WidensBySixBitsAndTheTopTwo) {
@@ -58,7 +61,7 @@ TEST(ColourMatchRule, HandPickedCells) {
         {31, 31, 31, 161, "a colour shade nearer than any grey"},
         {30, 30, 30, 218, "grey 115 at distance 18"},
     };
-    const std::vector<uint8_t> t = ruleTable();
+    const std::vector<uint8_t>& t = ruleTable();
     for (const CellCase& c : cases)
         EXPECT_EQ(t[colourMatchCell(c.r6, c.g6, c.b6)], c.index) << c.why << " at " << c.r6 << "," << c.g6 << "," << c.b6;
 }
@@ -66,7 +69,7 @@ TEST(ColourMatchRule, HandPickedCells) {
 // The table is computed a row at a time over all candidates; the simple
 // search per colour must agree on every cell.
 TEST(ColourMatchRule, TableAgreesWithOneSearchPerCell) {
-    const std::vector<uint8_t> t = ruleTable();
+    const std::vector<uint8_t>& t = ruleTable();
     int mismatches = 0;
     for (int b = 0; b < 64; ++b)
         for (int g = 0; g < 64; ++g)
@@ -81,7 +84,7 @@ TEST(ColourMatchRule, TableAgreesWithOneSearchPerCell) {
 
 // Markers and unused entries are never candidates, even for the marker colour.
 TEST(ColourMatchRule, CellsHoldOnlyColoursInUse) {
-    const std::vector<uint8_t> t = ruleTable();
+    const std::vector<uint8_t>& t = ruleTable();
     EXPECT_TRUE(std::all_of(t.begin(), t.end(), [](uint8_t i) { return i >= 2 && i <= 223; }));
     EXPECT_NE(t[colourMatchCell8(149, 34, 140)], 0);
     EXPECT_NE(t[colourMatchCell8(97, 30, 111)], 1);
@@ -104,7 +107,7 @@ TEST(LoaderResource, UnpacksToExactlyTheRuleTable) {
 }
 
 TEST(LoaderResource, StartUpTableMatchesTheRule) {
-    const std::vector<uint8_t> t = ruleTable();
+    const std::vector<uint8_t>& t = ruleTable();
     EXPECT_TRUE(std::equal(t.begin(), t.end(), gColourTables.colourMatch));
 }
 
