@@ -1,11 +1,12 @@
 // Colour matching of a 640 x 480 true-colour image into palette indices, with
-// and without error diffusion, beside a memcpy of the same bytes (the
-// records read) as the baseline to compare against in the same run.
+// and without error diffusion, set against a memcpy of the same bytes (the
+// true-colour records read), case truecolour640x480.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
 #include <vector>
 
+#include "baseline.h"
 #include "graphics/colour_tables.h"
 #include "graphics/true_colour.h"
 #include "host/memory.h"
@@ -52,23 +53,11 @@ void matchImage(benchmark::State& state, bool diffuse) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kBytes));
 }
 
-void BM_colour_match_640x480(benchmark::State& state) { matchImage(state, false); }
-void BM_colour_match_diffused_640x480(benchmark::State& state) { matchImage(state, true); }
-
-// Baseline: copying the 1536000 bytes of true-colour records.
-void BM_memcpy(benchmark::State& state) {
-    const std::vector<uint8_t> src(kBytes, 7);
-    std::vector<uint8_t> dst(kBytes);
-    for (auto _ : state) {
-        std::memcpy(dst.data(), src.data(), kBytes);
-        benchmark::DoNotOptimize(dst.data());
-        benchmark::ClobberMemory();
-    }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kBytes));
-}
+void BM_colour_match(benchmark::State& state, bool diffuse) { matchImage(state, diffuse); }
+void BM_colour_match_diffused(benchmark::State& state, bool diffuse) { matchImage(state, diffuse); }
 
 }  // namespace
 
-BENCHMARK(BM_colour_match_640x480);
-BENCHMARK(BM_colour_match_diffused_640x480);
-BENCHMARK(BM_memcpy);
+BENCHMARK_CAPTURE(BM_memcpy, truecolour640x480, kBytes);
+BENCHMARK_CAPTURE(BM_colour_match, truecolour640x480, false);
+BENCHMARK_CAPTURE(BM_colour_match_diffused, truecolour640x480, true);
