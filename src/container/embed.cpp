@@ -1,5 +1,5 @@
 // Appending a container to a copy of the run-time as section `.kesprg`:
-//   [original file][pad][container][old names + ".kesprg\0"][pad][headers+1]
+//   [original file][pad][container][old names + "\0.kesprg\0"][pad][headers+1]
 // The old section-name table stays where it was but is no longer referenced.
 #include "container/embed.h"
 
@@ -83,7 +83,10 @@ bool embedContainer(std::span<const uint8_t> runtime, std::span<const uint8_t> c
     elf::sectionData(runtime, names, oldNames);  // checked by parseHeader
     uint64_t namesOffset = out.size();
     out.insert(out.end(), oldNames.begin(), oldNames.end());
-    uint32_t nameAt = static_cast<uint32_t>(oldNames.size());
+    // A NUL first: a section whose name offset pointed just past the old
+    // table must not come to be called ".kesprg".
+    out.push_back(0);
+    uint32_t nameAt = static_cast<uint32_t>(oldNames.size() + 1);
     out.insert(out.end(), kProgramSectionName.begin(), kProgramSectionName.end());
     out.push_back(0);
 
@@ -97,7 +100,7 @@ bool embedContainer(std::span<const uint8_t> runtime, std::span<const uint8_t> c
         return fail(error, "program does not fit the 32-bit locator");
 
     names.offset = namesOffset;
-    names.size = oldNames.size() + kProgramSectionName.size() + 1;
+    names.size = oldNames.size() + 1 + kProgramSectionName.size() + 1;
     elf::writeSection(&out[shoff + static_cast<uint64_t>(h.shstrndx) * h.shentsize], h.is64, names);
     elf::SectionHeader program;
     program.name = nameAt;

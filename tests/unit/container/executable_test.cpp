@@ -187,6 +187,26 @@ TEST(ElfEmbed, EmbedsAndFindsInElf32AndElf64) {
     }
 }
 
+// A section whose name offset points just past the name table has no name;
+// extending the table must not give it the name ".kesprg".
+TEST(ElfEmbed, NameOffsetAtEndOfNameTableStaysNameless) {
+    std::vector<uint8_t> runtime = makeElf(true);
+    uint64_t shoff = readU64(&runtime[0x28]);
+    elf::SectionHeader str = elf::readSection(runtime, elf::Header{true, shoff, 64, 3, 2}, 2);
+    elf::SectionHeader nul = elf::readSection(runtime, elf::Header{true, shoff, 64, 3, 2}, 0);
+    nul.name = static_cast<uint32_t>(str.size);
+    elf::writeSection(&runtime[shoff], true, nul);
+    std::vector<uint8_t> program = testing::sampleBuilder().build(), out;
+    std::string error;
+    ASSERT_TRUE(embedContainer(runtime, program, out, error)) << error;
+    ProgramSection s;
+    ASSERT_TRUE(findProgramSection(out, s, error)) << error;
+    EXPECT_EQ(s.size, program.size());
+    elf::Header h;
+    ASSERT_TRUE(elf::parseHeader(out, h, error)) << error;
+    EXPECT_EQ(elf::findSection(out, h, kProgramSectionName), 3);
+}
+
 TEST(ElfEmbed, RefusesRuntimeWithoutOneLocator) {
     std::vector<uint8_t> program(600, 0);
     std::vector<uint8_t> none = makeElf(true);
