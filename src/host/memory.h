@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "host/out_of_memory.h"
+
 namespace kesto::mem {
 
 // Creates the heap, the region map and the first region. False on failure.
@@ -29,6 +31,8 @@ struct Allocator {
     template <class U>
     Allocator(const Allocator<U>&) noexcept {}
     T* allocate(std::size_t n) {
+        // Sizes travel as int32: a larger request must not wrap to a small block.
+        if (n > static_cast<std::size_t>(INT32_MAX) / sizeof(T)) kesto::mem::reportExhaustion();
         return static_cast<T*>(kesto::mem::allocate(static_cast<int32_t>(n * sizeof(T))));
     }
     void deallocate(T* p, std::size_t) noexcept { kesto::mem::release(p); }

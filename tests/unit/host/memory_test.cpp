@@ -368,6 +368,12 @@ TEST_F(MemoryExhaustionDeathTest, HeapGrowthFailureShowsTheEnglishMessage) {
                              "memory!"));
 }
 
+TEST_F(MemoryExhaustionDeathTest, ContainerRequestBeyondInt32IsExhaustionNotAWrappedSize) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT({ mem::Allocator<int64_t>().allocate(size_t{1} << 29); }, ::testing::ExitedWithCode(253),
+                ::testing::HasSubstr("Insufficient Memory"));
+}
+
 void markedReporter(const char* caption, const char* text) { std::fprintf(stderr, "[box] %s | %s\n", caption, text); }
 
 TEST_F(MemoryExhaustionDeathTest, ReplacedReporterGetsUtf8Texts) {
