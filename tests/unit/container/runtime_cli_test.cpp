@@ -111,6 +111,7 @@ TEST_F(Executables, KestoExitCodesAndMessages) {
         {"frobnicate", 2, "unknown command 'frobnicate'"},
         {"info", 2, "usage: kesto info FILE"},
         {"info " + dir_ + "/missing.kes", 1, "missing.kes: cannot open"},
+        {"info " + dir_, 1, "not a regular file"},
         {"info " + bad, 251, "kesto: " + bad + ": section PALETTE"},
         {"run " + bad, 251, "section PALETTE"},
         {"run " + good, 0, "not available yet"},
