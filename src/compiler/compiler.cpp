@@ -521,6 +521,12 @@ bool compileForm(int32_t e, const Form& form) {
             return true;
         case Pattern::Operand: {
             if (main && compileOperand(e, Handler(main), 0, -1, contextOf(form.operand))) return true;
+            if (main && form.operandOptional && form.operandHasDefault) {
+                const int32_t start = items.add(Handler(main));
+                if (addDefault(contextOf(form.operand), form.operandDefault)) return true;
+                items.takeBack(start);
+                return false;
+            }
             const AnyHandler alone = form.operandOptional ? form.handler(slot::kWithoutOperand) : nullptr;
             if (!alone) return false;
             items.add(Handler(alone));

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "engine/items.h"
+#include "graphics/colour_tables.h"
 #include "values/number_convert.h"
 
 namespace kesto::engine {
@@ -30,6 +31,12 @@ inline uint8_t readByte() {
 inline int64_t readFileTime() {
     const int64_t v = roundToInt64(runNumber() * 10000000.0);
     return v < 0 ? 0 : v;
+}
+
+// A colour number (red bits 0-7, green 8-15, blue 16-23) as a palette index.
+inline uint8_t readColour() {
+    const uint32_t c = static_cast<uint32_t>(roundToInt(runNumber()));
+    return gfx::gColourTables.colourMatch[((c >> 18) & 63) * 4096 + ((c >> 10) & 63) * 64 + ((c >> 2) & 63)];
 }
 
 }  // namespace kesto::engine

@@ -1,0 +1,54 @@
+#include "app/program_runner.h"
+
+#include "compiler/compiler.h"
+#include "container/loader.h"
+#include "engine/registry.h"
+#include "engine/run.h"
+#include "graphics/colour_tables.h"
+#include "host/exit.h"
+#include "host/host_state.h"
+#include "host/locale.h"
+#include "host/startup.h"
+
+namespace kesto::app {
+namespace {
+
+container::ProgramFile* running = nullptr;
+std::string runningPath;
+
+void locateContainer() {
+    if (!runningPath.empty()) host::hostState().programPath = runningPath;
+}
+
+void loadAndCompile() {
+    engine::registerAllHandlers();
+    loader::loadProgram(running->view);
+    host::setTextReloader(&loader::reloadTexts);
+    compiler::compileProgram();
+}
+
+void buildPalette() {
+    if (!gfx::initColourTables()) host::exitRuntime(host::kExitResourceOrContainer);
+}
+
+void mainRun() { engine::runMain(); }
+
+}  // namespace
+
+void runProgram(container::ProgramFile& program, const RunOptions& options) {
+    running = &program;
+    runningPath = options.programPath;
+    host::setStartupHook(host::StartupStep::Palette, &buildPalette);
+    host::setStartupHook(host::StartupStep::Container, &locateContainer);
+    host::setStartupHook(host::StartupStep::LoadAndCompile, &loadAndCompile);
+    host::setStartupHook(host::StartupStep::MainRun, &mainRun);
+    host::StartupInputs inputs = host::processStartupInputs();
+    if (options.commandLineGiven) {
+        std::vector<std::string> line{options.programPath};
+        line.insert(line.end(), options.arguments.begin(), options.arguments.end());
+        inputs.commandLine = host::joinCommandLine(line);
+    }
+    host::runRuntime(inputs);
+}
+
+}  // namespace kesto::app

@@ -1,0 +1,21 @@
+// Runs one program: start-up with the program's container, load, compile,
+// the main run, and the exit with the program's return code. Shared by the
+// player (`kesto run`) and the stand-alone run-time.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "container/program_file.h"
+
+namespace kesto::app {
+
+struct RunOptions {
+    std::string programPath;               // what the program sees as its own file
+    std::vector<std::string> arguments;    // the program's command-line parameters
+    bool commandLineGiven = false;         // arguments replace the process's own
+};
+
+// Never returns: the process ends through the exit routine.
+[[noreturn]] void runProgram(container::ProgramFile& program, const RunOptions& options);
+
+}  // namespace kesto::app
