@@ -2,6 +2,11 @@
 // byte-level queries, substrings and edits with their clamping rules.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "values/text.h"
@@ -545,6 +550,54 @@ TEST(TextPlatform, MissingDialogItem) {
     txt("x").setDialogItemText(nullptr);  // nothing happens
     txt("x").setDialogItemText(&item);
     EXPECT_EQ(item.text, "x");
+}
+
+TEST(TextPlatform, CurrentDirectory) {
+    char expected[4096];
+    ASSERT_NE(getcwd(expected, sizeof expected), nullptr);
+    Text t = txt("old");
+    t.fromCurrentDirectory();
+    if (std::strlen(expected) <= 260) EXPECT_EQ(str(t), expected);
+    else EXPECT_EQ(t.length(), 0);
+}
+
+// Unique names "KESxxxx.TMP" in the temporary directory; each file is
+// created empty so that the next call cannot return the same name.
+TEST(TextPlatform, TempFileNamesAreUniqueAndCreated) {
+    char dirTemplate[] = "/tmp/kesto_text_XXXXXX";
+    ASSERT_NE(mkdtemp(dirTemplate), nullptr);
+    const char* saved = std::getenv("TMPDIR");
+    std::string savedValue = saved ? saved : "";
+    setenv("TMPDIR", dirTemplate, 1);
+    Text a, b;
+    a.fromTempFileName();
+    b.fromTempFileName();
+    if (saved) setenv("TMPDIR", savedValue.c_str(), 1);
+    else unsetenv("TMPDIR");
+    std::string prefix = std::string(dirTemplate) + "/KES";
+    for (const Text* t : {&a, &b}) {
+        std::string name = str(*t);
+        EXPECT_EQ(name.compare(0, prefix.size(), prefix), 0) << name;
+        EXPECT_EQ(name.size(), prefix.size() + 8) << name;  // four hex digits and ".TMP"
+        EXPECT_EQ(name.substr(name.size() - 4), ".TMP");
+        struct stat st {};
+        EXPECT_EQ(stat(name.c_str(), &st), 0) << name;
+        EXPECT_EQ(st.st_size, 0);
+        unlink(name.c_str());
+    }
+    EXPECT_FALSE(a.equals(b));
+    rmdir(dirTemplate);
+}
+
+TEST(TextPlatform, TempFileNameInAMissingDirectoryIsEmpty) {
+    const char* saved = std::getenv("TMPDIR");
+    std::string savedValue = saved ? saved : "";
+    setenv("TMPDIR", "/nonexistent/kesto/dir", 1);
+    Text t = txt("old");
+    t.fromTempFileName();
+    if (saved) setenv("TMPDIR", savedValue.c_str(), 1);
+    else unsetenv("TMPDIR");
+    EXPECT_EQ(t.length(), 0);
 }
 
 }  // namespace
