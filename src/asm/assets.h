@@ -63,7 +63,7 @@ struct ImageResult {
 
 // Largest side and pixel count accepted from a PNG file.
 constexpr int32_t maxImageSide = 32768;
-constexpr int64_t maxImagePixels = int64_t{1} << 26;
+constexpr int64_t maxImagePixels = int64_t{1} << 24;  // bounds the decode buffer of a hostile header
 
 // Decodes a PNG (any colour type and bit depth) into palette indices:
 //  - alpha below one half (< 128 of 255) gives 0 (transparent);
