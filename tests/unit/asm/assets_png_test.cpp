@@ -260,14 +260,18 @@ TEST(PngImport, BrokenFilesGiveErrorsNamingTheFile) {
 }
 
 TEST(PngImport, OversizedImageIsRefusedBeforeDecoding) {
-    RawPng wide;
-    wide.colourType = PNG_COLOR_TYPE_GRAY;
-    wide.depth = 1;
-    wide.width = 40000;
-    wide.rows = {Bytes(5000, 0)};
-    ImageResult r = decodePng(encodeRaw(wide), "wide.png");
-    ASSERT_FALSE(r.ok());
-    EXPECT_NE(r.error.message.find("too large"), std::string::npos) << r.error.message;
+    // Too wide, and within the side limit but with too many pixels.
+    for (auto [w, h] : {std::pair{40000, 1}, {8192, 4096}}) {
+        RawPng big;
+        big.colourType = PNG_COLOR_TYPE_GRAY;
+        big.depth = 1;
+        big.width = w;
+        big.height = h;
+        big.rows.assign(std::size_t(h), Bytes(std::size_t(w + 7) / 8, 0));
+        ImageResult r = decodePng(encodeRaw(big), "big.png");
+        ASSERT_FALSE(r.ok()) << w << "x" << h;
+        EXPECT_NE(r.error.message.find("too large"), std::string::npos) << r.error.message;
+    }
 }
 
 TEST(PngImport, FilesAreFoundBesideTheSourceFile) {
