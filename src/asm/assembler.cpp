@@ -286,6 +286,7 @@ private:
         out.assign(blocks_.size(), {});
         std::vector<bool> given(blocks_.size(), false);
         for (const auto& tv : v.variants) {
+            if (blocks_.empty() && tv.units.empty() && tv.block < 0 && tv.language.empty()) continue;
             int32_t b = blockOf(tv);
             if (b < 0) return false;
             if (given[b]) return fail(tv.pos, "this text already has a variant for that language block");
@@ -451,7 +452,13 @@ private:
 
     bool applyAttrs(const Attrs& a, const Scope* local, ElementRecord& r) {
         r.flags = a.flags.value_or(0) | (a.off ? 0x10u : 0u);
-        if (a.hasName && a.name) {
+        if (a.hasName && a.name && a.name->kind == Value::Kind::Number) {
+            int64_t v = 0;
+            auto [p, ec] = std::from_chars(a.name->number.data(), a.name->number.data() + a.name->number.size(), v);
+            if (ec != std::errc() || p != a.name->number.data() + a.name->number.size() || v < INT32_MIN || v > INT32_MAX)
+                return fail(a.name->pos, "a name is a text, #N or an index number");
+            r.nameIndex = static_cast<int32_t>(v);
+        } else if (a.hasName && a.name) {
             r.nameIndex = place(kText, *a.name);
             if (r.nameIndex < 0) return false;
         }

@@ -122,8 +122,8 @@ private:
         if (peek() == 'e' || peek() == 'E') {
             t.text += peek();
             advance();
-            if (peek() == '-') {
-                t.text += '-';
+            if (peek() == '-' || peek() == '+') {  // '+' only reads as a value, never as digits
+                t.text += peek();
                 advance();
             }
             while (isDigit(peek()) || peek() == '.') {

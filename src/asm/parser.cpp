@@ -232,10 +232,21 @@ private:
             if (t.text == "hex" && peek(1).kind == Tok::String) return hexValue();
             if (t.text == "bits" && peek(1).kind == Tok::Number) {
                 take();
-                auto b = integer(0, INT64_MAX);
-                if (!b) return std::nullopt;
+                const Token& h = take();
+                uint64_t bits = 0;
+                bool good = h.text.size() > 2 && h.text.size() <= 18 && h.text[0] == '0' && (h.text[1] | 0x20) == 'x';
+                for (std::size_t k = 2; good && k < h.text.size(); ++k) {
+                    char c = static_cast<char>(h.text[k] | 0x20);
+                    int d = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+                    good = d >= 0;
+                    bits = bits * 16 + static_cast<uint64_t>(d);
+                }
+                if (!good) {
+                    error(h, "bits takes up to 16 hexadecimal digits after 0x");
+                    return std::nullopt;
+                }
                 v.kind = Value::Kind::Bits;
-                v.integer = *b;
+                v.integer = static_cast<int64_t>(bits);
                 return v;
             }
             if (peek(1).kind == Tok::LParen) return importValue();

@@ -1,0 +1,77 @@
+// `kesto build SOURCE -o OUT [--rel]` and `kesto build --embed SOURCE -o
+// PROGRAM`: assembles a program source into a container, or into a
+// stand-alone executable made from the kesto-runtime beside this tool.
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "asm/assembler.h"
+#include "cli.h"
+#include "container/embed.h"
+
+namespace kesto::app {
+namespace {
+
+int runBuild(const std::vector<std::string>& args);
+const Command kBuild{"build", "build [--rel] [--embed] SOURCE -o OUT",
+                     "assemble a .kes source into a container (or an executable with --embed)", runBuild};
+KESTO_COMMAND(kBuild);
+
+std::filesystem::path runtimeBesideTool() {
+    std::error_code ec;
+    auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
+    return ec ? std::filesystem::path("kesto-runtime") : self.parent_path() / "kesto-runtime";
+}
+
+bool writeFile(const std::string& path, const std::vector<uint8_t>& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    return static_cast<bool>(out.flush());
+}
+
+int runBuild(const std::vector<std::string>& args) {
+    std::string source, out;
+    bool rel = false, embed = false;
+    for (std::size_t i = 1; i < args.size(); ++i) {
+        if (args[i] == "--rel") rel = true;
+        else if (args[i] == "--embed") embed = true;
+        else if (args[i] == "-o" && i + 1 < args.size()) out = args[++i];
+        else if (!args[i].empty() && args[i][0] == '-') return usageError(kBuild, "unknown option '" + args[i] + "'");
+        else if (source.empty()) source = args[i];
+        else return usageError(kBuild, "unexpected argument '" + args[i] + "'");
+    }
+    if (source.empty()) return usageError(kBuild, "build needs a SOURCE");
+    if (out.empty()) return usageError(kBuild, "build needs -o OUT");
+
+    std::ifstream in(source, std::ios::binary);
+    if (!in) return fail(kExitUnreadable, source + ": cannot read the file");
+    std::ostringstream text;
+    text << in.rdbuf();
+    kasm::AssembleOptions options;
+    options.rel = rel;
+    kasm::AssembleResult r = kasm::assembleSource(text.str(), source, options);
+    if (!r.ok()) {
+        std::fputs(kasm::formatErrors(r, source, text.str()).c_str(), stderr);
+        return kExitUsage;
+    }
+    if (embed) {
+        std::string error;
+        if (!container::embedContainerFile(runtimeBesideTool().string(), r.container, out, error))
+            return fail(kExitUnreadable, error);
+        std::filesystem::permissions(out, std::filesystem::perms::owner_exec | std::filesystem::perms::group_exec |
+                                              std::filesystem::perms::others_exec,
+                                     std::filesystem::perm_options::add);
+        return kExitOk;
+    }
+    if (!writeFile(out, r.container)) {
+        std::filesystem::remove(out);
+        return fail(kExitUnreadable, out + ": cannot write the file");
+    }
+    return kExitOk;
+}
+
+}  // namespace
+}  // namespace kesto::app

@@ -1,0 +1,46 @@
+// `kesto disasm FILE [-o OUT]`: prints the program of a raw container or of
+// an executable that carries one as program source.
+#include <cstdio>
+#include <fstream>
+
+#include "asm/disassembler.h"
+#include "cli.h"
+#include "container/program_file.h"
+
+namespace kesto::app {
+namespace {
+
+int runDisasm(const std::vector<std::string>& args);
+const Command kDisasm{"disasm", "disasm FILE [-o OUT]", "print the program in FILE as .kes source", runDisasm};
+KESTO_COMMAND(kDisasm);
+
+int runDisasm(const std::vector<std::string>& args) {
+    std::string file, out;
+    for (std::size_t i = 1; i < args.size(); ++i) {
+        if (args[i] == "-o" && i + 1 < args.size()) out = args[++i];
+        else if (!args[i].empty() && args[i][0] == '-') return usageError(kDisasm, "unknown option '" + args[i] + "'");
+        else if (file.empty()) file = args[i];
+        else return usageError(kDisasm, "unexpected argument '" + args[i] + "'");
+    }
+    if (file.empty()) return usageError(kDisasm, "disasm needs a FILE");
+    container::ProgramFile program;
+    std::string error;
+    switch (container::loadProgramFile(file, program, error)) {
+        case container::LoadStatus::Unreadable: return fail(kExitUnreadable, error);
+        case container::LoadStatus::BadContainer: return fail(kExitBadContainer, error);
+        case container::LoadStatus::Ok: break;
+    }
+    std::string source;
+    if (!kasm::disassemble(program.container(), source, error)) return fail(kExitBadContainer, file + ": " + error);
+    if (out.empty()) {
+        std::fwrite(source.data(), 1, source.size(), stdout);
+        return kExitOk;
+    }
+    std::ofstream o(out, std::ios::binary | std::ios::trunc);
+    o.write(source.data(), static_cast<std::streamsize>(source.size()));
+    if (!o.flush()) return fail(kExitUnreadable, out + ": cannot write the file");
+    return kExitOk;
+}
+
+}  // namespace
+}  // namespace kesto::app
