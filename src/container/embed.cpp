@@ -116,6 +116,12 @@ bool embedContainer(std::span<const uint8_t> runtime, std::span<const uint8_t> c
     }
     setHeaderWords(out, h, shoff, h.shnum + 1);
 
+    // A damaged name table (a name running off its end, an offset past it)
+    // could let an old section take the new name; only the new one may.
+    elf::Header check;
+    if (!elf::parseHeader(out, check, error) || elf::findSection(out, check, kProgramSectionName) != h.shnum)
+        return fail(error, "run-time has a malformed section-name table");
+
     writeU32(&out[locator + 8], static_cast<uint32_t>(containerOffset));
     writeU32(&out[locator + 12], static_cast<uint32_t>(container.size()));
     return true;

@@ -207,6 +207,28 @@ TEST(ElfEmbed, NameOffsetAtEndOfNameTableStaysNameless) {
     EXPECT_EQ(elf::findSection(out, h, kProgramSectionName), 3);
 }
 
+// The last name of the table runs off its end as ".kesprg" without a NUL:
+// it is no name now and must not become one when the table grows.
+TEST(ElfEmbed, UnterminatedLastNameIsNotCompleted) {
+    std::vector<uint8_t> runtime = makeElf(false);
+    elf::Header h;
+    std::string error;
+    ASSERT_TRUE(elf::parseHeader(runtime, h, error)) << error;
+    elf::SectionHeader str = elf::readSection(runtime, h, 2);
+    std::memcpy(&runtime[str.offset + 7], ".kesprg", 7);
+    str.size = 14;
+    elf::writeSection(&runtime[h.shoff + 2 * h.shentsize], false, str);
+    ProgramSection s;
+    EXPECT_FALSE(findProgramSection(runtime, s, error));
+    std::vector<uint8_t> program = testing::sampleBuilder().build(), out;
+    if (embedContainer(runtime, program, out, error)) {
+        ASSERT_TRUE(findProgramSection(out, s, error)) << error;
+        EXPECT_EQ(s.size, program.size());
+    } else {
+        EXPECT_NE(error.find("section-name table"), std::string::npos) << error;
+    }
+}
+
 TEST(ElfEmbed, RefusesRuntimeWithoutOneLocator) {
     std::vector<uint8_t> program(600, 0);
     std::vector<uint8_t> none = makeElf(true);
