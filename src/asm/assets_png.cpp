@@ -87,7 +87,7 @@ bool pngReadHeader(PngJob* job) {
     if (colourType == PNG_COLOR_TYPE_PALETTE) png_set_palette_to_rgb(job->png);
     if (colourType == PNG_COLOR_TYPE_GRAY && depth < 8) png_set_expand_gray_1_2_4_to_8(job->png);
     if (hasTrns) png_set_tRNS_to_alpha(job->png);
-    if (depth == 16) png_set_scale_16(job->png);
+    if (depth == 16) png_set_scale_16(job->png);  // rounds; 0x7FFF -> 127 and 0x8000 -> 128 keep the one-half threshold
     if (!(colourType & PNG_COLOR_MASK_COLOR)) png_set_gray_to_rgb(job->png);
     if (!(colourType & PNG_COLOR_MASK_ALPHA) && !hasTrns) png_set_add_alpha(job->png, 0xFF, PNG_FILLER_AFTER);
     png_set_interlace_handling(job->png);

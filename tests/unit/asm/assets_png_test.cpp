@@ -147,12 +147,13 @@ TEST(PngImport, GreyAndSixteenBitImagesAreMatchedLikeTrueColour) {
     RawPng deep;
     deep.colourType = PNG_COLOR_TYPE_RGB_ALPHA;
     deep.depth = 16;
-    deep.width = 2;
-    // (0xFFFF, 0, 0, opaque) and (0, 0xFFFF, 0, alpha 0x7F00: below one half)
-    deep.rows = {{0xFF, 0xFF, 0, 0, 0, 0, 0xFF, 0xFF, 0, 0, 0xFF, 0xFF, 0, 0, 0x7F, 0}};
+    deep.width = 3;
+    // Red opaque; green at alpha 0x7FFF (just below one half); blue at 0x8000.
+    deep.rows = {{0xFF, 0xFF, 0, 0, 0, 0, 0xFF, 0xFF, 0, 0, 0xFF, 0xFF, 0, 0, 0x7F, 0xFF,
+                  0, 0, 0, 0, 0xFF, 0xFF, 0x80, 0x00}};
     ImageResult d = decodePng(encodeRaw(deep), "deep.png");
     ASSERT_TRUE(d.ok()) << d.error.message;
-    EXPECT_EQ(d.image.pixels, (Bytes{2, 0}));
+    EXPECT_EQ(d.image.pixels, (Bytes{2, 0, 134}));
 }
 
 TEST(PngImport, RowsAreStoredBottomRowFirst) {
