@@ -699,29 +699,60 @@ private:
         return out + "\n";
     }
 
-    std::string topLevel() {
-        std::string out;
-        const Forest& g = f_[0];
-        const Forest& l = forest(kLocal);
-        const Forest& p = forest(kProgram);
+    // Which GLOBAL declarations are written as functions, decided before
+    // anything is printed so that calls of later functions find the
+    // parameter names of their callee.
+    struct Piece {
+        enum Kind { Global, Func, Local, Program } kind;
+        int32_t g = -1, l = -1, p = -1;
+    };
+
+    std::vector<Piece> plan() const {
+        std::vector<Piece> out;
+        const Forest& l = f_[1];
+        const Forest& p = f_[2];
         std::size_t li = 0, pi = 0;
-        std::set<std::string> loose;
-        for (int32_t gi : g.top) {
+        for (int32_t gi : f_[0].top) {
             std::size_t lk = 0, pk = 0;
             if (isFuncDecl(gi) && findFunc(gi, li, pi, lk, pk)) {
-                for (; li < lk; ++li) out += looseLocal(l.top[li], loose);
-                for (; pi < pk; ++pi) out += looseProgram(p.top[pi]);
-                out += func(gi, l.top[lk], p.top[pk]);
+                for (; li < lk; ++li) out.push_back({Piece::Local, -1, l.top[li], -1});
+                for (; pi < pk; ++pi) out.push_back({Piece::Program, -1, -1, p.top[pi]});
+                out.push_back({Piece::Func, gi, l.top[lk], p.top[pk]});
                 li = lk + 1;
                 pi = pk + 1;
-                continue;
+            } else {
+                out.push_back({Piece::Global, gi, -1, -1});
             }
-            Ctx c;
-            c.forest = kGlobal;
-            out += element(g, gi, c) + "\n";
         }
-        for (; li < l.top.size(); ++li) out += looseLocal(l.top[li], loose);
-        for (; pi < p.top.size(); ++pi) out += looseProgram(p.top[pi]);
+        for (; li < l.top.size(); ++li) out.push_back({Piece::Local, -1, l.top[li], -1});
+        for (; pi < p.top.size(); ++pi) out.push_back({Piece::Program, -1, -1, p.top[pi]});
+        return out;
+    }
+
+    std::string topLevel() {
+        auto pieces = plan();
+        Forest& l = forest(kLocal);
+        for (const auto& pc : pieces) {
+            if (pc.kind != Piece::Func) continue;
+            std::set<std::string> taken;
+            labelSubtree(l, pc.l, 'v', taken);
+            collectLabels(l, pc.l, calleeLabels_[pc.g]);
+        }
+        std::set<std::string> loose;
+        std::string out;
+        for (const auto& pc : pieces) {
+            switch (pc.kind) {
+                case Piece::Global: {
+                    Ctx c;
+                    c.forest = kGlobal;
+                    out += element(f_[0], pc.g, c) + "\n";
+                    break;
+                }
+                case Piece::Func: out += "\n" + func(pc.g, pc.l, pc.p); break;
+                case Piece::Local: out += looseLocal(pc.l, loose); break;
+                case Piece::Program: out += looseProgram(pc.p); break;
+            }
+        }
         return out;
     }
 
@@ -771,10 +802,7 @@ private:
         Forest& g = f_[0];
         Forest& l = forest(kLocal);
         Forest& p = forest(kProgram);
-        std::set<std::string> taken;
-        labelSubtree(l, li, 'v', taken);
         auto& labels = calleeLabels_[gi];
-        collectLabels(l, li, labels);
 
         // Allocation order: the GLOBAL record, the local definition, the body.
         std::string out = "func " + g.label[gi];
@@ -818,7 +846,7 @@ private:
         pc.locals = &labels;
         pc.depth = 1;
         for (int32_t s : p.children[pi]) out += indent(1) + element(p, s, pc) + "\n";
-        return out + "}\n\n";
+        return out + "}\n";
     }
 
     void collectLabels(const Forest& l, int32_t i, std::map<int32_t, std::string>& out) const {
