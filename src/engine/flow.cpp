@@ -58,6 +58,7 @@ inline void skipTo(const Item* p) { ip = const_cast<Item*>(p) + p->jump; }
 
 void hBlock() {
     int32_t remaining = self().a;  // statements - 1
+    if (remaining < 0) return;     // a call's frame block with nothing to push or pop
     Item* p = ip;
     for (;;) {
         if (flags) return skipTo(p);
