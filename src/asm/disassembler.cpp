@@ -602,12 +602,10 @@ private:
         } else {
             e.nameIndex = -2;  // always write the name
         }
-        std::string value;
-        if (r.dataSection == vt->section && r.dataIndex >= 0) {
-            value = " = " + valueAt(vt->section, r.dataIndex);
-            e.dataDone = true;
-        }
-        auto attrs = attrList(f, i, e);
+        bool valueForm = r.dataSection == vt->section && r.dataIndex >= 0;
+        e.dataDone = valueForm;
+        auto attrs = attrList(f, i, e);  // places the name before the value
+        std::string value = valueForm ? " = " + valueAt(vt->section, r.dataIndex) : "";
         return label + joinAttrs(attrs) + ": " + std::string(vt->keyword) + value;
     }
 
