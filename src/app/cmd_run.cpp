@@ -1,7 +1,11 @@
-// `kesto run FILE`: locates and checks the program's container. Loading and
-// running the program are added by the loader and engine.
+// `kesto run FILE [options] [-- ARGS]`: runs the program in FILE — a raw
+// container, an executable carrying one, or a program source (.kes), which
+// is assembled in memory. The process exits with the program's return code.
 #include <cstdio>
+#include <cstdlib>
 
+#include "app/program_runner.h"
+#include "asm/assembler.h"
 #include "cli.h"
 #include "container/program_file.h"
 
@@ -9,22 +13,76 @@ namespace kesto::app {
 namespace {
 
 int runRun(const std::vector<std::string>& args);
-const Command kRun{"run", "run FILE [-- ARGS]", "run the program in FILE (raw container, PE or ELF)", runRun};
+const Command kRun{"run", "run FILE [--headless] [--seed N] [--clock \"YYYY-MM-DD HH:MM:SS\"] [-- ARGS]",
+                   "run the program in FILE (.kes source, raw container, PE or ELF)", runRun};
 KESTO_COMMAND(kRun);
 
-int runRun(const std::vector<std::string>& args) {
-    if (args.size() < 2 || args[1] == "--") return usageError(kRun, "run needs a FILE");
-    if (args.size() > 2 && args[2] != "--") return usageError(kRun, "unexpected argument '" + args[2] + "'");
-    container::ProgramFile program;
+bool endsWith(const std::string& s, const std::string& tail) {
+    return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+// Options reach the run-time's subsystems through the environment, the
+// same way a stand-alone executable receives them.
+int parseRunOptions(const std::vector<std::string>& args, std::string& file, RunOptions& options) {
+    for (size_t i = 1; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        auto value = [&](const char* name) -> const std::string* {
+            if (i + 1 >= args.size()) return nullptr;
+            ::setenv(name, args[++i].c_str(), 1);
+            return &args[i];
+        };
+        if (a == "--") {
+            options.arguments.assign(args.begin() + long(i) + 1, args.end());
+            options.commandLineGiven = true;
+            break;
+        } else if (a == "--headless") {
+            ::setenv("KESTO_BACKEND", "headless", 1);
+        } else if (a == "--seed") {
+            if (!value("KESTO_SEED")) return usageError(kRun, "--seed needs a number");
+        } else if (a == "--clock") {
+            if (!value("KESTO_CLOCK")) return usageError(kRun, "--clock needs \"YYYY-MM-DD HH:MM:SS\"");
+        } else if (a.size() > 1 && a[0] == '-') {
+            return usageError(kRun, "unknown option '" + a + "'");
+        } else if (file.empty()) {
+            file = a;
+        } else {
+            return usageError(kRun, "unexpected argument '" + a + "'");
+        }
+    }
+    if (file.empty()) return usageError(kRun, "run needs a FILE");
+    options.commandLineGiven = true;  // the program sees its own file, not the player
+    return kExitOk;
+}
+
+int loadForRun(const std::string& file, container::ProgramFile& program) {
     std::string error;
-    switch (container::loadProgramFile(args[1], program, error)) {
+    container::LoadStatus status;
+    if (endsWith(file, ".kes")) {
+        kasm::AssembleResult assembled = kasm::assembleFile(file);
+        if (!assembled.ok()) {
+            std::fputs(kasm::formatErrors(assembled, file, "").c_str(), stderr);
+            return kExitUsage;
+        }
+        status = container::loadProgramBytes(std::move(assembled.container), file, program, error);
+    } else {
+        status = container::loadProgramFile(file, program, error);
+    }
+    switch (status) {
         case container::LoadStatus::Unreadable: return fail(kExitUnreadable, error);
         case container::LoadStatus::BadContainer: return fail(kExitBadContainer, error);
-        case container::LoadStatus::Ok: break;
+        case container::LoadStatus::Ok: return kExitOk;
     }
-    std::fprintf(stderr, "kesto: %s: container is valid (%s); running programs is not available yet\n",
-                 args[1].c_str(), std::string(container::fileKindName(program.section.kind)).c_str());
     return kExitOk;
+}
+
+int runRun(const std::vector<std::string>& args) {
+    std::string file;
+    RunOptions options;
+    if (int code = parseRunOptions(args, file, options)) return code;
+    static container::ProgramFile program;  // lives until the process ends
+    if (int code = loadForRun(file, program)) return code;
+    options.programPath = file;
+    runProgram(program.view, options);
 }
 
 }  // namespace

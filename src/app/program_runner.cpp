@@ -13,7 +13,7 @@
 namespace kesto::app {
 namespace {
 
-container::ProgramFile* running = nullptr;
+const container::ContainerView* running = nullptr;
 std::string runningPath;
 
 void locateContainer() {
@@ -22,7 +22,7 @@ void locateContainer() {
 
 void loadAndCompile() {
     engine::registerAllHandlers();
-    loader::loadProgram(running->view);
+    loader::loadProgram(*running);
     host::setTextReloader(&loader::reloadTexts);
     compiler::compileProgram();
 }
@@ -35,8 +35,8 @@ void mainRun() { engine::runMain(); }
 
 }  // namespace
 
-void runProgram(container::ProgramFile& program, const RunOptions& options) {
-    running = &program;
+void runProgram(const container::ContainerView& view, const RunOptions& options) {
+    running = &view;
     runningPath = options.programPath;
     host::setStartupHook(host::StartupStep::Palette, &buildPalette);
     host::setStartupHook(host::StartupStep::Container, &locateContainer);

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "container/program_file.h"
+#include "container/reader.h"
 
 namespace kesto::app {
 
@@ -16,6 +16,7 @@ struct RunOptions {
 };
 
 // Never returns: the process ends through the exit routine.
-[[noreturn]] void runProgram(container::ProgramFile& program, const RunOptions& options);
+// The view (and the bytes it points into) must live until the process ends.
+[[noreturn]] void runProgram(const container::ContainerView& view, const RunOptions& options);
 
 }  // namespace kesto::app

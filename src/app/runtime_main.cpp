@@ -1,11 +1,13 @@
 // The stand-alone run-time: finds the program in its own .kesprg section
-// through the container locator and checks it. Exit 251 when there is none
-// or it is malformed.
+// through the container locator, checks it and runs it. Exit 251 when there
+// is none or it is malformed.
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "app/program_runner.h"
 #include "container/locator.h"
+#include "host/host_state.h"
 #include "container/reader.h"
 
 namespace {
@@ -25,5 +27,8 @@ int main() {
     if (!kesto::container::readOwnContainer(bytes, error)) return badContainer(error);
     static kesto::container::ContainerView view;
     if (!view.parse(bytes, error)) return badContainer("embedded program: " + error);
-    return 0;
+    // The whole command line belongs to the program.
+    kesto::app::RunOptions options;
+    options.programPath = kesto::host::executablePath();
+    kesto::app::runProgram(view, options);
 }
