@@ -148,7 +148,8 @@ public:
         std::string out = header();
         out += body;
         out += pool();
-        return out;
+        std::size_t start = out.find_first_not_of('\n');
+        return start == std::string::npos ? std::string() : out.substr(start);
     }
 
 private:
