@@ -9,6 +9,7 @@
 #include "host/host_state.h"
 #include "host/locale.h"
 #include "host/startup.h"
+#include "values/number_functions.h"
 
 namespace kesto::app {
 namespace {
@@ -38,6 +39,7 @@ void mainRun() { engine::runMain(); }
 void runProgram(const container::ContainerView& view, const RunOptions& options) {
     running = &view;
     runningPath = options.programPath;
+    values::installNumberStartupHooks();
     host::setStartupHook(host::StartupStep::Palette, &buildPalette);
     host::setStartupHook(host::StartupStep::Container, &locateContainer);
     host::setStartupHook(host::StartupStep::LoadAndCompile, &loadAndCompile);

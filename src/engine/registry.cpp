@@ -2,6 +2,7 @@
 
 #include "dialogs/console.h"
 #include "engine/handlers.h"
+#include "values/number_functions.h"
 
 namespace kesto::engine {
 
@@ -11,6 +12,7 @@ void registerAllHandlers() {
     done = true;
     registerCoreTypeHandlers();
     dialogs::registerConsoleHandlers();
+    values::registerNumberHandlers();
 }
 
 }  // namespace kesto::engine
