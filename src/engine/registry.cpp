@@ -2,7 +2,9 @@
 
 #include "dialogs/console.h"
 #include "engine/handlers.h"
+#include "values/logic_functions.h"
 #include "values/number_functions.h"
+#include "values/text_functions.h"
 
 namespace kesto::engine {
 
@@ -13,6 +15,8 @@ void registerAllHandlers() {
     registerCoreTypeHandlers();
     dialogs::registerConsoleHandlers();
     values::registerNumberHandlers();
+    values::registerTextFunctionHandlers();
+    values::registerLogicFunctionHandlers();
 }
 
 }  // namespace kesto::engine

@@ -1,0 +1,298 @@
+// Handlers of the text functions and of the number functions that take text
+// operands. Each text handler replaces the value of the Text it is given;
+// operands are evaluated in element order into stack temporaries.
+#include "values/text_functions.h"
+
+#include <string>
+#include <vector>
+
+#include "compiler/catalogue.h"
+#include "dialogs/console.h"
+#include "engine/flow.h"
+#include "engine/operands.h"
+#include "host/host_state.h"
+#include "values/code_page.h"
+#include "values/number_format.h"
+
+namespace kesto::values {
+
+using engine::readInteger;
+using engine::readNumber;
+using engine::readUnsigned;
+using engine::runInto;
+using engine::self;
+
+namespace {
+
+// --- text results --------------------------------------------------------
+
+// Several operands: each one into one temporary, appended in turn. The
+// first non-empty piece is shared rather than copied.
+void concatSeveral(Text& out) {
+    int32_t remaining = self().a;
+    out.clear();
+    Text piece;
+    for (;;) {
+        runInto(piece);
+        if (out.isEmpty()) out = piece;
+        else out.append(piece);
+        if (remaining-- == 0) return;
+    }
+}
+void concatOne(Text& out) { runInto(out); }
+
+void textLeft(Text& out) {
+    const int32_t n = readInteger();
+    Text t;
+    runInto(t);
+    out = t.leftPart(n);
+}
+
+void textSkip(Text& out) {
+    const int32_t n = readInteger();
+    Text t;
+    runInto(t);
+    // In 64 bits: a count of -2147483648 must keep the whole text.
+    const int64_t keep = int64_t(t.length()) - n;
+    out = t.rightPart(keep > t.length() ? t.length() : int32_t(keep));
+}
+
+void textMid(Text& out) {
+    const int32_t start = readInteger();
+    const int32_t n = readInteger();
+    Text t;
+    runInto(t);
+    out = t.midPart(start, n);
+}
+
+void textLine(Text& out) {
+    const int32_t n = readInteger();
+    Text t;
+    runInto(t);
+    out = t.line(n);
+}
+
+void lowerCase(Text& out) {
+    runInto(out);
+    out.toLower();
+}
+
+void upperCase(Text& out) {
+    runInto(out);
+    out.toUpper();
+}
+
+void numberToText(Text& out) { out = formatNumber(readNumber()); }
+
+void charFromCode(Text& out) { out = Text::fromChar(uint8_t(readInteger())); }
+
+void twoDigits(Text& out) {
+    const int32_t v = readInteger();
+    out.clear();
+    out.appendTwoDigits(v);
+}
+
+void hexText(Text& out) { out = formatHex8(readUnsigned()); }
+
+void newLine(Text& out) { out = crlfText(); }
+void emptyText(Text& out) { out.clear(); }
+void commandLine(Text& out) { out = commandLineText(); }
+
+void commandParam(Text& out) {
+    out.clear();
+    const int32_t i = readInteger();
+    out = commandParameter(commandLineText(), i);
+}
+
+void programFile(Text& out) { out = programFileText(); }
+
+TypedCharRing ring;
+
+void typedChar(Text& out) { out = Text::fromChar(ring.pop()); }
+
+// The window procedure fills the ring while the pump waits; a pending stop
+// or console mode (no window input) ends the wait with the empty text.
+void typedCharWait(Text& out) {
+    while (ring.empty()) {
+        if (engine::flags != 0 || dialogs::consoleMode()) return out.clear();
+        engine::pump.waitTicks(1);
+    }
+    out = Text::fromChar(ring.pop());
+}
+
+// --- number results ------------------------------------------------------
+
+double textLength() {
+    Text t;
+    runInto(t);
+    return t.length();
+}
+
+double textToNumber() {
+    Text t;
+    runInto(t);
+    return double(parseNumber(t.chars()));
+}
+
+double textFind() {
+    Text sought, t;
+    runInto(sought);
+    runInto(t);
+    return t.find(sought);
+}
+
+double charCode() {
+    Text t;
+    runInto(t);
+    return t.charAt(0);
+}
+
+double lineCount() {
+    Text t;
+    runInto(t);
+    return t.lineCount();
+}
+
+// --- command line --------------------------------------------------------
+
+// Taken as a signed byte, as the splitting rules count: 128..255 are
+// negative and never separate parameters.
+int32_t signedCode(uint8_t c) { return int8_t(c); }
+bool isBlank(uint8_t c) { return signedCode(c) >= 1 && signedCode(c) <= 32; }
+bool endsParameter(uint8_t c) { return signedCode(c) >= 0 && signedCode(c) <= 32; }
+
+// Removes quotation marks; a mark directly after a removed one stays.
+Text withoutQuotes(const uint8_t* p, int32_t n) {
+    Text out = Text::fromChars(reinterpret_cast<const char*>(p), n);
+    char* s = out.writableChars();
+    int32_t kept = 0;
+    for (int32_t k = 0; k < n; ++k) {
+        if (p[k] != '"') s[kept++] = char(p[k]);
+        else if (k + 1 < n && p[k + 1] == '"') s[kept++] = char(p[++k]);
+    }
+    out.setLength(kept);
+    return out;
+}
+
+// Operating-system strings are UTF-8; programs see them in their code page.
+Text fromSystemString(const std::string& s) {
+    const codepage::Table* table = codepage::currentTable();
+    if (!table) return Text::fromChars(s.data(), int32_t(s.size()));
+    std::vector<char16_t> wide;
+    wide.reserve(s.size());
+    const auto* p = reinterpret_cast<const uint8_t*>(s.data());
+    const size_t n = s.size();
+    for (size_t i = 0; i < n;) {
+        const uint8_t b = p[i];
+        size_t len = b < 0x80 ? 1 : (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : (b >> 3) == 30 ? 4 : 0;
+        uint32_t cp = len == 1 ? b : b & (0x7Fu >> len);
+        bool valid = len > 0 && i + len <= n;
+        for (size_t k = 1; valid && k < len; ++k) {
+            valid = (p[i + k] & 0xC0) == 0x80;
+            cp = (cp << 6) | (p[i + k] & 0x3Fu);
+        }
+        wide.push_back(valid && cp <= 0xFFFF ? char16_t(cp) : u'?');
+        i += valid ? len : 1;
+    }
+    return Text::fromWide(wide.data(), int32_t(wide.size()));
+}
+
+struct FixedTexts {
+    bool ready = false;
+    Text commandLine, programFile, crlf;
+};
+FixedTexts& fixedTexts();  // built on first use
+
+}  // namespace
+
+Text commandParameter(const Text& line, int32_t i) {
+    if (i < 0) return Text();
+    const uint8_t* p = line.bytes();
+    const int32_t n = line.length();
+    int32_t start = 0, end = 0;
+    for (int32_t round = 0; round <= i; ++round) {
+        start = end;
+        while (start < n && isBlank(p[start])) ++start;
+        bool quoted = false;
+        end = start;
+        while (end < n && (quoted || !endsParameter(p[end]))) {
+            if (p[end] == '"') quoted = !quoted;
+            ++end;
+        }
+        // Past the last parameter, or stuck at a zero byte: every later
+        // round would find the same empty parameter.
+        if (end == start) return Text();
+    }
+    return withoutQuotes(p + start, end - start);
+}
+
+namespace {
+FixedTexts& fixedTexts() {
+    static FixedTexts texts;
+    if (!texts.ready) {
+        texts.commandLine = fromSystemString(host::hostState().commandLine);
+        texts.programFile = fromSystemString(host::hostState().programPath);
+        texts.crlf = "\r\n";
+        texts.ready = true;
+    }
+    return texts;
+}
+}  // namespace
+
+const Text& commandLineText() { return fixedTexts().commandLine; }
+const Text& programFileText() { return fixedTexts().programFile; }
+const Text& crlfText() { return fixedTexts().crlf; }
+
+void TypedCharRing::push(uint8_t c) {
+    chars_[write_] = c;
+    write_ = (write_ + 1) % kSize;
+    if (write_ == read_) read_ = (read_ + 1) % kSize;
+}
+
+uint8_t TypedCharRing::pop() {
+    if (empty()) return 0;
+    const uint8_t c = chars_[read_];
+    read_ = (read_ + 1) % kSize;
+    return c;
+}
+
+TypedCharRing& typedChars() { return ring; }
+
+void registerTextFunctionHandlers() {
+    using compiler::attachHandler;
+    using compiler::Context;
+    namespace slot = compiler::slot;
+    constexpr Context T = Context::Text, N = Context::Number;
+    attachHandler(285, T, slot::kSeveral, &concatSeveral);
+    attachHandler(285, T, slot::kOne, &concatOne);
+    attachHandler(277, T, slot::kMain, &textLeft);
+    attachHandler(279, T, slot::kMain, &textSkip);
+    attachHandler(281, T, slot::kMain, &textMid);
+    attachHandler(381, T, slot::kMain, &textLine);
+    attachHandler(289, T, slot::kMain, &lowerCase);
+    attachHandler(290, T, slot::kMain, &upperCase);
+    attachHandler(287, T, slot::kMain, &numberToText);
+    attachHandler(297, T, slot::kMain, &charFromCode);
+    attachHandler(512, T, slot::kMain, &twoDigits);
+    attachHandler(513, T, slot::kMain, &hexText);
+    attachHandler(523, T, slot::kMain, &newLine);
+    attachHandler(717, T, slot::kMain, &emptyText);
+    attachHandler(718, T, slot::kMain, &emptyText);
+    attachHandler(244, T, slot::kMain, &commandLine);
+    attachHandler(580, T, slot::kMain, &commandParam);
+    attachHandler(581, T, slot::kMain, &programFile);
+    attachHandler(126, T, slot::kMain, &typedChar);
+    attachHandler(348, T, slot::kMain, &typedCharWait);
+    attachHandler(284, N, slot::kMain, &textLength);
+    attachHandler(286, N, slot::kMain, &textToNumber);
+    attachHandler(291, N, slot::kMain, &textFind);
+    attachHandler(296, N, slot::kMain, &charCode);
+    attachHandler(380, N, slot::kMain, &lineCount);
+}
+
+void resetTextFunctionsForTests() {
+    fixedTexts().ready = false;
+    ring.clear();
+}
+
+}  // namespace kesto::values
