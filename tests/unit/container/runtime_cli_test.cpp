@@ -98,11 +98,11 @@ TEST_F(Executables, EmbeddedProgramIsFoundByTheTools) {
 TEST_F(Executables, KestoExitCodesAndMessages) {
     ContainerBuilder rel = testing::sampleBuilder();
     rel.setScrambled(true);
-    std::string good = write("good.kes", testing::sampleBuilder().build());
-    std::string relPath = write("rel.kes", rel.build());
+    std::string good = write("good.kesprg", testing::sampleBuilder().build());
+    std::string relPath = write("rel.kesprg", rel.build());
     std::vector<uint8_t> cut = testing::sampleBuilder().build();
     cut.resize(cut.size() - 3);
-    std::string bad = write("cut.kes", cut);
+    std::string bad = write("cut.kesprg", cut);
     struct Case { std::string args; int code; std::string message; };
     const Case cases[] = {
         {"--help", 0, "info FILE"},
@@ -114,8 +114,10 @@ TEST_F(Executables, KestoExitCodesAndMessages) {
         {"info " + dir_, 1, "not a regular file"},
         {"info " + bad, 251, "kesto: " + bad + ": section PALETTE"},
         {"run " + bad, 251, "section PALETTE"},
-        {"run " + good, 0, "not available yet"},
-        {"run " + good + " -- a b", 0, "container is valid"},
+        // The sample has no function: it runs nothing and returns 0.
+        {"run " + good, 0, ""},
+        {"run " + good + " -- a b", 0, ""},
+        {"run --frobnicate " + good, 2, "unknown option '--frobnicate'"},
         {"info " + good, 0, "language 5, code page 1250: 1 non-empty items"},
         {"info " + relPath, 0, "REL (texts scrambled)"},
         {"info " + good, 0, "sound 1: format 2, 11025 Hz, 2 channels, 4 bits"},
