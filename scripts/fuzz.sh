@@ -13,11 +13,15 @@ seconds=${1:-60}
 shift || true
 build=${KESTO_FUZZ_BUILD:-build-fuzz}
 
-CC=clang CXX=clang++ cmake -S . -B "$build" -DKESTO_FUZZ=ON -DKESTO_TESTS=OFF -DKESTO_BENCH=OFF \
-  -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null || exit 2
-cmake --build "$build" --target fuzz_all -j"$(nproc)" >"$build/fuzz_build.log" 2>&1 || {
-  tail -30 "$build/fuzz_build.log"
-  echo "fuzz: build failed (log in $build/fuzz_build.log)"
+mkdir -p "$build"
+log=$build/fuzz_build.log
+{
+  CC=clang CXX=clang++ cmake -S . -B "$build" -DKESTO_FUZZ=ON -DKESTO_TESTS=OFF -DKESTO_BENCH=OFF \
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo &&
+    cmake --build "$build" --target fuzz_all -j"$(nproc)"
+} >"$log" 2>&1 || {
+  tail -30 "$log"
+  echo "fuzz: build failed (log in $log)"
   exit 2
 }
 
@@ -34,7 +38,7 @@ for t in "${targets[@]}"; do
   "$build/bin/$t" "$out/corpus" "${seeds[@]}" -max_total_time="$seconds" -timeout=10 \
     -artifact_prefix="$out/" -print_final_stats=1 ${KESTO_FUZZ_ARGS:-} >"$out/log.txt" 2>&1
   rc=$?
-  runs=$(grep -o 'Done [0-9]* runs' "$out/log.txt" | tail -1 | grep -o '[0-9]*')
+  runs=$(grep -o 'number_of_executed_units: *[0-9]*' "$out/log.txt" | tail -1 | grep -o '[0-9]*$')
   cov=$(grep -o 'cov: [0-9]*' "$out/log.txt" | tail -1 | grep -o '[0-9]*')
   corpus=$(find "$out/corpus" -type f | wc -l)
   if [ "$rc" -eq 0 ]; then

@@ -14,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     // destination is exact too.
     const uint8_t* stream = data + 2;
     std::size_t len = size - 2;
-    auto dst = std::make_unique<uint8_t[]>(dstSize);
+    auto dst = std::make_unique_for_overwrite<uint8_t[]>(dstSize);
     kesto::pack::XcdResult r = kesto::pack::unpackXcd(dst.get(), dstSize, stream, len);
     if (r.written > dstSize || r.consumed > len) std::abort();
 
