@@ -66,13 +66,13 @@ INSTANTIATE_TEST_SUITE_P(
         NumberCase{"0!", Factorial, {0}, 0}, NumberCase{"1!", Factorial, {1}, 1}, NumberCase{"5!", Factorial, {5}, 120},
         NumberCase{"2.5 rounds to 2", Factorial, {2.5}, 2}, NumberCase{"3.5 rounds to 4", Factorial, {3.5}, 24},
         NumberCase{"20!", Factorial, {20}, 2432902008176640000.0},
-        NumberCase{"170!", Factorial, {170}, 7.257415615307994e306, 1e-15},
+        NumberCase{"170!", Factorial, {170}, 7.257415615307994e306},
         NumberCase{"171!", Factorial, {171}, kInf}, NumberCase{"200!", Factorial, {200}, kInf},
         NumberCase{"beyond the integer range", Factorial, {1e12}, -kInf},
         NumberCase{"NaN", Factorial, {kNaN}, -kInf},
         NumberCase{"-1", Factorial, {-1}, -1}, NumberCase{"-3", Factorial, {-3}, -6},
         NumberCase{"-4", Factorial, {-4}, 24}, NumberCase{"-5", Factorial, {-5}, -120},
-        NumberCase{"-170", Factorial, {-170}, 7.257415615307994e306, 1e-15},
+        NumberCase{"-170", Factorial, {-170}, 7.257415615307994e306},
         NumberCase{"-171", Factorial, {-171}, -kInf}, NumberCase{"-200", Factorial, {-200}, -kInf},
         NumberCase{"-2147483648", Factorial, {-2147483648.0}, -kInf}));
 
