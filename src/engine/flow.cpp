@@ -3,6 +3,7 @@
 
 #include "engine/items.h"
 #include "engine/operands.h"
+#include "platform/headless/virtual_clock.h"
 
 namespace kesto::engine {
 
@@ -11,19 +12,32 @@ int32_t recursionBudget = initialRecursionBudget;
 int32_t loopCheck = loopCheckPeriod;
 
 namespace {
-// Virtual clock for programs that run without a display: every wait passes
-// at once and a loop sees a timer message every loopCheckPeriod checks.
-int32_t virtualCountdown = 4;
-bool noTimer() { return false; }
-void noPump() {}
-void passTicks(int32_t) {}
-void noRedraw() {}
+// Without a display the program runs on the headless virtual clock: a loop
+// that looks finds a timer message waiting, so it gets a tick every
+// loopCheckPeriod rounds, and every wait passes its ticks at once. The quit
+// message, when one is scheduled, is taken like any other message.
+constexpr int32_t redrawPeriod = 4;
+int32_t virtualCountdown = redrawPeriod;
+
+void virtualTick() {
+    loopCheck = loopCheckPeriod;
+    if (--virtualCountdown <= 0) virtualCountdown = redrawPeriod;  // a redraw with nothing to show
+}
+void virtualRedraw() { virtualCountdown = redrawPeriod; }
+bool timerAlwaysWaiting() { return true; }
+void virtualPump() {
+    if (platform::headless::takeTimerMessage()) virtualTick();
+    if (platform::headless::takeQuitMessage()) flags |= flagQuit;
+}
+void passTicks(int32_t n) {
+    for (int32_t i = 0; i < n && flags == 0; ++i) virtualPump();
+}
 bool notPaused() { return false; }
 int32_t getCountdown() { return virtualCountdown; }
 void setCountdown(int32_t v) { virtualCountdown = v; }
 }  // namespace
 
-PumpHooks pump = {noTimer, noPump, passTicks, noRedraw, notPaused, getCountdown, setCountdown};
+PumpHooks pump = {timerAlwaysWaiting, virtualPump, passTicks, virtualRedraw, notPaused, getCountdown, setCountdown};
 
 void resetFlow() {
     flags = 0;
