@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 
+#include "host/startup.h"
 #include "number_case.h"
 
 namespace kesto::testing {
@@ -97,6 +98,30 @@ TEST_F(NumberHandlers, RandomScalesByItsOperandEvaluatedFirst) {
     // The operand's own draw comes before the outer one.
     values::setRandomSeed(77);
     EXPECT_EQ(run(call(Random, {call(Add, {call(Random), num(1)})})), (r1 + 1) * r2);
+}
+
+}  // namespace
+}  // namespace kesto::testing
+
+namespace kesto::testing {
+namespace {
+
+TEST(NumberStartup, StepsSeedTheGeneratorAndBuildTheTable) {
+    host::StartupHook savedSeed = host::startupHook(host::StartupStep::RandomSeed);
+    host::StartupHook savedTable = host::startupHook(host::StartupStep::FactorialTable);
+    values::installNumberStartupHooks();
+    const host::StartupHook seedStep = host::startupHook(host::StartupStep::RandomSeed);
+    const host::StartupHook tableStep = host::startupHook(host::StartupStep::FactorialTable);
+    ASSERT_NE(seedStep, nullptr);
+    ASSERT_NE(tableStep, nullptr);
+    setenv("KESTO_SEED", "31337", 1);
+    seedStep();
+    unsetenv("KESTO_SEED");
+    EXPECT_EQ(values::randomSeed(), 31337u);
+    tableStep();
+    EXPECT_EQ(values::factorialTable()[6], 720);
+    host::setStartupHook(host::StartupStep::RandomSeed, savedSeed);
+    host::setStartupHook(host::StartupStep::FactorialTable, savedTable);
 }
 
 }  // namespace
