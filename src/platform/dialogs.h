@@ -1,0 +1,54 @@
+// Modal standard dialogs: the message box, the run-time's one-line input
+// dialog and the file open and save dialogs. Texts are bytes in the
+// program's code page. Each call returns only when the user has answered.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/geometry.h"
+
+namespace kesto::platform {
+
+enum class MessageIcon : uint8_t { None, Stop, Question, Exclamation, Information };
+
+struct MessageBoxRequest {
+    WindowHandle owner;
+    std::string caption, text;
+    int32_t buttons = 0;        // 0 OK, 1 OK/Cancel, 2 Abort/Retry/Ignore, 3 Yes/No/Cancel, 4 Yes/No, 5 Retry/Cancel
+    int32_t defaultButton = 1;  // 1-based position of the default button
+    MessageIcon icon = MessageIcon::None;
+};
+
+struct InputDialogRequest {
+    WindowHandle owner;
+    std::string caption, line1, line2, line3, initialText;
+    std::string okText, cancelText;
+};
+
+struct FileFilter {
+    std::string description, pattern;
+};
+
+struct FileDialogRequest {
+    WindowHandle owner;
+    bool save = false;
+    std::string title;               // empty: the system's default title
+    std::vector<FileFilter> filters;
+    int32_t filterIndex = 1;         // 1-based
+    std::string directory, fileName, defaultExtension;
+};
+
+class Dialogs {
+public:
+    virtual ~Dialogs() = default;
+
+    // The button chosen: 1 OK, 2 Cancel, 3 Abort, 4 Retry, 5 Ignore, 6 Yes, 7 No.
+    virtual int32_t messageBox(const MessageBoxRequest& request) = 0;
+    // False when cancelled; otherwise `out` holds the text entered.
+    virtual bool inputText(const InputDialogRequest& request, std::string& out) = 0;
+    // The chosen full file name, or empty when cancelled.
+    virtual std::string chooseFile(const FileDialogRequest& request) = 0;
+};
+
+}  // namespace kesto::platform

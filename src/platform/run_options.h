@@ -1,0 +1,56 @@
+// The run options of the platform: which backend runs the program and, for
+// the headless backend, its event script, screenshots, run limit, clock and
+// full-screen modes. `kesto run` takes them on its command line; the
+// stand-alone run-time, whose command line is its program's, takes the same
+// options from the environment variable KESTO_OPTIONS.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/window.h"
+
+namespace kesto::platform {
+
+inline constexpr int64_t kNoTickLimit = -1;
+
+struct Screenshot {
+    int64_t tick = 0;
+    std::string file;
+};
+
+struct RunOptions {
+    std::string backend;                  // "headless", "desktop", or empty: choose
+    std::string script;                   // event script file
+    std::vector<Screenshot> screenshots;  // in the order given
+    std::string screenshotAtExit;
+    int64_t maxTicks = kNoTickLimit;
+    bool realClock = false;
+    std::vector<DisplayMode> displayModes;  // empty: the backend's default list
+    Size screen;                            // 0 x 0: the backend's default
+};
+
+enum class OptionResult { Taken, NotMine, Error };
+
+// Looks at args[i]: when it is one of the run options, stores it (with its
+// value, advancing i past it) and returns Taken; NotMine leaves i alone.
+OptionResult takeRunOption(const std::vector<std::string>& args, size_t& i, RunOptions& options,
+                           std::string& error);
+
+// All of args must be run options.
+bool parseRunOptions(const std::vector<std::string>& args, RunOptions& options, std::string& error);
+
+// Splits a line into words the way a POSIX shell does, without expansions:
+// blanks separate words; '...' keeps everything literally; "..." keeps all
+// but \" \\ \$ \` which lose their backslash; outside quotes a backslash
+// keeps the next character. An unterminated quote is an error.
+bool splitOptionsText(const std::string& text, std::vector<std::string>& words, std::string& error);
+
+// KESTO_OPTIONS (split as above, then parsed) and KESTO_BACKEND. An error
+// names the variable.
+bool runOptionsFromEnvironment(RunOptions& options, std::string& error);
+
+// One line that lists the options, for usage texts.
+const char* runOptionsUsage();
+
+}  // namespace kesto::platform
