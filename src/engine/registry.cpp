@@ -4,7 +4,9 @@
 #include "engine/handlers.h"
 #include "values/logic_functions.h"
 #include "values/number_functions.h"
+#include "values/system_functions.h"
 #include "values/text_functions.h"
+#include "values/time.h"
 
 namespace kesto::engine {
 
@@ -17,6 +19,8 @@ void registerAllHandlers() {
     values::registerNumberHandlers();
     values::registerTextFunctionHandlers();
     values::registerLogicFunctionHandlers();
+    values::registerTimeHandlers();
+    values::registerSystemFunctionHandlers();
 }
 
 }  // namespace kesto::engine
