@@ -54,7 +54,9 @@ void exitRuntime(int code) {
     }
     std::fflush(stdout);
     std::fflush(stderr);
-    std::exit(code);
+    // Not std::exit: the hooks have torn down what matters, and static
+    // destructors would run after the heap is gone (texts, stores).
+    _exit(code);
 }
 
 }  // namespace kesto::host
