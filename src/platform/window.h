@@ -35,6 +35,16 @@ struct DisplayMode {
 // Which edge of the frame the user drags while sizing the window.
 enum class SizingEdge : uint8_t { Left, Right, Top, Bottom, TopLeft, TopRight, BottomLeft, BottomRight };
 
+// Where the display lies in the client area, as the core last computed it
+// (after every zoom change). Backends use it to turn input given in display
+// cells into client pixels; nothing else depends on it.
+struct DisplayPlacement {
+    Size display;      // display pixels (cells x 32)
+    double zoom = 1.0;
+    Size zoomed;       // display pixels times the zoom, rounded
+    Point offset;      // client position of the display's top-left pixel
+};
+
 enum class StandardCursor : uint8_t { Arrow, Wait, Cross, Hand, IBeam };
 
 // Synchronous questions the window system asks while the core is not
@@ -123,6 +133,7 @@ public:
     virtual void showCursor(bool show) = 0;
 
     virtual void setCallbacks(const WindowCallbacks& callbacks) = 0;
+    virtual void setDisplayPlacement(const DisplayPlacement& placement) { (void)placement; }
 };
 
 }  // namespace kesto::platform
