@@ -119,6 +119,10 @@ void typedCharWait(Text& out) {
     }
     out = Text::fromChar(ring.pop());
 }
+void typedCharWaitDiscard() {
+    Text discarded;
+    typedCharWait(discarded);
+}
 
 // --- number results ------------------------------------------------------
 
@@ -283,6 +287,7 @@ void registerTextFunctionHandlers() {
     attachHandler(581, T, slot::kMain, &programFile);
     attachHandler(126, T, slot::kMain, &typedChar);
     attachHandler(348, T, slot::kMain, &typedCharWait);
+    attachHandler(348, Context::Command, slot::kMain, &typedCharWaitDiscard);
     attachHandler(284, N, slot::kMain, &textLength);
     attachHandler(286, N, slot::kMain, &textToNumber);
     attachHandler(291, N, slot::kMain, &textFind);

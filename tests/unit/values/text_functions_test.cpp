@@ -141,6 +141,7 @@ Text runTextElement(int id) {
 class TypedCharsTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        engine::registerAllHandlers();
         savedPump_ = engine::pump;
         resetTextFunctionsForTests();
         dialogs::setConsoleMode(false);
@@ -174,6 +175,19 @@ TEST_F(TypedCharsTest, WaitPumpsUntilACharacterArrives) {
     EXPECT_EQ(str(runTextElement(348)), "k");
     EXPECT_EQ(ticks, 3);
     EXPECT_TRUE(typedChars().empty());
+}
+
+// As a statement the waiting read takes one character and drops it.
+TEST_F(TypedCharsTest, WaitingStatementDiscardsOneCharacter) {
+    const auto handler = reinterpret_cast<void (*)()>(compiler::handlerFor(348, compiler::Context::Command));
+    ASSERT_NE(handler, nullptr);
+    typedChars().push('a');
+    typedChars().push('b');
+    engine::Item items[2];
+    items[0].handler = engine::Handler(handler);
+    engine::ip = &items[1];
+    items[0].handler.command();
+    EXPECT_EQ(str(runTextElement(126)), "b");
 }
 
 TEST_F(TypedCharsTest, WaitEndsEmptyOnAStopOrInConsoleMode) {
