@@ -205,7 +205,17 @@ struct FixedTexts {
     bool ready = false;
     Text commandLine, programFile, crlf;
 };
-FixedTexts& fixedTexts();  // built on first use
+// Built on first use, after start-up has stored the host's strings.
+FixedTexts& fixedTexts() {
+    static FixedTexts texts;
+    if (!texts.ready) {
+        texts.commandLine = fromSystemString(host::hostState().commandLine);
+        texts.programFile = fromSystemString(host::hostState().programPath);
+        texts.crlf = "\r\n";
+        texts.ready = true;
+    }
+    return texts;
+}
 
 }  // namespace
 
@@ -229,19 +239,6 @@ Text commandParameter(const Text& line, int32_t i) {
     }
     return withoutQuotes(p + start, end - start);
 }
-
-namespace {
-FixedTexts& fixedTexts() {
-    static FixedTexts texts;
-    if (!texts.ready) {
-        texts.commandLine = fromSystemString(host::hostState().commandLine);
-        texts.programFile = fromSystemString(host::hostState().programPath);
-        texts.crlf = "\r\n";
-        texts.ready = true;
-    }
-    return texts;
-}
-}  // namespace
 
 const Text& commandLineText() { return fixedTexts().commandLine; }
 const Text& programFileText() { return fixedTexts().programFile; }
