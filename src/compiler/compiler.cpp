@@ -6,6 +6,7 @@
 
 #include "container/loader.h"
 #include "engine/handlers.h"
+#include "graphics/colour_handlers.h"
 #include "values/text_store.h"
 
 namespace kesto::compiler {
@@ -29,7 +30,7 @@ enum TypeId : int32_t {
     tBody = 8, tBreak = 9, tCase = 11, tCaseExpr = 12, tCaseOn = 13, tCaseEqu = 14,
     tDefault = 15, tNum = 16, tFunction = 47, tOutput = 54, tList = 56, tTextConst = 64,
     tReturn = 73, tWait = 122, tRepeat = 247, tRepeatNum = 248, tListSize = 255,
-    tListIndex = 256, tListIncrement = 257,
+    tListIndex = 256, tListIncrement = 257, tColourConstant = 301,
 };
 
 // Store kind of each expression context (Command has none).
@@ -538,6 +539,9 @@ bool compileForm(int32_t e, const Form& form) {
             // Digits standing alone are the constants 0 to 9.
             if (form.context == Context::Number && typeOf(e) >= 17 && typeOf(e) <= 26)
                 return items.addConstant(&engine::hNumberConstant, typeOf(e) - 17), true;
+            // A colour constant: the colour of its icon, fixed now.
+            if (form.context == Context::Number && typeOf(e) == tColourConstant)
+                return items.addConstant(&engine::hNumberConstant, gfx::colourConstantOf(rec(e).dataSection, rec(e).dataIndex)), true;
             return false;
         case Pattern::Block: {
             const AnyHandler one = form.handler(slot::kOne);

@@ -2,6 +2,7 @@
 
 #include "dialogs/console.h"
 #include "engine/handlers.h"
+#include "graphics/media_registry.h"
 #include "values/logic_functions.h"
 #include "values/number_functions.h"
 #include "values/system_functions.h"
@@ -17,6 +18,7 @@ void registerAllHandlers() {
     registerCoreTypeHandlers();
     dialogs::registerConsoleHandlers();
     values::registerNumberHandlers();
+    gfx::registerMediaHandlers();
     values::registerTextFunctionHandlers();
     values::registerLogicFunctionHandlers();
     values::registerTimeHandlers();

@@ -1,0 +1,11 @@
+// Registration of the media value types (icons, maps, pictures, sprites,
+// sounds, music): their variable handlers, the element handlers of icons,
+// maps and colours, and the loader's media steps.
+#pragma once
+
+namespace kesto::gfx {
+
+// Idempotent.
+void registerMediaHandlers();
+
+}  // namespace kesto::gfx
