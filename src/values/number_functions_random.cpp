@@ -2,10 +2,10 @@
 // start-up from the local time (or fixed through KESTO_SEED) and advanced by
 // every draw of the random function.
 #include <cstdlib>
-#include <ctime>
 
 #include "compiler/catalogue.h"
 #include "engine/operands.h"
+#include "values/clock.h"
 #include "values/number_functions.h"
 
 namespace kesto::values {
@@ -20,13 +20,11 @@ double numRandomTimes() {
 }
 double numRandom() { return nextRandom(); }
 
+// From the run-time's clock, so that the player's --clock fixes it too.
 uint32_t seedFromLocalTime() {
-    timespec now{};
-    clock_gettime(CLOCK_REALTIME, &now);
-    tm local{};
-    localtime_r(&now.tv_sec, &local);
-    return seedFromTime(uint32_t(local.tm_min), uint32_t(local.tm_sec), uint32_t(now.tv_nsec / 1000000),
-                        uint32_t(local.tm_mday));
+    const CalendarTime local = calendarFromTicks(nowLocalTicks());
+    return seedFromTime(uint32_t(local.minute), uint32_t(local.second), uint32_t(local.milliseconds),
+                        uint32_t(local.day));
 }
 
 }  // namespace
