@@ -3,6 +3,7 @@
 // is assembled in memory. The process exits with the program's return code.
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 
 #include "app/program_runner.h"
 #include "asm/assembler.h"
@@ -81,7 +82,9 @@ int runRun(const std::vector<std::string>& args) {
     if (int code = parseRunOptions(args, file, options)) return code;
     static container::ProgramFile program;  // lives until the process ends
     if (int code = loadForRun(file, program)) return code;
-    options.programPath = file;
+    std::error_code ec;
+    const std::filesystem::path full = std::filesystem::absolute(file, ec);
+    options.programPath = ec ? file : full.lexically_normal().string();  // the program sees its full path
     runProgram(program.view, options);
 }
 
