@@ -59,7 +59,9 @@ int64_t timeToTicks(double t) {
 }
 
 double ticksToTime(int64_t ticks) {
-    return static_cast<double>(static_cast<long double>(ticks) * static_cast<long double>(1e-7));
+    // Divided rather than multiplied by the double nearest 10^-7, whose
+    // error alone would move present-day times by several ticks.
+    return static_cast<double>(static_cast<long double>(ticks) / 1e7L);
 }
 
 CalendarTime calendarFromTicks(int64_t ticks) {

@@ -33,7 +33,7 @@ struct CalendarTime {
 // t x 10^7 to the nearest tick, ties to even; negative, NaN and values beyond
 // 64 bits give 0.
 int64_t timeToTicks(double t);
-// ticks x 10^-7, computed in extended precision.
+// ticks x 10^-7, to the nearest double.
 double ticksToTime(int64_t ticks);
 
 // The calendar time of a tick count (negative counts as 0); every
