@@ -26,7 +26,8 @@ struct RunOptions {
     std::string screenshotAtExit;
     int64_t maxTicks = kNoTickLimit;
     bool realClock = false;
-    std::vector<DisplayMode> displayModes;  // empty: the backend's default list
+    std::vector<DisplayMode> displayModes;  // what the display driver offers
+    bool displayModesGiven = false;         // else the backend's default list
     Size screen;                            // 0 x 0: the backend's default
 };
 

@@ -1,0 +1,60 @@
+// Choosing the backend of a run and holding the current one.
+#include "platform/backend.h"
+
+#include <cstdlib>
+
+#include "host/exit.h"
+#include "platform/headless/headless_backend.h"
+#include "platform/headless/virtual_clock.h"
+
+namespace kesto::platform {
+namespace {
+
+Backend* current = nullptr;
+
+void finishBackend() { backend().finish(); }
+
+// Where a desktop backend will be tried first; none is built yet, so every
+// run that does not insist on one is headless.
+Backend* desktopBackend() { return nullptr; }
+
+}  // namespace
+
+Backend& backend() { return current ? *current : headless::headlessBackend(); }
+
+void setBackend(Backend* replacement) { current = replacement; }
+
+bool startBackend(const RunOptions& options, std::string& error) {
+    std::string choice = options.backend;
+    if (choice.empty()) {
+        const char* env = std::getenv("KESTO_BACKEND");
+        choice = env ? env : "";
+    }
+    if (choice != "" && choice != "headless" && choice != "desktop") {
+        error = "unknown backend '" + choice + "' (headless or desktop)";
+        return false;
+    }
+    Backend* chosen = nullptr;
+    if (choice != "headless") chosen = desktopBackend();
+    if (!chosen && choice == "desktop") {
+        error = "the desktop backend is not available in this build";
+        return false;
+    }
+    if (!chosen) {
+        if (!headless::headlessBackend().configure(options, error)) return false;
+        chosen = &headless::headlessBackend();
+        // The engine's own pump, used until a display pumps this backend's
+        // queue, keeps its own clock: give it the same limit.
+        if (options.maxTicks != kNoTickLimit) headless::setQuitAfterTicks(options.maxTicks);
+    }
+    current = chosen;
+    static bool hooked = false;
+    if (!hooked) {
+        // Before memory goes: screenshots read the client image, nothing managed.
+        host::addExitHook(host::ExitPhase::BeforeMemory, &finishBackend);
+        hooked = true;
+    }
+    return true;
+}
+
+}  // namespace kesto::platform

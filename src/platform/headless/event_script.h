@@ -1,0 +1,53 @@
+// The event script of a headless run: what the user does, stamped with the
+// tick at which it happens. The format is described in docs/headless.md;
+// parsing turns each line into one entry, which the backend expands into
+// events when its tick comes (so that cell positions use the zoom of then).
+#pragma once
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/events.h"
+
+namespace kesto::platform::headless {
+
+enum class ScriptOp : uint8_t {
+    KeyDown, KeyUp, KeyPress,
+    Chars,
+    MouseMove, ButtonDown, ButtonUp, Click, DoubleClick,
+    Close, Quit, Resize, Move, FocusIn, FocusOut, Maximize, Minimize, Restore,
+};
+
+struct ScriptEntry {
+    int64_t tick = 0;
+    int32_t line = 0;
+    ScriptOp op = ScriptOp::Close;
+    // Keys.
+    int32_t key = 0;
+    bool extended = false;
+    uint8_t scanCode = 0;
+    // Characters, bytes as written (escapes resolved).
+    std::string bytes;
+    // Mouse: client pixels, display cells (cells), or screen pixels (nonClient).
+    MouseButton button = MouseButton::None;
+    bool nonClient = false;
+    bool cells = false;
+    double x = 0, y = 0;
+    // Resize (client size) and move (window's top-left on the screen).
+    int32_t width = 0, height = 0;
+};
+
+inline constexpr int64_t kLastScriptTick = int64_t(1) << 40;
+
+// Parses a whole script. Entries come out ordered by tick, keeping the order
+// of the file within one tick. Errors read "NAME:LINE: message".
+bool parseScript(std::string_view text, const std::string& name, std::vector<ScriptEntry>& out,
+                 std::string& error);
+bool loadScript(const std::string& path, std::vector<ScriptEntry>& out, std::string& error);
+
+// A key name of the script (case-insensitive): its virtual-key code, scan
+// code and extended flag. False for unknown names.
+bool lookUpKeyName(std::string_view name, int32_t& key, uint8_t& scanCode, bool& extended);
+
+}  // namespace kesto::platform::headless

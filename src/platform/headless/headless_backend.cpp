@@ -1,0 +1,241 @@
+// The headless backend: the event script, screenshots and the run limit
+// driven by the ticks of its clock.
+#include "platform/headless/headless_backend.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "platform/headless/png_writer.h"
+
+namespace kesto::platform::headless {
+namespace {
+
+constexpr int32_t kAltKey = 18;
+constexpr int32_t kF10Key = 121;
+constexpr double kPositionLimit = double(1 << 20);
+
+uint32_t buttonBit(MouseButton b) {
+    switch (b) {
+        case MouseButton::Left: return kLeftButtonBit;
+        case MouseButton::Right: return kRightButtonBit;
+        case MouseButton::Middle: return kMiddleButtonBit;
+        case MouseButton::None: break;
+    }
+    return 0;
+}
+
+// The virtual-key codes of the mouse buttons, for the key-state queries.
+int32_t buttonKey(MouseButton b) {
+    switch (b) {
+        case MouseButton::Left: return 1;
+        case MouseButton::Right: return 2;
+        case MouseButton::Middle: return 4;
+        case MouseButton::None: break;
+    }
+    return 0;
+}
+
+int32_t toPixel(double v) { return int32_t(std::clamp(v, -kPositionLimit, kPositionLimit)); }
+
+}  // namespace
+
+HeadlessBackend::HeadlessBackend() {
+    events_.setHooks({[this](int64_t t) { tickEnding(t); }, [this](int64_t t) { tickBegun(t); },
+                      [this](int64_t t) { return ahead(t); }});
+}
+
+HeadlessBackend& headlessBackend() {
+    static HeadlessBackend backend;
+    return backend;
+}
+
+bool HeadlessBackend::configure(const RunOptions& options, std::string& error) {
+    std::vector<ScriptEntry> script;
+    if (!options.script.empty() && !loadScript(options.script, script, error)) return false;
+    options_ = options;
+    std::stable_sort(options_.screenshots.begin(), options_.screenshots.end(),
+                     [](const Screenshot& a, const Screenshot& b) { return a.tick < b.tick; });
+    script_ = std::move(script);
+    nextEntry_ = nextScreenshot_ = 0;
+    finished_ = false;
+    problems_.clear();
+    events_.reset(options.realClock);
+    input_.reset();
+    window_.clear();
+    window_.configure(options.screen, options.displayModesGiven ? options.displayModes : defaultDisplayModes());
+    tickBegun(0);
+    return true;
+}
+
+void HeadlessBackend::reset() {
+    std::string ignored;
+    configure(RunOptions{}, ignored);
+}
+
+void HeadlessBackend::tickBegun(int64_t tick) {
+    while (nextEntry_ < script_.size() && script_[nextEntry_].tick <= tick) play(script_[nextEntry_++]);
+    if (options_.maxTicks >= 0 && tick == options_.maxTicks) {
+        // As if the user closed the window, and firmly: a program that may
+        // not be closed ends all the same.
+        Event close;
+        close.kind = EventKind::Close;
+        close.window = kMainWindowHandle;
+        events_.post(close);
+        events_.postQuit();
+    }
+}
+
+void HeadlessBackend::tickEnding(int64_t tick) {
+    const auto& shots = options_.screenshots;
+    while (nextScreenshot_ < shots.size() && shots[nextScreenshot_].tick <= tick)
+        takeScreenshot(shots[nextScreenshot_++].file);
+}
+
+bool HeadlessBackend::ahead(int64_t tick) const {
+    return nextEntry_ < script_.size() || options_.maxTicks > tick;
+}
+
+void HeadlessBackend::finish() {
+    if (finished_) return;
+    finished_ = true;
+    tickEnding(tick());  // the current tick ends with the run
+    for (size_t i = nextScreenshot_; i < options_.screenshots.size(); ++i) {
+        problem("screenshot at tick " + std::to_string(options_.screenshots[i].tick) + " ('" +
+                options_.screenshots[i].file + "') not taken: the run ended at tick " + std::to_string(tick()));
+    }
+    nextScreenshot_ = options_.screenshots.size();
+    if (!options_.screenshotAtExit.empty()) takeScreenshot(options_.screenshotAtExit);
+}
+
+void HeadlessBackend::problem(const std::string& message) {
+    problems_.push_back(message);
+    std::fprintf(stderr, "kesto: %s\n", message.c_str());
+}
+
+bool HeadlessBackend::saveScreenshot(const std::string& path, std::string& error) const {
+    const Size s = window_.clientSize();
+    return writePng(path, s.width, s.height, window_.image(), error);
+}
+
+void HeadlessBackend::takeScreenshot(const std::string& path) {
+    std::string error;
+    if (!saveScreenshot(path, error)) problem("screenshot not written: " + error);
+}
+
+// Script positions in client pixels, or in display cells through the
+// placement of the display (the client pixel whose cell position, as the
+// mouse input reads it, is the first at or beyond the one asked for).
+Point HeadlessBackend::clientPosition(const ScriptEntry& entry) const {
+    if (!entry.cells) return {toPixel(entry.x), toPixel(entry.y)};
+    DisplayPlacement p = window_.placement();
+    if (!window_.placementKnown()) p = {window_.clientSize(), 1.0, window_.clientSize(), {0, 0}};
+    const double px = std::ceil(std::clamp(entry.x * 32 * p.zoom, -kPositionLimit, kPositionLimit) - 1e-9);
+    const double py = std::ceil(std::clamp(entry.y * 32 * p.zoom, -kPositionLimit, kPositionLimit) - 1e-9);
+    return {toPixel(p.offset.x + px), toPixel(p.offset.y + p.zoomed.height - 1 - py)};
+}
+
+void HeadlessBackend::postMouse(EventKind kind, const ScriptEntry& entry, Point at) {
+    Event e;
+    e.kind = kind;
+    e.window = kMainWindowHandle;
+    e.button = kind == EventKind::MouseMove ? MouseButton::None : entry.button;
+    e.nonClient = entry.nonClient;
+    e.buttons = input_.buttons();
+    e.position = at;
+    events_.post(e);
+}
+
+void HeadlessBackend::playKey(const ScriptEntry& entry, bool down) {
+    // Keys typed with Alt held (and Alt and F10 themselves) are system keys.
+    const bool system = entry.key == kAltKey || entry.key == kF10Key || input_.keyDown(kAltKey);
+    input_.press(entry.key, down);
+    Event e;
+    e.kind = down ? EventKind::KeyDown : EventKind::KeyUp;
+    e.window = kMainWindowHandle;
+    e.key = entry.key;
+    e.extended = entry.extended;
+    e.scanCode = entry.scanCode;
+    e.system = system;
+    events_.post(e);
+}
+
+void HeadlessBackend::playChars(const ScriptEntry& entry) {
+    for (const char c : entry.bytes) {
+        Event e;
+        e.kind = EventKind::Char;
+        e.window = kMainWindowHandle;
+        e.character = static_cast<uint8_t>(c);
+        e.system = input_.keyDown(kAltKey);
+        events_.post(e);
+    }
+}
+
+// A click is down and up; a double click is what the system reports for
+// two quick clicks: down, up, double click, up.
+void HeadlessBackend::playButton(const ScriptEntry& entry) {
+    const Point at = entry.nonClient ? Point{toPixel(entry.x), toPixel(entry.y)} : clientPosition(entry);
+    const Point screen = entry.nonClient ? at : input_.clientToScreen(kMainWindowHandle, at);
+    if (!(screen == input_.cursorPosition())) {
+        input_.moveCursor(screen);
+        if (!entry.nonClient) postMouse(EventKind::MouseMove, entry, at);
+    }
+    const uint32_t bit = buttonBit(entry.button);
+    auto press = [&](EventKind kind, bool down) {
+        input_.setButtons(down ? input_.buttons() | bit : input_.buttons() & ~bit);
+        input_.press(buttonKey(entry.button), down);
+        postMouse(kind, entry, at);
+    };
+    switch (entry.op) {
+        case ScriptOp::ButtonDown: press(EventKind::ButtonDown, true); break;
+        case ScriptOp::ButtonUp: press(EventKind::ButtonUp, false); break;
+        case ScriptOp::Click:
+            press(EventKind::ButtonDown, true);
+            press(EventKind::ButtonUp, false);
+            break;
+        default:
+            press(EventKind::ButtonDown, true);
+            press(EventKind::ButtonUp, false);
+            press(EventKind::DoubleClick, true);
+            press(EventKind::ButtonUp, false);
+            break;
+    }
+}
+
+void HeadlessBackend::play(const ScriptEntry& entry) {
+    Event e;
+    e.window = kMainWindowHandle;
+    switch (entry.op) {
+        case ScriptOp::KeyDown: playKey(entry, true); break;
+        case ScriptOp::KeyUp: playKey(entry, false); break;
+        case ScriptOp::KeyPress:
+            playKey(entry, true);
+            playKey(entry, false);
+            break;
+        case ScriptOp::Chars: playChars(entry); break;
+        case ScriptOp::MouseMove: {
+            const Point at = clientPosition(entry);
+            input_.moveCursor(input_.clientToScreen(kMainWindowHandle, at));
+            postMouse(EventKind::MouseMove, entry, at);
+            break;
+        }
+        case ScriptOp::ButtonDown:
+        case ScriptOp::ButtonUp:
+        case ScriptOp::Click:
+        case ScriptOp::DoubleClick: playButton(entry); break;
+        case ScriptOp::Close:
+            e.kind = EventKind::Close;
+            events_.post(e);
+            break;
+        case ScriptOp::Quit: events_.postQuit(); break;
+        case ScriptOp::Resize: window_.userResize({entry.width, entry.height}); break;
+        case ScriptOp::Move: window_.userMove({entry.width, entry.height}); break;
+        case ScriptOp::FocusIn: window_.setFocus(true); break;
+        case ScriptOp::FocusOut: window_.setFocus(false); break;
+        case ScriptOp::Maximize: window_.setState(WindowState::Maximized, true); break;
+        case ScriptOp::Minimize: window_.setState(WindowState::Minimized, false); break;
+        case ScriptOp::Restore: window_.setState(WindowState::Normal, true); break;
+    }
+}
+
+}  // namespace kesto::platform::headless

@@ -1,0 +1,78 @@
+// The headless backend: a deterministic stand-in for the window system. It
+// runs the event script, takes screenshots of the client area at given
+// ticks and at exit, and ends the run at the tick limit. Besides serving the
+// platform interfaces it has a test API: inject events and script entries,
+// read the client image and the window's state.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "platform/backend.h"
+#include "platform/headless/event_script.h"
+#include "platform/headless/headless_events.h"
+#include "platform/headless/headless_input.h"
+#include "platform/headless/headless_window.h"
+
+namespace kesto::platform::headless {
+
+class HeadlessBackend final : public Backend {
+public:
+    HeadlessBackend();
+
+    const char* name() const override { return "headless"; }
+    MainWindow& window() override { return window_; }
+    EventQueue& events() override { return events_; }
+    InputDevices& input() override { return input_; }
+    void finish() override;
+
+    // Starts over with these options: tick 0, no window, an empty queue.
+    // Loads the event script; false with a message when it cannot be used.
+    bool configure(const RunOptions& options, std::string& error);
+    void reset();  // configure with no options
+
+    // Test API.
+    HeadlessWindow& headlessWindow() { return window_; }
+    HeadlessEvents& headlessEvents() { return events_; }
+    HeadlessInput& headlessInput() { return input_; }
+    int64_t tick() const { return events_.tick(); }
+    void inject(const Event& event) { events_.post(event); }
+    // Does what a script line does, now.
+    void play(const ScriptEntry& entry);
+    Size imageSize() const { return window_.clientSize(); }
+    const std::vector<PaletteEntry>& image() const { return window_.image(); }
+    PaletteEntry pixel(int32_t x, int32_t y) const { return window_.pixel(x, y); }
+    const std::string& title() const { return window_.title(); }
+    const std::string& statusText() const { return window_.statusText(); }
+    bool statusShown() const { return window_.statusVisible(); }
+    // Writes the client area as a PNG file.
+    bool saveScreenshot(const std::string& path, std::string& error) const;
+    // Messages about screenshots not taken or not written (also on stderr).
+    const std::vector<std::string>& problems() const { return problems_; }
+
+private:
+    void tickEnding(int64_t tick);
+    void tickBegun(int64_t tick);
+    bool ahead(int64_t tick) const;
+    void takeScreenshot(const std::string& path);
+    Point clientPosition(const ScriptEntry& entry) const;
+    void postMouse(EventKind kind, const ScriptEntry& entry, Point client);
+    void playKey(const ScriptEntry& entry, bool down);
+    void playChars(const ScriptEntry& entry);
+    void playButton(const ScriptEntry& entry);
+    void problem(const std::string& message);
+
+    HeadlessEvents events_;
+    HeadlessWindow window_{events_};
+    HeadlessInput input_{window_};
+    RunOptions options_;
+    std::vector<ScriptEntry> script_;
+    size_t nextEntry_ = 0;
+    size_t nextScreenshot_ = 0;  // options_.screenshots sorted by tick
+    bool finished_ = false;
+    std::vector<std::string> problems_;
+};
+
+// The one headless backend of the process.
+HeadlessBackend& headlessBackend();
+
+}  // namespace kesto::platform::headless

@@ -1,0 +1,40 @@
+// Keyboard and mouse state of the headless backend.
+#include "platform/headless/headless_input.h"
+
+namespace kesto::platform::headless {
+
+Point HeadlessInput::screenToClient(WindowHandle window, Point screen) {
+    (void)window;  // the main window is the only one
+    const Point origin = window_.clientOrigin();
+    return {screen.x - origin.x, screen.y - origin.y};
+}
+
+Point HeadlessInput::clientToScreen(WindowHandle window, Point client) {
+    (void)window;
+    const Point origin = window_.clientOrigin();
+    return {client.x + origin.x, client.y + origin.y};
+}
+
+void HeadlessInput::press(int32_t key, bool down) {
+    if (key < 0 || key > 255) return;
+    if (down && !keys_[size_t(key)]) {
+        // A lock key toggles its state as it goes down, as a keyboard does.
+        switch (key) {
+            case 144: locks_[size_t(LockKey::NumLock)] = !locks_[size_t(LockKey::NumLock)]; break;
+            case 20: locks_[size_t(LockKey::CapsLock)] = !locks_[size_t(LockKey::CapsLock)]; break;
+            case 145: locks_[size_t(LockKey::ScrollLock)] = !locks_[size_t(LockKey::ScrollLock)]; break;
+            case 45: locks_[size_t(LockKey::Insert)] = !locks_[size_t(LockKey::Insert)]; break;
+            default: break;
+        }
+    }
+    keys_[size_t(key)] = down;
+}
+
+void HeadlessInput::reset() {
+    keys_ = {};
+    locks_ = {};
+    cursor_ = {};
+    buttons_ = 0;
+}
+
+}  // namespace kesto::platform::headless

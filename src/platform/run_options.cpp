@@ -1,0 +1,193 @@
+// Parsing of the run options, from a command line or from KESTO_OPTIONS.
+#include "platform/run_options.h"
+
+#include <charconv>
+#include <cstdlib>
+
+namespace kesto::platform {
+namespace {
+
+constexpr int64_t kMaxTickOption = int64_t(1) << 40;
+
+bool parseCount(const std::string& s, int64_t low, int64_t high, int64_t& out) {
+    int64_t v = 0;
+    const auto r = std::from_chars(s.data(), s.data() + s.size(), v);
+    if (s.empty() || r.ec != std::errc() || r.ptr != s.data() + s.size() || v < low || v > high) return false;
+    out = v;
+    return true;
+}
+
+// "WxH" or "WxHxBITS".
+bool parseMode(const std::string& s, DisplayMode& mode) {
+    const size_t x1 = s.find('x');
+    if (x1 == std::string::npos) return false;
+    const size_t x2 = s.find('x', x1 + 1);
+    int64_t w = 0, h = 0, bits = 8;
+    if (!parseCount(s.substr(0, x1), 1, 16384, w)) return false;
+    if (!parseCount(s.substr(x1 + 1, x2 == std::string::npos ? std::string::npos : x2 - x1 - 1), 1, 16384, h))
+        return false;
+    if (x2 != std::string::npos && !parseCount(s.substr(x2 + 1), 1, 32, bits)) return false;
+    mode = {int32_t(w), int32_t(h), int32_t(bits)};
+    return true;
+}
+
+bool parseModes(const std::string& s, std::vector<DisplayMode>& modes) {
+    modes.clear();
+    if (s == "none") return true;  // no display driver
+    size_t start = 0;
+    for (;;) {
+        const size_t comma = s.find(',', start);
+        DisplayMode m;
+        if (!parseMode(s.substr(start, comma == std::string::npos ? std::string::npos : comma - start), m))
+            return false;
+        modes.push_back(m);
+        if (comma == std::string::npos) return true;
+        start = comma + 1;
+    }
+}
+
+bool parseScreenshot(const std::string& s, Screenshot& shot) {
+    const size_t colon = s.find(':');
+    if (colon == std::string::npos || colon + 1 >= s.size()) return false;
+    if (!parseCount(s.substr(0, colon), 0, kMaxTickOption, shot.tick)) return false;
+    shot.file = s.substr(colon + 1);
+    return true;
+}
+
+// Stores the value of one option; false with a message when it is bad.
+bool applyValue(const std::string& name, const std::string& value, RunOptions& o, std::string& error) {
+    if (name == "--script") {
+        if (value.empty()) return error = "--script needs a FILE", false;
+        o.script = value;
+    } else if (name == "--screenshot") {
+        Screenshot shot;
+        if (!parseScreenshot(value, shot)) return error = "--screenshot needs TICK:FILE", false;
+        o.screenshots.push_back(shot);
+    } else if (name == "--screenshot-at-exit") {
+        if (value.empty()) return error = "--screenshot-at-exit needs a FILE", false;
+        o.screenshotAtExit = value;
+    } else if (name == "--max-ticks") {
+        if (!parseCount(value, 0, kMaxTickOption, o.maxTicks)) return error = "--max-ticks needs a whole number", false;
+    } else if (name == "--display-modes") {
+        if (!parseModes(value, o.displayModes))
+            return error = "--display-modes needs WxH[xBITS],... or none", false;
+        o.displayModesGiven = true;
+    } else if (name == "--screen") {
+        DisplayMode m;
+        if (!parseMode(value, m) || value.find('x') != value.rfind('x')) return error = "--screen needs WxH", false;
+        o.screen = {m.width, m.height};
+    } else if (name == "--backend") {
+        if (value != "headless" && value != "desktop") return error = "--backend needs headless or desktop", false;
+        o.backend = value;
+    }
+    return true;
+}
+
+bool takesValue(const std::string& name) {
+    for (const char* n : {"--script", "--screenshot", "--screenshot-at-exit", "--max-ticks", "--display-modes",
+                          "--screen", "--backend"}) {
+        if (name == n) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+OptionResult takeRunOption(const std::vector<std::string>& args, size_t& i, RunOptions& options,
+                           std::string& error) {
+    const std::string& a = args[i];
+    if (a == "--headless") {
+        options.backend = "headless";
+        return OptionResult::Taken;
+    }
+    if (a == "--real-clock") {
+        options.realClock = true;
+        return OptionResult::Taken;
+    }
+    const size_t eq = a.find('=');
+    const std::string name = a.substr(0, eq);
+    if (!takesValue(name)) return OptionResult::NotMine;
+    std::string value;
+    if (eq != std::string::npos) {
+        value = a.substr(eq + 1);
+    } else if (i + 1 < args.size()) {
+        value = args[++i];
+    } else {
+        error = name + " needs a value";
+        return OptionResult::Error;
+    }
+    return applyValue(name, value, options, error) ? OptionResult::Taken : OptionResult::Error;
+}
+
+bool parseRunOptions(const std::vector<std::string>& args, RunOptions& options, std::string& error) {
+    for (size_t i = 0; i < args.size(); ++i) {
+        switch (takeRunOption(args, i, options, error)) {
+            case OptionResult::Taken: break;
+            case OptionResult::Error: return false;
+            case OptionResult::NotMine: error = "unknown run option '" + args[i] + "'"; return false;
+        }
+    }
+    return true;
+}
+
+bool splitOptionsText(const std::string& text, std::vector<std::string>& words, std::string& error) {
+    words.clear();
+    std::string word;
+    bool inWord = false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == ' ' || c == '\t' || c == '\n' || c == '\r') {
+            if (inWord) words.push_back(word);
+            word.clear();
+            inWord = false;
+        } else if (c == '\'') {
+            const size_t close = text.find('\'', i + 1);
+            if (close == std::string::npos) return error = "unterminated ' quote", false;
+            word.append(text, i + 1, close - i - 1);
+            i = close;
+            inWord = true;
+        } else if (c == '"') {
+            for (++i;; ++i) {
+                if (i >= text.size()) return error = "unterminated \" quote", false;
+                if (text[i] == '"') break;
+                const bool escape = text[i] == '\\' && i + 1 < text.size() &&
+                                    (text[i + 1] == '"' || text[i + 1] == '\\' || text[i + 1] == '$' ||
+                                     text[i + 1] == '`');
+                if (escape) ++i;
+                word += text[i];
+            }
+            inWord = true;
+        } else if (c == '\\') {
+            if (i + 1 < text.size()) word += text[++i];  // a trailing backslash is dropped, as the shell does
+            inWord = true;
+        } else {
+            word += c;
+            inWord = true;
+        }
+    }
+    if (inWord) words.push_back(word);
+    return true;
+}
+
+bool runOptionsFromEnvironment(RunOptions& options, std::string& error) {
+    if (const char* backend = std::getenv("KESTO_BACKEND"); backend && *backend) {
+        const std::string b(backend);
+        if (b != "headless" && b != "desktop") return error = "KESTO_BACKEND: use headless or desktop", false;
+        options.backend = b;
+    }
+    const char* text = std::getenv("KESTO_OPTIONS");
+    if (!text) return true;
+    std::vector<std::string> words;
+    if (!splitOptionsText(text, words, error) || !parseRunOptions(words, options, error)) {
+        error = "KESTO_OPTIONS: " + error;
+        return false;
+    }
+    return true;
+}
+
+const char* runOptionsUsage() {
+    return "[--headless] [--script FILE] [--screenshot TICK:FILE]... [--screenshot-at-exit FILE] "
+           "[--max-ticks N] [--real-clock] [--display-modes WxH[xBITS],...|none] [--screen WxH]";
+}
+
+}  // namespace kesto::platform
