@@ -3,6 +3,7 @@
 #include "dialogs/console.h"
 #include "engine/handlers.h"
 #include "graphics/media_registry.h"
+#include "graphics/picture_functions.h"
 #include "values/logic_functions.h"
 #include "values/number_functions.h"
 #include "values/system_functions.h"
@@ -19,6 +20,7 @@ void registerAllHandlers() {
     dialogs::registerConsoleHandlers();
     values::registerNumberHandlers();
     gfx::registerMediaHandlers();
+    gfx::registerPictureFunctionHandlers();
     values::registerTextFunctionHandlers();
     values::registerLogicFunctionHandlers();
     values::registerTimeHandlers();
