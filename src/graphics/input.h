@@ -1,0 +1,54 @@
+// Keyboard, mouse and joystick input as the message pump and the timer tick
+// see it. The pump offers every event to filterInputEvent before it
+// dispatches it, calls applyPendingLockKeys at the start and
+// updateMousePosition at the end of every round; the tick calls inputTick.
+// The state itself lives in input_keys.h, input_mouse.h and
+// input_joysticks.h.
+#pragma once
+#include "platform/events.h"
+#include "platform/geometry.h"
+#include "platform/input.h"
+
+namespace kesto::gfx {
+
+// True when the event is consumed and must not be dispatched.
+bool filterInputEvent(const platform::Event& event);
+// Start of a pump round: lock states the program set reach the keyboard.
+void applyPendingLockKeys();
+// End of a pump round: a stale mouse position is read from the cursor, and
+// the position in cells is computed.
+void updateMousePosition();
+// Every timer tick: the mouse position and joystick readings go stale and
+// the joysticks' retry countdowns run down.
+void inputTick();
+// The main window gained the focus: no key is down any more.
+void inputFocusGained();
+// Whether the user paused the program with the Pause key; ticks then skip
+// sprites and redraws.
+bool inputPaused();
+
+// The cursor for a client position of the main window (the window's
+// cursor request); a null handle lets the window show its class cursor.
+platform::CursorHandle inputCursorAt(platform::Point client);
+
+// The devices asked for lock states, the cursor position and joysticks:
+// the backend's unless replaced (tests); null restores the backend's.
+void setInputDevices(platform::InputDevices* devices);
+platform::InputDevices* inputDevices();
+
+// The window the mouse position is measured in. Until the window table
+// installs these, it is always the main window.
+struct InputHooks {
+    platform::WindowHandle (*currentWindow)() = nullptr;  // null result: the main window
+    int32_t (*currentClientHeight)() = nullptr;
+};
+extern InputHooks inputHooks;
+
+// Handlers of the keyboard, mouse and joystick elements; also installs the
+// focus hook of the display.
+void registerInputHandlers();
+
+// Back to the state at the start of a run (tests).
+void resetInput();
+
+}  // namespace kesto::gfx
