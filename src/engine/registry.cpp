@@ -2,6 +2,7 @@
 
 #include "dialogs/console.h"
 #include "engine/handlers.h"
+#include "files/file_handlers.h"
 #include "graphics/media_registry.h"
 #include "graphics/picture_functions.h"
 #include "values/logic_functions.h"
@@ -18,6 +19,7 @@ void registerAllHandlers() {
     done = true;
     registerCoreTypeHandlers();
     dialogs::registerConsoleHandlers();
+    files::registerFileHandlers();
     values::registerNumberHandlers();
     gfx::registerMediaHandlers();
     gfx::registerPictureFunctionHandlers();

@@ -1,0 +1,97 @@
+// Name conversion and comparison, built on the code-page tables and ICU.
+#include "files/file_names.h"
+
+#include <unicode/uchar.h>
+#include <unicode/utf16.h>
+#include <unicode/utf8.h>
+
+#include "values/code_page.h"
+
+namespace kesto::files {
+namespace {
+
+void appendUtf8(std::string& out, uint32_t cp) {
+    if (cp < 0x80) {
+        out += char(cp);
+    } else if (cp < 0x800) {
+        out += char(0xC0 | (cp >> 6));
+        out += char(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        out += char(0xE0 | (cp >> 12));
+        out += char(0x80 | ((cp >> 6) & 0x3F));
+        out += char(0x80 | (cp & 0x3F));
+    } else {
+        out += char(0xF0 | (cp >> 18));
+        out += char(0x80 | ((cp >> 12) & 0x3F));
+        out += char(0x80 | ((cp >> 6) & 0x3F));
+        out += char(0x80 | (cp & 0x3F));
+    }
+}
+
+// Next code point of a UTF-8 string, or -1 for a malformed sequence (one
+// byte is consumed then).
+int32_t nextCodePoint(std::string_view s, size_t& i) {
+    int32_t pos = int32_t(i);
+    UChar32 c;
+    U8_NEXT(reinterpret_cast<const uint8_t*>(s.data()), pos, int32_t(s.size()), c);
+    i = size_t(pos);
+    return c < 0 ? -1 : c;
+}
+
+}  // namespace
+
+std::string toSystemName(const char* bytes, int32_t n) {
+    const values::codepage::Table* table = values::codepage::currentTable();
+    std::string out;
+    out.reserve(size_t(n > 0 ? n : 0));
+    for (int32_t i = 0; i < n; ++i) {
+        const uint8_t b = uint8_t(bytes[i]);
+        if (!table || b < 0x80) out += char(b);
+        else appendUtf8(out, table->toWide[b]);
+    }
+    return out;
+}
+
+values::Text fromSystemName(std::string_view utf8) {
+    const values::codepage::Table* table = values::codepage::currentTable();
+    std::string bytes;
+    bytes.reserve(utf8.size());
+    for (size_t i = 0; i < utf8.size();) {
+        const int32_t cp = nextCodePoint(utf8, i);
+        if (cp < 0) bytes += '?';
+        else if (cp < 0x80) bytes += char(cp);
+        else if (!table || cp > 0xFFFF) bytes += '?';
+        else bytes += char(table->byteOf(char16_t(cp)));
+    }
+    return values::Text::fromChars(bytes.data(), int32_t(bytes.size()));
+}
+
+std::u16string foldedName(std::string_view utf8) {
+    std::u16string out;
+    out.reserve(utf8.size());
+    for (size_t i = 0; i < utf8.size();) {
+        const int32_t cp = nextCodePoint(utf8, i);
+        // A malformed byte keeps its own identity so that it only matches itself.
+        const UChar32 f = cp < 0 ? 0xDC00 + uint8_t(utf8[i - 1]) : u_foldCase(cp, U_FOLD_CASE_DEFAULT);
+        if (f > 0xFFFF) {
+            out += char16_t(U16_LEAD(f));
+            out += char16_t(U16_TRAIL(f));
+        } else {
+            out += char16_t(f);
+        }
+    }
+    return out;
+}
+
+bool sameNameIgnoringCase(std::string_view a, std::string_view b) {
+    if (a == b) return true;
+    return foldedName(a) == foldedName(b);
+}
+
+bool listsBefore(std::string_view a, std::string_view b) {
+    const std::u16string fa = foldedName(a), fb = foldedName(b);
+    if (fa != fb) return fa < fb;
+    return a < b;
+}
+
+}  // namespace kesto::files
