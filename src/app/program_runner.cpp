@@ -5,6 +5,8 @@
 #include "engine/registry.h"
 #include "engine/run.h"
 #include "graphics/colour_tables.h"
+#include "graphics/display.h"
+#include "graphics/redraw.h"
 #include "host/exit.h"
 #include "host/host_state.h"
 #include "host/locale.h"
@@ -32,7 +34,14 @@ void buildPalette() {
     if (!gfx::initColourTables()) host::exitRuntime(host::kExitResourceOrContainer);
 }
 
-void mainRun() { engine::runMain(); }
+void createMainWindow() {
+    if (!gfx::openMainWindow()) host::exitRuntime(host::kExitMainWindow);
+}
+
+void mainRun() {
+    gfx::startDisplayRun();
+    engine::runMain();
+}
 
 }  // namespace
 
@@ -43,6 +52,7 @@ void runProgram(const container::ContainerView& view, const RunOptions& options)
     host::setStartupHook(host::StartupStep::Palette, &buildPalette);
     host::setStartupHook(host::StartupStep::Container, &locateContainer);
     host::setStartupHook(host::StartupStep::LoadAndCompile, &loadAndCompile);
+    host::setStartupHook(host::StartupStep::MainWindow, &createMainWindow);
     host::setStartupHook(host::StartupStep::MainRun, &mainRun);
     host::StartupInputs inputs = host::processStartupInputs();
     if (options.commandLineGiven) {

@@ -3,6 +3,7 @@
 #include "dialogs/console.h"
 #include "engine/handlers.h"
 #include "files/file_handlers.h"
+#include "graphics/display.h"
 #include "graphics/media_registry.h"
 #include "graphics/picture_functions.h"
 #include "values/logic_functions.h"
@@ -23,6 +24,7 @@ void registerAllHandlers() {
     values::registerNumberHandlers();
     gfx::registerMediaHandlers();
     gfx::registerPictureFunctionHandlers();
+    gfx::registerDisplayHandlers();
     values::registerTextFunctionHandlers();
     values::registerLogicFunctionHandlers();
     values::registerTimeHandlers();

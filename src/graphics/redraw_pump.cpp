@@ -1,0 +1,126 @@
+// The timer tick, the message pump, waiting ticks, the pause state, and the
+// start and end of a run with a display: the engine's loops and waits reach
+// all of it through its pump hooks.
+#include <algorithm>
+
+#include "engine/flow.h"
+#include "files/data_files.h"
+#include "graphics/display.h"
+#include "graphics/maps.h"
+#include "graphics/redraw.h"
+#include "host/host_state.h"
+
+namespace kesto::gfx {
+
+TickHooks tickHooks{nullptr, nullptr, nullptr, nullptr, nullptr, &files::filesTick};
+InputHooks inputHooks;
+
+namespace {
+
+bool pauseOn = false;
+int32_t countdown = kRedrawPeriod;
+
+void call(void (*hook)()) {
+    if (hook) hook();
+}
+
+bool mainWindowEvent(const platform::Event& e) {
+    platform::MainWindow* w = attachedWindow();
+    return !e.window || (w && e.window == w->handle());
+}
+
+void dispatch(const platform::Event& e) {
+    if (inputHooks.filter && inputHooks.filter(e)) return;
+    if (mainWindowEvent(e) && handleMainWindowEvent(e)) return;
+    if (displayHooks.dispatchOther) displayHooks.dispatchOther(e);
+}
+
+// Takes messages until none is queued; with wait, first blocks for the
+// next timer message. True when the quit message came.
+bool takeMessages(bool wait) {
+    platform::EventQueue* queue = attachedEvents();
+    if (!queue) return false;
+    platform::Event e;
+    while (queue->next(e, wait)) {
+        switch (e.kind) {
+            case platform::EventKind::Timer:
+                if (!wait) tick();
+                engine::loopCheck = engine::loopCheckPeriod;
+                wait = false;
+                break;
+            case platform::EventKind::Quit:
+                engine::flags |= engine::flagQuit;
+                return true;
+            default:
+                dispatch(e);
+                break;
+        }
+    }
+    return false;
+}
+
+void pumpWithoutWaiting() { pumpMessages(false); }
+void redrawAtOnce() { redraw(); }
+
+void followMainMap() { mainMapChanged(); }
+
+}  // namespace
+
+void tick() {
+    call(tickHooks.markMouseStale);
+    call(tickHooks.joysticks);
+    call(tickHooks.sound);
+    call(tickHooks.music);
+    call(tickHooks.cdAudio);
+    call(tickHooks.dataFiles);
+    if (paused()) return;
+    call(spriteHooks.advance);
+    const int32_t before = countdown--;
+    if (before <= 1) redraw();
+}
+
+void pumpMessages(bool wait) {
+    call(inputHooks.applyLockKeys);
+    if (wait) {
+        tick();
+        redraw();
+    }
+    if (takeMessages(wait)) return;
+    call(inputHooks.refreshMouse);
+}
+
+void waitTicks(int32_t n) {
+    while ((n > 0 || paused()) && engine::flags == 0) {
+        pumpMessages(true);
+        --n;
+    }
+}
+
+bool timerPending() {
+    platform::EventQueue* queue = attachedEvents();
+    return queue && queue->timerPending();
+}
+
+int32_t redrawCountdown() { return countdown; }
+void setRedrawCountdown(int32_t n) { countdown = n; }
+
+bool paused() { return pauseOn; }
+void setPaused(bool on) { pauseOn = on; }
+
+void startDisplayRun() {
+    const Map& main = values::mapStore.get(0);
+    setDisplayCells(main.width(), main.height());
+    mainMapAssigned = &followMainMap;
+    call(spriteHooks.startOfRun);
+    markAllCellsDirty();
+    engine::pump = {&timerPending, &pumpWithoutWaiting, &waitTicks,         &redrawAtOnce,
+                    &paused,       &redrawCountdown,    &setRedrawCountdown};
+    if (platform::EventQueue* queue = attachedEvents()) queue->startTimer(host::hostState().timerPeriodMs);
+}
+
+void stopDisplayRun() {
+    setFullScreen(false);
+    if (platform::EventQueue* queue = attachedEvents()) queue->stopTimer();
+}
+
+}  // namespace kesto::gfx
