@@ -72,13 +72,6 @@ void HeadlessEvents::advance() {
     if (hooks_.tickBegun) hooks_.tickBegun(tick_);
 }
 
-void HeadlessEvents::passTickDiscarding() {
-    advance();
-    queue_.clear();
-    paintQueued_ = false;
-    timerQueued_ = false;
-}
-
 void HeadlessEvents::reset(bool realClock) {
     queue_.clear();
     quitQueued_ = paintQueued_ = timerQueued_ = timerRunning_ = false;

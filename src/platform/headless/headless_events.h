@@ -46,9 +46,6 @@ public:
 
     // One timer period passes.
     void advance();
-    // The default pump of a run without a display: one period passes, and
-    // every queued event but the quit message is dropped.
-    void passTickDiscarding();
 
     // Back to tick 0, empty, timer stopped, on the given clock.
     void reset(bool realClock);

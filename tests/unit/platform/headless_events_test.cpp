@@ -1,0 +1,94 @@
+// The headless queue on its virtual clock: when time passes, and the order
+// in which queued events come out.
+#include <gtest/gtest.h>
+
+#include "platform/headless/headless_events.h"
+
+namespace kesto::platform::headless {
+namespace {
+
+struct VirtualClock : ::testing::Test {
+    HeadlessEvents q;
+    void SetUp() override { q.reset(false); }
+
+    EventKind take(bool wait) {
+        Event e;
+        return q.next(e, wait) ? e.kind : EventKind::None;
+    }
+};
+
+TEST_F(VirtualClock, EveryBlockingWaitIsOneTimerPeriod) {
+    q.startTimer(60);
+    for (int64_t t = 1; t <= 5; ++t) {
+        EXPECT_EQ(take(true), EventKind::Timer);
+        EXPECT_EQ(q.tick(), t);
+    }
+    EXPECT_EQ(take(false), EventKind::None);  // nothing waits until time passes again
+    EXPECT_EQ(q.tick(), 5);
+}
+
+// A loop that looks for a timer event finds one each time it looks, but
+// looking twice before taking it is still one period.
+TEST_F(VirtualClock, LookingForTheTimerLetsOnePeriodPass) {
+    q.startTimer(60);
+    EXPECT_TRUE(q.timerPending());
+    EXPECT_TRUE(q.timerPending());
+    EXPECT_EQ(q.tick(), 1);
+    EXPECT_EQ(take(false), EventKind::Timer);
+    EXPECT_EQ(take(false), EventKind::None);
+    EXPECT_EQ(q.tick(), 1);
+    EXPECT_TRUE(q.timerPending());
+    EXPECT_EQ(q.tick(), 2);
+}
+
+TEST_F(VirtualClock, WithoutTimerNothingIsPendingAndAWaitDoesNotHang) {
+    EXPECT_FALSE(q.timerPending());
+    EXPECT_EQ(take(true), EventKind::None);
+    EXPECT_EQ(q.tick(), 0);
+    q.startTimer(60);
+    q.stopTimer();
+    EXPECT_FALSE(q.timerPending());
+}
+
+// Without a timer a wait still lets time pass while something is still to
+// come, and returns what comes.
+TEST_F(VirtualClock, WithoutTimerAWaitRunsToTheNextScriptedEvent) {
+    q.setHooks({nullptr,
+                [this](int64_t t) {
+                    if (t == 3) q.postQuit();
+                },
+                [](int64_t t) { return t < 3; }});
+    EXPECT_EQ(take(true), EventKind::Quit);
+    EXPECT_EQ(q.tick(), 3);
+}
+
+TEST_F(VirtualClock, PostedEventsComeBeforeQuitBeforePaintBeforeTimer) {
+    q.startTimer(60);
+    ASSERT_TRUE(q.timerPending());
+    q.postPaint();
+    q.postQuit();
+    Event key;
+    key.kind = EventKind::KeyDown;
+    q.post(key);
+    Event close;
+    close.kind = EventKind::Close;
+    q.post(close);
+    q.postPaint();  // paints are merged
+    const EventKind expected[] = {EventKind::KeyDown, EventKind::Close, EventKind::Quit, EventKind::Paint,
+                                  EventKind::Timer};
+    for (EventKind k : expected) EXPECT_EQ(take(false), k);
+    EXPECT_EQ(take(false), EventKind::None);
+}
+
+TEST_F(VirtualClock, TicksEndAndBeginInOrder) {
+    std::vector<std::string> log;
+    q.setHooks({[&](int64_t t) { log.push_back("end " + std::to_string(t)); },
+                [&](int64_t t) { log.push_back("begin " + std::to_string(t)); }, nullptr});
+    q.startTimer(60);
+    take(true);
+    take(true);
+    EXPECT_EQ(log, (std::vector<std::string>{"end 0", "begin 1", "end 1", "begin 2"}));
+}
+
+}  // namespace
+}  // namespace kesto::platform::headless
