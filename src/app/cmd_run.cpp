@@ -9,17 +9,25 @@
 #include "asm/assembler.h"
 #include "cli.h"
 #include "container/program_file.h"
+#include "files/path_mapping.h"
 
 namespace kesto::app {
 namespace {
 
 int runRun(const std::vector<std::string>& args);
-const Command kRun{"run", "run FILE [--headless] [--seed N] [--clock \"YYYY-MM-DD HH:MM:SS\"] [-- ARGS]",
+const Command kRun{"run", "run FILE [--headless] [--seed N] [--clock \"YYYY-MM-DD HH:MM:SS\"] [--drive C=DIR]... [-- ARGS]",
                    "run the program in FILE (.kes source, raw container, PE or ELF)", runRun};
 KESTO_COMMAND(kRun);
 
 bool endsWith(const std::string& s, const std::string& tail) {
     return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+// Each --drive entry goes after those of KESTO_DRIVES, so it wins.
+void appendDrive(const std::string& entry) {
+    const char* old = std::getenv("KESTO_DRIVES");
+    const std::string drives = old && *old ? std::string(old) + ";" + entry : entry;
+    ::setenv("KESTO_DRIVES", drives.c_str(), 1);
 }
 
 // Options reach the run-time's subsystems through the environment, the
@@ -42,6 +50,10 @@ int parseRunOptions(const std::vector<std::string>& args, std::string& file, Run
             if (!value("KESTO_SEED")) return usageError(kRun, "--seed needs a number");
         } else if (a == "--clock") {
             if (!value("KESTO_CLOCK")) return usageError(kRun, "--clock needs \"YYYY-MM-DD HH:MM:SS\"");
+        } else if (a == "--drive") {
+            if (i + 1 >= args.size() || !files::validDriveSpec(args[i + 1]))
+                return usageError(kRun, "--drive needs LETTER=DIR, e.g. C=/home/ann/kesto");
+            appendDrive(args[++i]);
         } else if (a.size() > 1 && a[0] == '-') {
             return usageError(kRun, "unknown option '" + a + "'");
         } else if (file.empty()) {
