@@ -335,7 +335,9 @@ bool addPush(int32_t e, int32_t j, int kind, int32_t (&totals)[10]) {
     bool pushed = false;
     if (e >= 0 && m == 1 && hasChildren(e)) {
         const int32_t arg = findArgument(e, j);
+        const int32_t push = items.count();
         pushed = arg >= 0 && h.pushArgument.any && compileOperand(arg, h.pushArgument, 0, -1, contextOfKind(kind));
+        if (pushed) items[push].b = items.count() - push - 1;  // the operand's length, to skip it
     }
     if (!pushed) {
         const Handler copy = m == 1 ? h.pushCopy : h.pushCopies;
@@ -348,7 +350,8 @@ bool addPush(int32_t e, int32_t j, int kind, int32_t (&totals)[10]) {
 }
 
 bool compileFrame(int32_t e, int32_t definition, int32_t (&totals)[10]) {
-    const int32_t creation = items.add(&engine::hBlock, -1);
+    // Frame blocks run whole whatever the flags (see engine::hFrameBlock).
+    const int32_t creation = items.add(&engine::hFrameBlock, -1);
     for (int32_t j = definition; j < locals.end(definition); ++j) {
         const int32_t type = locals.rec(j).typeId;
         const int kind = values::storeKindOfVariable(type);
@@ -363,10 +366,7 @@ bool compileFrame(int32_t e, int32_t definition, int32_t (&totals)[10]) {
         }
         ++items[creation].a;
     }
-    // Lets the call find its destruction block even when the quit flag cut
-    // the creation block short.
-    items[creation].jump = items.count() - creation;
-    const int32_t destruction = items.add(&engine::hBlock, -1);
+    const int32_t destruction = items.add(&engine::hFrameBlock, -1);
     constexpr int popOrder[10] = {0, 2, 1, 3, 4, 5, 6, 7, 8, kLists};
     for (int k : popOrder) {
         if (totals[k] <= 0) continue;
@@ -376,7 +376,6 @@ bool compileFrame(int32_t e, int32_t definition, int32_t (&totals)[10]) {
         ++items[destruction].a;
         pending[k] -= totals[k];
     }
-    items[destruction].jump = items.count() - destruction;
     return true;
 }
 

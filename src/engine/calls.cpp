@@ -1,4 +1,5 @@
 // Calls and frames: command calls, calls in the caller's frame, list frames.
+#include "engine/handlers.h"
 #include "engine/variables.h"
 
 namespace kesto::engine {
@@ -8,8 +9,12 @@ Item* itemBase = nullptr;
 
 void callCommand() {
     const int32_t start = self().a;
-    FrameMark mark;
-    if (enterAndRun(mark, start)) runCommand();  // destruction block
+    enterAndRun(start);
+    runCommand();  // destruction block
+}
+
+void hFrameBlock() {
+    for (int32_t n = self().a; n >= 0; --n) runCommand();
 }
 
 // A local definition's body run without a frame of its own.

@@ -45,26 +45,22 @@ void resetFlow() {
     loopCheck = loopCheckPeriod;
 }
 
-LoopRun::LoopRun() : notedCountdown(pump.redrawCountdown()) {}
+void LoopRun::lookForMessages() {
+    loopCheck = loopCheckPeriod;
+    if (pump.timerPending()) {
+        pump.pumpNoWait();
+        while (pump.paused() && flags == 0) pump.waitTicks(1);
+    }
+}
 
-void LoopRun::housekeeping() {
-    if (--loopCheck <= 0) {
-        loopCheck = loopCheckPeriod;
-        if (pump.timerPending()) {
-            pump.pumpNoWait();
-            while (pump.paused() && flags == 0) pump.waitTicks(1);
-        }
+// The first tick during a loop changes nothing; later ones redraw at once.
+void LoopRun::tickPassed() {
+    if (seen) {
+        pump.setRedrawCountdown(0);
+        pump.redrawNow();
     }
-    const int32_t countdown = pump.redrawCountdown();
-    if (countdown != notedCountdown) {
-        // The first tick during a loop changes nothing; later ones redraw at once.
-        if (seen) {
-            pump.setRedrawCountdown(0);
-            pump.redrawNow();
-        }
-        notedCountdown = pump.redrawCountdown();
-        seen = true;
-    }
+    notedCountdown = pump.redrawCountdown();
+    seen = true;
 }
 
 // Every statement's first item jumps to the end of its block.

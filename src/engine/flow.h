@@ -30,11 +30,18 @@ struct PumpHooks {
 extern PumpHooks pump;
 
 // Loop housekeeping after every completed iteration of a while or repeat.
+// Inline, as it runs after every round; messages and redraws are rare.
 struct LoopRun {
-    int32_t notedCountdown;
+    int32_t notedCountdown = pump.redrawCountdown();
     bool seen = false;
-    LoopRun();
-    void housekeeping();
+    void housekeeping() {
+        if (--loopCheck <= 0) lookForMessages();
+        if (pump.redrawCountdown() != notedCountdown) tickPassed();
+    }
+
+private:
+    static void lookForMessages();
+    void tickPassed();
 };
 
 void resetFlow();

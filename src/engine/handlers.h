@@ -17,7 +17,10 @@ void hReturn();
 void hWaitSeconds();
 void hWaitTick();
 
-// Calls and list frames.
+// Calls and list frames. A call's creation and destruction blocks run every
+// item whatever the flags, so each store has the same length after the call
+// as before it even when the program ends inside the call.
+void hFrameBlock();
 void callCommand();
 void callInFrame();
 void pushListCopy();

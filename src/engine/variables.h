@@ -112,8 +112,16 @@ template <class T>
 void pushCopy() { storeOf<T>().appendCopy(self().a); }
 template <class T>
 void pushCopies() { storeOf<T>().appendCopies(self().a, self().b); }
+// Once the quit flag is set an argument is no longer evaluated (it could
+// wait or read input); its entry is pushed empty so that the frame stays
+// whole. b is the number of the operand's items.
 template <class T>
 void pushArgument() {
+    if (flags & flagQuit) [[unlikely]] {
+        ip += self().b;
+        storeOf<T>().appendEmpty();
+        return;
+    }
     T value = Eval<T>::run();
     storeOf<T>().appendValue(value);
 }
@@ -123,14 +131,6 @@ void pushListCopy();
 void popLists();
 
 // --- calls -----------------------------------------------------------------
-// Store lengths before a call, so a frame that the quit flag cut short is
-// still removed whole.
-struct FrameMark {
-    int32_t counts[values::storeKinds];
-    FrameMark() { values::noteStoreCounts(counts); }
-    void restore() const { values::truncateStores(counts); }
-};
-
 // Runs a body (its block header at item `start`) under the recursion budget.
 inline void runBody(int32_t start) {
     if (--recursionBudget >= 0) {
@@ -141,23 +141,14 @@ inline void runBody(int32_t start) {
     flags &= ~(flagReturn | flagBreak);
 }
 
-// Creation block, body, destruction block. The compiler stores in the
-// creation header's jump the distance to the destruction header, so the
-// destruction block is found even when the quit flag cut the creation block
-// short. Returns false when the program is ending; the frame is then removed
-// through the mark and ip is past the destruction block.
-inline bool enterAndRun(const FrameMark& mark, int32_t start) {
-    Item* creation = ip;
+// Runs the creation block (ip is then at the destruction block) and the
+// body; returns the destruction block, which the caller runs last.
+inline Item* enterAndRun(int32_t start) {
     runCommand();
-    Item* destruction = creation + creation->jump;
+    Item* destruction = ip;
     runBody(start);
-    if (flags & flagQuit) {
-        mark.restore();
-        ip = destruction + destruction->jump;
-        return false;
-    }
     ip = destruction;
-    return true;
+    return destruction;
 }
 
 void callCommand();
@@ -170,8 +161,7 @@ template <class T>
 T callForValue() {
     const Item& it = self();
     const int32_t start = it.a, resultOffset = it.b;
-    FrameMark mark;
-    if (!enterAndRun(mark, start)) return T{};
+    enterAndRun(start);
     T result = localEntry<T>(resultOffset);
     runCommand();  // destruction block
     return result;
