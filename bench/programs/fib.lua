@@ -1,0 +1,8 @@
+-- Recursive Fibonacci: fib(30), about 2.7 million calls.
+local function fib(n)
+    if n < 2 then
+        return n
+    end
+    return fib(n - 1) + fib(n - 2)
+end
+print(fib(30))
