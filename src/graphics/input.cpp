@@ -1,0 +1,133 @@
+// The keyboard and mouse filter of the message pump, the input tick, and
+// the cursor choice for the main window.
+#include "graphics/input.h"
+
+#include "graphics/display.h"
+#include "graphics/icons.h"
+#include "graphics/input_joysticks.h"
+#include "graphics/input_keys.h"
+#include "graphics/input_mouse.h"
+#include "platform/backend.h"
+#include "values/number_convert.h"
+#include "values/text_functions.h"
+
+namespace kesto::gfx {
+
+InputWindowHooks inputWindowHooks;
+
+namespace {
+
+platform::InputDevices* gDevicesOverride = nullptr;
+
+bool mainWindowCurrent() {
+    const bool main = !displayHooks.mainWindowCurrent || displayHooks.mainWindowCurrent();
+    return main && !(inputWindowHooks.currentWindow && inputWindowHooks.currentWindow());
+}
+
+platform::WindowHandle currentWindowHandle() {
+    if (inputWindowHooks.currentWindow)
+        if (const platform::WindowHandle w = inputWindowHooks.currentWindow()) return w;
+    platform::MainWindow* main = attachedWindow();
+    return main ? main->handle() : platform::WindowHandle{};
+}
+
+MouseFrame mouseFrame() {
+    MouseFrame f;
+    f.plain = dialogModeOn() || !mainWindowCurrent();
+    f.clientHeight = f.plain && inputWindowHooks.currentClientHeight && !mainWindowCurrent()
+                         ? inputWindowHooks.currentClientHeight()
+                         : gDisplay.entry.clientHeight;
+    f.zoom = gDisplay.zoom > 0 ? gDisplay.zoom : 1.0;
+    f.offsetX = gDisplay.offsetX;
+    f.offsetY = gDisplay.offsetY;
+    f.zoomedWidth = gDisplay.zoomedWidth;
+    f.zoomedHeight = gDisplay.zoomedHeight;
+    f.fullScreen = gDisplay.fullScreen;
+    return f;
+}
+
+// Alt+Enter switches full screen, but only for the main window itself.
+bool altEnter() {
+    if (!dialogModeOn() && mainWindowCurrent()) setFullScreen(!gDisplay.fullScreen);
+    return true;
+}
+
+platform::CursorHandle asCursorHandle(void* cursor) {
+    return platform::CursorHandle{static_cast<uint32_t>(reinterpret_cast<uintptr_t>(cursor))};
+}
+
+}  // namespace
+
+void setInputDevices(platform::InputDevices* devices) { gDevicesOverride = devices; }
+
+platform::InputDevices* inputDevices() { return gDevicesOverride ? gDevicesOverride : &platform::backend().input(); }
+
+bool filterInputEvent(const platform::Event& e) {
+    using platform::EventKind;
+    switch (e.kind) {
+        case EventKind::KeyDown: {
+            const int32_t code = translateKeyCode(e.key, e.extended, e.scanCode);
+            if (e.system && code == 13) return altEnter();
+            return keyboardKeyDown(code, inputDevices());
+        }
+        case EventKind::KeyUp:
+            return keyboardKeyUp(translateKeyCode(e.key, e.extended, e.scanCode), inputDevices());
+        case EventKind::Char:
+            values::typedChars().push(e.character);
+            return false;
+        case EventKind::MouseMove:
+        case EventKind::ButtonDown:
+        case EventKind::ButtonUp:
+        case EventKind::DoubleClick:
+            mouseEvent(e, currentWindowHandle(), inputDevices());
+            return false;
+        default: return false;
+    }
+}
+
+void applyPendingLockKeys() { applyPendingLocks(inputDevices()); }
+
+void updateMousePosition() { updateMouseCells(mouseFrame(), currentWindowHandle(), inputDevices()); }
+
+void markMouseStale() { gMouse.fresh = false; }
+
+void inputTick() {
+    markMouseStale();
+    joysticksTick();
+}
+
+void inputFocusGained() { keyboardFocusGained(inputDevices()); }
+
+platform::CursorHandle inputCursorAt(platform::Point client) {
+    platform::MainWindow* window = attachedWindow();
+    if (!window) return {};
+    const MouseFrame frame = mouseFrame();
+    const platform::CursorHandle arrow = window->standardCursor(platform::StandardCursor::Arrow);
+    const platform::CursorHandle found = asCursorHandle(regionCursorAt(client, frame));
+    if (found && found != arrow) return found;
+    return frame.fullScreen ? arrow : platform::CursorHandle{};
+}
+
+void setCursorForRectangle(const Icon& icon, double x, double y, double width, double height) {
+    CursorRegion r;
+    r.left = values::roundToInt(x * 32.0);
+    r.bottom = values::roundToInt(y * 32.0);
+    r.right = r.left + values::roundToInt(width * 32.0);
+    r.top = r.bottom + values::roundToInt(height * 32.0);
+    if (r.left >= r.right || r.bottom >= r.top) return;
+    r.cursor = systemCursor(icon);
+    gCursorRegions.add(r);
+    platform::MainWindow* window = attachedWindow();
+    int64_t px = 0, py = 0;
+    if (!window || !r.cursor || !displayPixelAt(gMouse.client, mouseFrame(), px, py)) return;
+    if (r.left <= px && px < r.right && r.bottom <= py && py < r.top) window->setCursor(asCursorHandle(r.cursor));
+}
+
+void resetInput() {
+    resetKeyboard();
+    resetMouse();
+    resetJoysticks();
+    values::typedChars().clear();
+}
+
+}  // namespace kesto::gfx
