@@ -10,12 +10,16 @@
 #include "cli.h"
 #include "container/program_file.h"
 #include "files/path_mapping.h"
+#include "platform/backend.h"
 
 namespace kesto::app {
 namespace {
 
 int runRun(const std::vector<std::string>& args);
-const Command kRun{"run", "run FILE [--headless] [--seed N] [--clock \"YYYY-MM-DD HH:MM:SS\"] [--drive C=DIR]... [-- ARGS]",
+const Command kRun{"run", "run FILE [--seed N] [--clock \"YYYY-MM-DD HH:MM:SS\"] [--drive C=DIR]... [backend options] [-- ARGS]\n"
+                          "  backend options: [--headless] [--script FILE] [--screenshot TICK:FILE]...\n"
+                          "    [--screenshot-at-exit FILE] [--max-ticks N] [--real-clock]\n"
+                          "    [--display-modes WxH[xBITS],...|none] [--screen WxH]",
                    "run the program in FILE (.kes source, raw container, PE or ELF)", runRun};
 KESTO_COMMAND(kRun);
 
@@ -32,8 +36,13 @@ void appendDrive(const std::string& entry) {
 
 // Options reach the run-time's subsystems through the environment, the
 // same way a stand-alone executable receives them.
-int parseRunOptions(const std::vector<std::string>& args, std::string& file, RunOptions& options) {
+int parseRunOptions(const std::vector<std::string>& args, std::string& file, RunOptions& options,
+                    platform::RunOptions& platformOptions) {
     for (size_t i = 1; i < args.size(); ++i) {
+        std::string error;
+        const platform::OptionResult taken = platform::takeRunOption(args, i, platformOptions, error);
+        if (taken == platform::OptionResult::Error) return usageError(kRun, error);
+        if (taken == platform::OptionResult::Taken) continue;
         const std::string& a = args[i];
         auto value = [&](const char* name) -> const std::string* {
             if (i + 1 >= args.size()) return nullptr;
@@ -44,8 +53,6 @@ int parseRunOptions(const std::vector<std::string>& args, std::string& file, Run
             options.arguments.assign(args.begin() + long(i) + 1, args.end());
             options.commandLineGiven = true;
             break;
-        } else if (a == "--headless") {
-            ::setenv("KESTO_BACKEND", "headless", 1);
         } else if (a == "--seed") {
             if (!value("KESTO_SEED")) return usageError(kRun, "--seed needs a number");
         } else if (a == "--clock") {
@@ -91,9 +98,13 @@ int loadForRun(const std::string& file, container::ProgramFile& program) {
 int runRun(const std::vector<std::string>& args) {
     std::string file;
     RunOptions options;
-    if (int code = parseRunOptions(args, file, options)) return code;
+    platform::RunOptions platformOptions;  // KESTO_OPTIONS first; the command line adds and overrides
+    std::string error;
+    if (!platform::runOptionsFromEnvironment(platformOptions, error)) return fail(kExitUsage, error);
+    if (int code = parseRunOptions(args, file, options, platformOptions)) return code;
     static container::ProgramFile program;  // lives until the process ends
     if (int code = loadForRun(file, program)) return code;
+    if (!platform::startBackend(platformOptions, error)) return fail(kExitUsage, error);
     std::error_code ec;
     const std::filesystem::path full = std::filesystem::absolute(file, ec);
     options.programPath = ec ? file : full.lexically_normal().string();  // the program sees its full path

@@ -9,10 +9,12 @@
 #include "container/locator.h"
 #include "host/host_state.h"
 #include "container/reader.h"
+#include "platform/backend.h"
 
 namespace {
 
 constexpr int kExitBadContainer = 251;
+constexpr int kExitBadOptions = 2;
 
 int badContainer(const std::string& message) {
     std::fprintf(stderr, "kesto-runtime: %s\n", message.c_str());
@@ -27,7 +29,14 @@ int main() {
     if (!kesto::container::readOwnContainer(bytes, error)) return badContainer(error);
     static kesto::container::ContainerView view;
     if (!view.parse(bytes, error)) return badContainer("embedded program: " + error);
-    // The whole command line belongs to the program.
+    // The whole command line belongs to the program; the run-time's own
+    // options come from KESTO_OPTIONS and KESTO_BACKEND.
+    kesto::platform::RunOptions platformOptions;
+    if (!kesto::platform::runOptionsFromEnvironment(platformOptions, error) ||
+        !kesto::platform::startBackend(platformOptions, error)) {
+        std::fprintf(stderr, "kesto-runtime: %s\n", error.c_str());
+        return kExitBadOptions;
+    }
     kesto::app::RunOptions options;
     options.programPath = kesto::host::executablePath();
     kesto::app::runProgram(view, options);
