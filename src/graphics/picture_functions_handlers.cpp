@@ -1,12 +1,18 @@
 // Element handlers of the picture functions: each runs its operands in the
 // element table's order, converts cells to pixels and calls the operation.
+// Also the identity comparison of pictures.
 #include "compiler/catalogue.h"
 #include "engine/operands.h"
 #include "graphics/drawing_area.h"
 #include "graphics/maps.h"
 #include "graphics/picture_functions.h"
+#include "values/logic_functions.h"
 
 namespace kesto::gfx {
+
+// What the identity comparison asks of a picture (found by argument lookup).
+static bool sameRecord(const Picture& a, const Picture& b) { return a.sameAs(b); }
+static bool isEmptyRecord(const Picture& p) { return p.isEmpty(); }
 
 namespace {
 
@@ -115,6 +121,8 @@ void registerPictureFunctionHandlers() {
     compiler::attachHandler(765, Context::Picture, kMain, &maskHandler);
     compiler::attachHandler(687, Context::Number, kMain, &widthHandler);
     compiler::attachHandler(688, Context::Number, kMain, &heightHandler);
+    compiler::attachHandler(644, Context::Logic, compiler::slot::kSeveral, &values::sameSeveral<Picture>);
+    compiler::attachHandler(644, Context::Logic, compiler::slot::kOne, &values::sameOne<Picture>);
 }
 
 }  // namespace kesto::gfx
