@@ -8,7 +8,9 @@
 #include <charconv>
 #include <cmath>
 #include <fstream>
+#include <iterator>
 #include <sstream>
+#include <utility>
 
 namespace kesto::platform::headless {
 namespace {
@@ -146,12 +148,14 @@ public:
         if (what == "button" || what == "click" || what == "double") return button(what, error);
         if (what == "resize") return size(ScriptOp::Resize, 1, error);
         if (what == "move") return size(ScriptOp::Move, -(int64_t(1) << 20), error);
+        if (what == "drag") return drag(error);
         if (what == "focus") return focus(error);
         if (what == "close") return simple(ScriptOp::Close, error);
         if (what == "quit") return simple(ScriptOp::Quit, error);
         if (what == "maximize") return simple(ScriptOp::Maximize, error);
         if (what == "minimize") return simple(ScriptOp::Minimize, error);
         if (what == "restore") return simple(ScriptOp::Restore, error);
+        if (what == "joystick") return joystick(error);
         return fail("unknown event '" + what + "'", error);
     }
 
@@ -275,7 +279,8 @@ private:
         int64_t w = 0, h = 0;
         constexpr int64_t limit = 1 << 14;
         const char* what = op == ScriptOp::Resize ? "resize needs a width and a height of 1-16384 pixels"
-                                                  : "move needs a screen position";
+                           : op == ScriptOp::Move ? "move needs a screen position"
+                                                  : "drag needs how far across and down, in pixels";
         if (at_ + 2 > tokens_.size() || !parseInteger(tokens_[at_].text, low, limit, w) ||
             !parseInteger(tokens_[at_ + 1].text, low, limit, h))
             return fail(what, error);
@@ -283,6 +288,28 @@ private:
         entry_.width = int32_t(w);
         entry_.height = int32_t(h);
         return done(error);
+    }
+
+    bool drag(std::string& error) {
+        static constexpr std::pair<const char*, SizingEdge> kEdges[] = {
+            {"left", SizingEdge::Left},         {"right", SizingEdge::Right},
+            {"top", SizingEdge::Top},           {"bottom", SizingEdge::Bottom},
+            {"topleft", SizingEdge::TopLeft},   {"topright", SizingEdge::TopRight},
+            {"bottomleft", SizingEdge::BottomLeft}, {"bottomright", SizingEdge::BottomRight},
+        };
+        const std::string name = word();
+        const auto* found = std::find_if(std::begin(kEdges), std::end(kEdges),
+                                         [&](const auto& e) { return name == e.first; });
+        if (found == std::end(kEdges)) return fail("drag needs an edge: left, right, top, bottom, topleft, topright, bottomleft or bottomright", error);
+        entry_.edge = found->second;
+        return size(ScriptOp::Drag, -(1 << 14), error);
+    }
+
+    bool joystick(std::string& error) {
+        entry_.op = ScriptOp::Joystick;
+        std::vector<std::string> words;
+        while (more()) words.push_back(tokens_[at_++].text);
+        return parseJoystickWords(words, entry_.joystick, error);
     }
 
     bool focus(std::string& error) {

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "platform/events.h"
+#include "platform/headless/headless_joysticks.h"
+#include "platform/window.h"
 
 namespace kesto::platform::headless {
 
@@ -16,7 +18,8 @@ enum class ScriptOp : uint8_t {
     KeyDown, KeyUp, KeyPress,
     Chars,
     MouseMove, ButtonDown, ButtonUp, Click, DoubleClick,
-    Close, Quit, Resize, Move, FocusIn, FocusOut, Maximize, Minimize, Restore,
+    Close, Quit, Resize, Move, Drag, FocusIn, FocusOut, Maximize, Minimize, Restore,
+    Joystick,
 };
 
 struct ScriptEntry {
@@ -34,8 +37,12 @@ struct ScriptEntry {
     bool nonClient = false;
     bool cells = false;
     double x = 0, y = 0;
-    // Resize (client size) and move (window's top-left on the screen).
+    // Resize (client size), move (window's top-left on the screen), drag
+    // (how far `edge` of the frame is dragged).
     int32_t width = 0, height = 0;
+    // Joysticks (headless_joysticks.h).
+    JoystickScript joystick;
+    SizingEdge edge = SizingEdge::BottomRight;
 };
 
 inline constexpr int64_t kLastScriptTick = int64_t(1) << 40;

@@ -230,11 +230,13 @@ void HeadlessBackend::play(const ScriptEntry& entry) {
         case ScriptOp::Quit: events_.postQuit(); break;
         case ScriptOp::Resize: window_.userResize({entry.width, entry.height}); break;
         case ScriptOp::Move: window_.userMove({entry.width, entry.height}); break;
+        case ScriptOp::Drag: window_.userDrag(entry.edge, entry.width, entry.height); break;
         case ScriptOp::FocusIn: window_.setFocus(true); break;
         case ScriptOp::FocusOut: window_.setFocus(false); break;
         case ScriptOp::Maximize: window_.setState(WindowState::Maximized, true); break;
         case ScriptOp::Minimize: window_.setState(WindowState::Minimized, false); break;
         case ScriptOp::Restore: window_.setState(WindowState::Normal, true); break;
+        case ScriptOp::Joystick: input_.joysticks().apply(entry.joystick); break;
     }
 }
 

@@ -220,6 +220,18 @@ void HeadlessWindow::userMove(Point topLeft) {
     place({topLeft.x, topLeft.y, topLeft.x + normal_.width(), topLeft.y + normal_.height()});
 }
 
+void HeadlessWindow::userDrag(SizingEdge edge, int32_t dx, int32_t dy) {
+    if (fullScreen_ || state_ != WindowState::Normal) return;
+    using E = SizingEdge;
+    Rect r = normal_;
+    if (edge == E::Left || edge == E::TopLeft || edge == E::BottomLeft) r.left += dx;
+    if (edge == E::Right || edge == E::TopRight || edge == E::BottomRight) r.right += dx;
+    if (edge == E::Top || edge == E::TopLeft || edge == E::TopRight) r.top += dy;
+    if (edge == E::Bottom || edge == E::BottomLeft || edge == E::BottomRight) r.bottom += dy;
+    if (callbacks_.sizing) callbacks_.sizing(edge, r);
+    place(r);
+}
+
 void HeadlessWindow::setPalette(const PaletteEntry* entries) {
     if (entries) std::copy(entries, entries + palette_.size(), palette_.begin());
 }

@@ -93,6 +93,9 @@ public:
     // The user resizes the client area, or moves the window (top-left).
     void userResize(Size client);
     void userMove(Point topLeft);
+    // The user drags an edge of the frame by (dx, dy); the sizing callback
+    // may correct the rectangle before it is applied.
+    void userDrag(SizingEdge edge, int32_t dx, int32_t dy);
     void setFocus(bool focused);
 
 private:

@@ -117,12 +117,27 @@ TEST(EventScript, WindowLines) {
         {"9 focus in", ScriptOp::FocusIn, 0, 0},     {"9 focus out", ScriptOp::FocusOut, 0, 0},
         {"9 maximize", ScriptOp::Maximize, 0, 0},    {"9 minimize", ScriptOp::Minimize, 0, 0},
         {"9 restore", ScriptOp::Restore, 0, 0},
+        {"9 drag left -15 0", ScriptOp::Drag, -15, 0},
     };
     for (const Case& c : cases) {
         const ScriptEntry e = parseOne(c.line);
         EXPECT_EQ(e.op, c.op) << c.line;
         EXPECT_EQ(e.width, c.width) << c.line;
         EXPECT_EQ(e.height, c.height) << c.line;
+    }
+}
+
+TEST(EventScript, DragEdges) {
+    const std::pair<const char*, SizingEdge> cases[] = {
+        {"left", SizingEdge::Left},       {"right", SizingEdge::Right},       {"top", SizingEdge::Top},
+        {"bottom", SizingEdge::Bottom},   {"topleft", SizingEdge::TopLeft},   {"topright", SizingEdge::TopRight},
+        {"bottomleft", SizingEdge::BottomLeft}, {"BottomRight", SizingEdge::BottomRight},
+    };
+    for (const auto& [name, edge] : cases) {
+        const ScriptEntry e = parseOne(std::string("1 drag ") + name + " 3 -4");
+        EXPECT_EQ(e.edge, edge) << name;
+        EXPECT_EQ(e.width, 3) << name;
+        EXPECT_EQ(e.height, -4) << name;
     }
 }
 
@@ -166,6 +181,8 @@ TEST(EventScript, BadLinesNameTheirLine) {
         {"3 resize 0 10", "resize needs a width and a height"},
         {"3 resize 10", "resize needs a width and a height"},
         {"3 focus sideways", "focus needs in or out"},
+        {"3 drag middle 1 1", "drag needs an edge"},
+        {"3 drag top 1", "drag needs how far"},
     };
     for (const Case& c : cases) {
         const std::string text = "# header\n\n" + std::string(c.line) + "\n0 close\n";

@@ -242,6 +242,40 @@ TEST_F(Headless, AScriptedResizeChangesTheClientSizeAndSaysSo) {
     EXPECT_EQ(sizes[0].windowState, WindowState::Normal);
 }
 
+// What the sizing callback was asked, and a correction it makes: the
+// width snaps to a multiple of 32.
+SizingEdge askedEdge;
+Rect askedRect;
+void snapWidth(SizingEdge edge, Rect& r) {
+    askedEdge = edge;
+    askedRect = r;
+    const int32_t extra = (r.width() - 2 * kFrameBorder) % 32;
+    if (edge == SizingEdge::Left) r.left += extra;
+    else r.right -= extra;
+}
+
+TEST_F(Headless, ADraggedEdgeIsCorrectedByTheSizingCallbackThenApplied) {
+    start({});
+    openWindow({480, 320});
+    backend.window().setCallbacks({&snapWidth, nullptr});
+    const Rect start = backend.window().windowRect();
+    drain();
+    play("0 drag right 40 0");
+    EXPECT_EQ(askedEdge, SizingEdge::Right);
+    EXPECT_EQ(askedRect, (Rect{start.left, start.top, start.right + 40, start.bottom}));
+    EXPECT_EQ(backend.window().windowRect(), (Rect{start.left, start.top, start.right + 32, start.bottom}));
+    EXPECT_EQ(backend.window().clientSize(), (Size{512, 320}));
+    EXPECT_EQ(drainOf(EventKind::Size).size(), 1u);
+    play("0 drag left -40 0");
+    EXPECT_EQ(askedEdge, SizingEdge::Left);
+    EXPECT_EQ(backend.window().windowRect(), (Rect{start.left - 32, start.top, start.right + 32, start.bottom}));
+    EXPECT_EQ(drainOf(EventKind::Move).size(), 1u);
+    // Without a callback the drag stands as it is.
+    backend.window().setCallbacks({});
+    play("0 drag bottom 0 7");
+    EXPECT_EQ(backend.window().clientSize(), (Size{544, 327}));
+}
+
 TEST_F(Headless, MaximizedAndMinimizedClientSizes) {
     RunOptions o;
     o.screen = {800, 600};
