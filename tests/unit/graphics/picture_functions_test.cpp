@@ -8,6 +8,7 @@
 #include <cstring>
 #include <functional>
 #include <numbers>
+#include <random>
 #include <vector>
 
 #include "container/packing.h"
@@ -239,6 +240,33 @@ TEST(PictureResize, SameSizeKeepsTheRecord) {
     const Picture before = p;
     resizePictureTo(p, 7, 5, true, true);
     EXPECT_TRUE(p.sameAs(before));
+}
+
+// Many small pictures and requests, for the sanitizer as much as for the
+// sizes: a resize gives exactly the size asked for, a turn its bounding box.
+TEST(PictureFunctions, RandomRequestsGiveTheSizesAskedFor) {
+    std::mt19937 random(7);
+    auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(random); };
+    for (int round = 0; round < 300; ++round) {
+        const int32_t w = pick(1, 24), h = pick(1, 24);
+        const bool smooth = pick(0, 1) == 1, dither = pick(0, 1) == 1;
+        Picture p = patterned(w, h);
+        const int32_t nw = pick(-50, 50), nh = pick(-50, 50);
+        resizePicture(p, nw, nh, smooth, dither);
+        if (nw == 0 || nh == 0) {
+            EXPECT_TRUE(p.isEmpty());
+        } else {
+            EXPECT_EQ(p.width(), std::abs(nw)) << w << "x" << h << " to " << nw << "x" << nh;
+            EXPECT_EQ(p.height(), std::abs(nh)) << w << "x" << h << " to " << nw << "x" << nh;
+        }
+        Picture q = patterned(w, h);
+        const double a = std::uniform_real_distribution<double>(-20, 20)(random);
+        rotatePicture(q, a, smooth, dither);
+        const double boxW = std::fabs(w * std::cos(a)) + std::fabs(h * std::sin(a));
+        const double boxH = std::fabs(w * std::sin(a)) + std::fabs(h * std::cos(a));
+        EXPECT_NEAR(q.width(), std::max(boxW, 1.0), 1.5) << w << "x" << h << " by " << a;
+        EXPECT_NEAR(q.height(), std::max(boxH, 1.0), 1.5) << w << "x" << h << " by " << a;
+    }
 }
 
 // --- brightness ------------------------------------------------------------------
