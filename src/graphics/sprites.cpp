@@ -102,11 +102,10 @@ void adoptSpriteData(Sprite& s, const SpriteDataHandle& value) {
     }
     s.data = value;
     if (s.phase >= after.phases || s.phase < 0) s.phase = 0;
-    const int32_t d = directionOf(s.angle, after.directions);
-    if (d != s.direction) {
-        s.direction = d;
-        s.angle = d * (kTwoPi / after.directions);
-    }
+    // The angle follows even when the index stays, so that it remains
+    // direction x 2 pi / directions for the new number of directions.
+    s.direction = directionOf(s.angle, after.directions);
+    s.angle = s.direction * (kTwoPi / after.directions);
 }
 
 // --- variable handlers ---------------------------------------------------------
