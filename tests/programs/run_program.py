@@ -7,10 +7,17 @@ Beside the source:
   NAME.in     standard input (default empty)
   NAME.args   program arguments, one per line (default none)
   NAME.env    extra environment, KEY=VALUE per line
+  NAME.files  files the program must leave behind: PATH SIZE SHA256 per line,
+              PATH relative to the program's current directory
+
+Each program runs in a fresh empty directory of its own, removed afterwards.
 """
+import hashlib
 import os
+import shutil
 import subprocess
 import sys
+import tempfile
 
 
 def read(path, default=None, mode="rb"):
@@ -21,8 +28,25 @@ def read(path, default=None, mode="rb"):
         return default
 
 
+def check_files(source, base, scratch):
+    ok = True
+    for line in (read(base + ".files", "", "r") or "").splitlines():
+        if not line.strip():
+            continue
+        path, size, digest = line.split()
+        data = read(os.path.join(scratch, path))
+        if data is None:
+            print(f"{source}: {path} was not left behind")
+            ok = False
+        elif len(data) != int(size) or hashlib.sha256(data).hexdigest() != digest:
+            print(f"{source}: {path} has {len(data)} bytes, sha256 {hashlib.sha256(data).hexdigest()}; "
+                  f"expected {size} bytes, sha256 {digest}")
+            ok = False
+    return ok
+
+
 def main():
-    kesto, source = sys.argv[1], sys.argv[2]
+    kesto, source = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])  # the program runs elsewhere
     base = source[: -len(".kes")]
     expected = read(base + ".out")
     if expected is None:
@@ -38,12 +62,17 @@ def main():
     cmd = [kesto, "run", "--headless", "--seed", "1", "--clock", "2026-01-02 03:04:05", source]
     if args:
         cmd += ["--"] + args
+    scratch = tempfile.mkdtemp(prefix="kesto-program-")
     try:
-        result = subprocess.run(cmd, input=read(base + ".in", b""), capture_output=True, env=env, timeout=120)
-    except subprocess.TimeoutExpired:
-        print(f"{source}: timed out")
-        return 1
-    ok = True
+        try:
+            result = subprocess.run(cmd, input=read(base + ".in", b""), capture_output=True, env=env, timeout=120,
+                                    cwd=scratch)
+        except subprocess.TimeoutExpired:
+            print(f"{source}: timed out")
+            return 1
+        ok = check_files(source, base, scratch)
+    finally:
+        shutil.rmtree(scratch, ignore_errors=True)
     if result.stdout != expected:
         ok = False
         print(f"{source}: output differs\n--- expected\n{expected!r}\n--- actual\n{result.stdout!r}")
