@@ -35,6 +35,7 @@ void HeadlessInput::reset() {
     locks_ = {};
     cursor_ = {};
     buttons_ = 0;
+    joysticks_.reset();
 }
 
 }  // namespace kesto::platform::headless

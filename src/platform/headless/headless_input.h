@@ -1,9 +1,10 @@
 // Keyboard, mouse and joystick state of the headless backend: what the
-// scripted user holds down, the lock toggles and where the cursor is. There
-// are no joysticks.
+// scripted user holds down, the lock toggles and where the cursor is, and
+// the scripted joysticks.
 #pragma once
 #include <array>
 
+#include "platform/headless/headless_joysticks.h"
 #include "platform/headless/headless_window.h"
 #include "platform/input.h"
 
@@ -21,7 +22,7 @@ public:
     Point screenToClient(WindowHandle window, Point screen) override;
     Point clientToScreen(WindowHandle window, Point client) override;
 
-    bool readJoystick(int32_t n, JoystickReading& out) override { return false; }
+    bool readJoystick(int32_t n, JoystickReading& out) override { return joysticks_.read(n, out); }
     bool activateKeyboardLayout(const char* name) override { return name != nullptr; }
 
     // Backend side: the scripted user's hands.
@@ -29,6 +30,7 @@ public:
     void moveCursor(Point screen) { cursor_ = screen; }
     uint32_t buttons() const { return buttons_; }
     void setButtons(uint32_t bits) { buttons_ = bits; }
+    HeadlessJoysticks& joysticks() { return joysticks_; }
     void reset();
 
 private:
@@ -37,6 +39,7 @@ private:
     std::array<bool, 4> locks_{};
     Point cursor_;
     uint32_t buttons_ = 0;
+    HeadlessJoysticks joysticks_;
 };
 
 }  // namespace kesto::platform::headless
