@@ -3,14 +3,12 @@
 #include "compiler/compiler.h"
 #include "engine/flow.h"
 #include "engine/items.h"
-#include "platform/headless/virtual_clock.h"
 
 namespace kesto::engine {
 
 void runMain() {
     itemBase = compiler::items.data();
     if (compiler::items.count() == 0) return;
-    platform::headless::quitAfterTicksFromEnvironment();
     ip = itemBase + compiler::mainEntry + 1;
     itemBase[compiler::mainEntry].handler.command();
 }

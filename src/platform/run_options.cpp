@@ -175,6 +175,12 @@ bool runOptionsFromEnvironment(RunOptions& options, std::string& error) {
         if (b != "headless" && b != "desktop") return error = "KESTO_BACKEND: use headless or desktop", false;
         options.backend = b;
     }
+    // The run limit on its own, as tests and scripts set it; KESTO_OPTIONS
+    // and the command line come later and win.
+    if (const char* ticks = std::getenv("KESTO_QUIT_AFTER_TICKS"); ticks && *ticks) {
+        if (!parseCount(ticks, 0, kMaxTickOption, options.maxTicks))
+            return error = "KESTO_QUIT_AFTER_TICKS needs a whole number", false;
+    }
     const char* text = std::getenv("KESTO_OPTIONS");
     if (!text) return true;
     std::vector<std::string> words;

@@ -1,9 +1,6 @@
 // Virtual time of a headless run: ticks pass only when the program pumps.
 #include "platform/headless/virtual_clock.h"
 
-#include <cerrno>
-#include <cstdlib>
-
 namespace kesto::platform::headless {
 
 namespace {
@@ -31,15 +28,6 @@ bool takeQuitMessage() {
 void setQuitAfterTicks(int64_t n) {
     quitAt = n >= 0 ? n : kNeverQuit;
     quitTaken = false;
-}
-
-void quitAfterTicksFromEnvironment() {
-    const char* text = std::getenv("KESTO_QUIT_AFTER_TICKS");
-    if (!text || *text < '0' || *text > '9') return;
-    char* end = nullptr;
-    errno = 0;
-    const long long n = std::strtoll(text, &end, 10);
-    if (errno == 0 && *end == '\0') setQuitAfterTicks(n);
 }
 
 void resetVirtualClock() {

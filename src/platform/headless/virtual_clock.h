@@ -1,8 +1,10 @@
-// The clock and message queue of a headless run. Time is virtual: a timer
-// message is always waiting, so a loop that looks for one every 50 rounds
-// gets a tick each time it looks, and a wait passes its ticks at once. The
-// quit message can be scheduled after a number of ticks (the player's
-// KESTO_QUIT_AFTER_TICKS), which stands in for the user closing the window.
+// The virtual clock behind the engine's own pump, used when no backend has
+// installed its pump (engine tests, tools). A timer message is always
+// waiting, so a loop that looks for one every 50 rounds gets a tick each
+// time it looks, and a wait passes its ticks at once. The quit message can
+// be scheduled after a number of ticks, standing in for the user closing
+// the window. (A player run uses the headless backend's clock instead,
+// whose run limit KESTO_QUIT_AFTER_TICKS sets.)
 #pragma once
 #include <cstdint>
 
@@ -24,11 +26,8 @@ bool takeQuitMessage();
 
 // Schedules the quit message after n ticks (n >= 0), or never.
 void setQuitAfterTicks(int64_t n);
-// The schedule from the environment: KESTO_QUIT_AFTER_TICKS=N with N a
-// non-negative decimal integer; anything else leaves the run unscheduled.
-void quitAfterTicksFromEnvironment();
 
-// Back to tick 0 with no quit scheduled (tests).
+// Back to tick 0 with no quit scheduled.
 void resetVirtualClock();
 
 }  // namespace kesto::platform::headless

@@ -1,9 +1,10 @@
-// The program ending inside a call: whether the quit flag arrives while the
-// call's arguments are evaluated or while its body runs, every frame is
-// dropped whole, the arguments after the quit are not evaluated, and
-// nothing after the call runs.
+// The program ending inside a call or a loop: whether the quit flag arrives
+// while a call's arguments are evaluated or while its body runs, every
+// frame is dropped whole, the arguments after the quit are not evaluated,
+// and nothing after the call runs; a loop ends at its next check.
 #include "compiler/catalogue.h"
 #include "engine/items.h"
+#include "platform/headless/virtual_clock.h"
 #include "program_builder.h"
 
 namespace kesto::testing {
@@ -13,10 +14,15 @@ using compiler::Context;
 
 constexpr int32_t tQuitting = 397, tCounted = 743;  // two number elements without operands
 int evaluations = 0;
+int rounds = 0;
 
 double quitNow() {
     engine::flags |= engine::flagQuit;
     return 5;
+}
+double incrementOf() {
+    ++rounds;
+    return engine::runNumber() + 1;
 }
 double countedValue() {
     ++evaluations;
@@ -29,8 +35,12 @@ protected:
         compiler::attachHandler(tQuitting, Context::Number, compiler::slot::kMain, &quitNow);
         compiler::attachHandler(tCounted, Context::Number, compiler::slot::kMain, &countedValue);
         evaluations = 0;
+        rounds = 0;
     }
-    void TearDown() override { engine::resetFlow(); }
+    void TearDown() override {
+        engine::resetFlow();
+        platform::headless::resetVirtualClock();
+    }
 
     static int32_t size(const Node& n) {
         int32_t s = 1;
@@ -94,6 +104,23 @@ TEST_F(FrameQuitTest, QuitInTheBodyEndsItAndDropsTheFrame) {
     p.run();
     expectFramesDropped();
     EXPECT_EQ(evaluations, 2);
+    EXPECT_EQ(witness(), 9);
+}
+
+TEST_F(FrameQuitTest, QuitDuringALoopInACallEndsItWithinOneTick) {
+    // The engine's own pump takes a timer message every 50 rounds; the quit
+    // message is due after 3 ticks. g's body: a million rounds of
+    // x = x + 1, then witness = 4 (never).
+    platform::headless::resetVirtualClock();
+    platform::headless::setQuitAfterTicks(3);
+    const Node bump = local(43, 3, {el(683, {local(43, 3)})});
+    build({callG(digit(0), digit(0)), global(43, 0, {digit(2)})},
+          {el(247, {el(248, {num({18, 17, 17, 17, 17, 17, 17})}), el(8, {bump})}),
+           global(43, 0, {digit(4)})});
+    compiler::attachHandler(683, Context::Number, compiler::slot::kMain, &incrementOf);
+    p.run();
+    expectFramesDropped();
+    EXPECT_EQ(rounds, 150);
     EXPECT_EQ(witness(), 9);
 }
 

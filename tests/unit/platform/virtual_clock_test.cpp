@@ -4,18 +4,13 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-
 namespace kesto::platform::headless {
 namespace {
 
 class VirtualClockTest : public ::testing::Test {
 protected:
     void SetUp() override { resetVirtualClock(); }
-    void TearDown() override {
-        ::unsetenv("KESTO_QUIT_AFTER_TICKS");
-        resetVirtualClock();
-    }
+    void TearDown() override { resetVirtualClock(); }
     // Takes timer messages until the quit message waits (at most `limit`).
     static int64_t ticksUntilQuit(int64_t limit) {
         for (int64_t i = 0; i < limit; ++i)
@@ -41,22 +36,6 @@ TEST_F(VirtualClockTest, QuitAfterZeroTicksWaitsBeforeTheFirstTimer) {
 TEST_F(VirtualClockTest, WithoutScheduleTheTimerNeverStops) {
     EXPECT_EQ(ticksUntilQuit(1000), -1);
     EXPECT_EQ(virtualTicks(), 1000);
-}
-
-TEST_F(VirtualClockTest, EnvironmentScheduleAcceptsOnlyPlainNonNegativeIntegers) {
-    struct Case {
-        const char* value;
-        int64_t quitTick;  // -1: no quit scheduled
-    } cases[] = {
-        {"5", 5}, {"0", 0}, {"007", 7}, {"-1", -1}, {"", -1}, {"abc", -1},
-        {"3x", -1}, {" 3", -1}, {"+3", -1}, {"99999999999999999999", -1},
-    };
-    for (const Case& c : cases) {
-        resetVirtualClock();
-        ::setenv("KESTO_QUIT_AFTER_TICKS", c.value, 1);
-        quitAfterTicksFromEnvironment();
-        EXPECT_EQ(ticksUntilQuit(20), c.quitTick > 20 ? -1 : c.quitTick) << "value '" << c.value << "'";
-    }
 }
 
 }  // namespace
