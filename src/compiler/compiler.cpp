@@ -507,6 +507,19 @@ bool compileParameters(int32_t e, const Form& form) {
 }
 
 // Elements whose compile pattern the catalogue gives.
+// A property of a sprite variable (position, direction, phase, ...): the
+// form's handler for the kind of reference, reading the property or, as a
+// statement, setting it from the operand.
+bool compileSpriteProperty(int32_t e, const Form& form) {
+    VariableAccess v;
+    if (!resolveVariable(e, values::storeKindOfVariable(values::varSprite), v)) return false;
+    const AnyHandler h = form.handler(v.form);
+    if (!h) return false;
+    if (form.context == Context::Command) return compileOperand(e, Handler(h), v.a, v.b, contextOf(form.operand));
+    items.add(Handler(h), v.a, v.b);
+    return true;
+}
+
 bool compileForm(int32_t e, const Form& form) {
     const AnyHandler main = form.handler(slot::kMain);
     switch (form.pattern) {
@@ -547,6 +560,8 @@ bool compileForm(int32_t e, const Form& form) {
             if (!main || !one) return false;
             return compileBlock(e, contextOf(form.operand), Handler(main), Handler(one));
         }
+        case Pattern::Variable:
+            return compileSpriteProperty(e, form);
         default:
             return false;
     }

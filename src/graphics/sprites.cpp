@@ -8,6 +8,7 @@
 #include <new>
 
 #include "engine/type_handlers.h"
+#include "graphics/sprite_engine.h"
 #include "host/memory.h"
 #include "host/out_of_memory.h"
 #include "values/number_convert.h"
@@ -165,6 +166,9 @@ void registerSpriteHandlers() {
     h.assign[2] = &assignLocal;
     h.assign[3] = &assignLocalList;
     engine::typeHandlers[6] = h;
+    installSpriteEngine();
+    registerSpriteElementHandlers();
+    registerFigureHandlers();
 }
 
 }  // namespace kesto::gfx
