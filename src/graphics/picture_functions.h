@@ -55,6 +55,11 @@ void resizePicture(Picture& picture, int32_t width, int32_t height, bool smooth,
 // by nearest pixel or through the Mitchell-Netravali filter in true colour.
 void resizePictureTo(Picture& picture, int32_t width, int32_t height, bool smooth, bool dither);
 
+// The filtered resize with the order of its two passes given; resizing
+// chooses vertical first exactly when the height shrinks (the second pass
+// then has fewer rows). Exposed for the benchmark that measures the gain.
+void resizeSmoothInOrder(Picture& picture, int32_t width, int32_t height, bool dither, bool verticalFirst);
+
 // --- brightness and masking --------------------------------------------------
 
 // Scales every colour by |factor| (at most 1000); in the palette through the

@@ -127,9 +127,12 @@ TrueColourPixel* resampleColumns(TrueColourPixel* src, int32_t width, int32_t he
 
 bool recordsFit(int64_t count) { return count * int64_t(sizeof(TrueColourPixel)) <= INT32_MAX; }
 
-void resizeSmooth(Picture& picture, int32_t w, int32_t h, bool dither) {
+}  // namespace
+
+void resizeSmoothInOrder(Picture& picture, int32_t w, int32_t h, bool dither, bool verticalFirst) {
+    w = std::clamp(w, 1, kMaxPictureSide);
+    h = std::clamp(h, 1, kMaxPictureSide);
     const int32_t oldWidth = picture.width(), oldHeight = picture.height();
-    const bool verticalFirst = h < oldHeight;
     const int64_t between = verticalFirst ? int64_t(oldWidth) * h : int64_t(w) * oldHeight;
     TrueColourPixel* records = nullptr;
     if (recordsFit(between) && recordsFit(int64_t(w) * h))
@@ -137,7 +140,7 @@ void resizeSmooth(Picture& picture, int32_t w, int32_t h, bool dither) {
     if (!records) return resizeNearest(picture, w, h);  // too large to filter in one allocation
 
     if (verticalFirst) {
-        records = resampleColumns(records, oldWidth, oldHeight, h);
+        if (h != oldHeight) records = resampleColumns(records, oldWidth, oldHeight, h);
         if (w != oldWidth) records = resampleRows(records, oldWidth, h, w);
     } else {
         if (w != oldWidth) records = resampleRows(records, oldWidth, oldHeight, w);
@@ -148,6 +151,8 @@ void resizeSmooth(Picture& picture, int32_t w, int32_t h, bool dither) {
     mem::release(records);
     picture = std::move(result);
 }
+
+namespace {
 
 // --- the picture function's sizes ---------------------------------------------
 
@@ -161,7 +166,7 @@ void resizePictureTo(Picture& picture, int32_t width, int32_t height, bool smoot
     height = std::clamp(height, 1, kMaxPictureSide);
     if (width == picture.width() && height == picture.height()) return;
     if (smooth)
-        resizeSmooth(picture, width, height, dither);
+        resizeSmoothInOrder(picture, width, height, dither, height < picture.height());
     else
         resizeNearest(picture, width, height);
 }
