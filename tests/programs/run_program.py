@@ -7,6 +7,7 @@ Beside the source:
   NAME.in     standard input (default empty)
   NAME.args   program arguments, one per line (default none)
   NAME.env    extra environment, KEY=VALUE per line
+  NAME.script event script of the headless backend (passed as --script)
   NAME.files  files the program must leave behind: PATH SIZE SHA256 per line,
               PATH relative to the program's current directory
 
@@ -60,6 +61,8 @@ def main():
             k, v = line.split("=", 1)
             env[k] = v
     cmd = [kesto, "run", "--headless", "--seed", "1", "--clock", "2026-01-02 03:04:05", source]
+    if os.path.exists(base + ".script"):
+        cmd[-1:-1] = ["--script", os.path.abspath(base + ".script")]
     if args:
         cmd += ["--"] + args
     scratch = tempfile.mkdtemp(prefix="kesto-program-")
