@@ -6,7 +6,7 @@ for j = 1, 1000 do
     out[j] = 0
 end
 local total = 0
-for pass = 0, 1999 do
+for pass = 0, 9999 do
     for j = 1, 1000 do
         out[j] = data[j] + pass
     end

@@ -4,7 +4,7 @@ def main():
     data = [float(j) for j in range(1000)]
     out = [0.0] * 1000
     total = 0.0
-    for p in range(2000):
+    for p in range(10000):
         for j in range(1000):
             out[j] = data[j] + p
         for j in range(1000):
