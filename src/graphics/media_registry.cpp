@@ -19,6 +19,7 @@ void registerMediaHandlers() {
     audio::registerSoundHandlers();
     audio::registerMusicHandlers();
     registerColourHandlers();
+    registerMediaComparisons();
     loader::installMediaLoader();
 }
 

@@ -8,4 +8,7 @@ namespace kesto::gfx {
 // Idempotent.
 void registerMediaHandlers();
 
+// The identity comparisons of icons, maps, sounds and music.
+void registerMediaComparisons();
+
 }  // namespace kesto::gfx
