@@ -8,6 +8,7 @@ namespace kesto::platform {
 namespace {
 
 constexpr int64_t kMaxTickOption = int64_t(1) << 40;
+constexpr int64_t kMaxScreenSide = 8192;  // as large as any display mode the run-time accepts
 
 bool parseCount(const std::string& s, int64_t low, int64_t high, int64_t& out) {
     int64_t v = 0;
@@ -23,8 +24,8 @@ bool parseMode(const std::string& s, DisplayMode& mode) {
     if (x1 == std::string::npos) return false;
     const size_t x2 = s.find('x', x1 + 1);
     int64_t w = 0, h = 0, bits = 8;
-    if (!parseCount(s.substr(0, x1), 1, 16384, w)) return false;
-    if (!parseCount(s.substr(x1 + 1, x2 == std::string::npos ? std::string::npos : x2 - x1 - 1), 1, 16384, h))
+    if (!parseCount(s.substr(0, x1), 1, kMaxScreenSide, w)) return false;
+    if (!parseCount(s.substr(x1 + 1, x2 == std::string::npos ? std::string::npos : x2 - x1 - 1), 1, kMaxScreenSide, h))
         return false;
     if (x2 != std::string::npos && !parseCount(s.substr(x2 + 1), 1, 32, bits)) return false;
     mode = {int32_t(w), int32_t(h), int32_t(bits)};

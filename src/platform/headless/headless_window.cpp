@@ -203,9 +203,20 @@ void HeadlessWindow::leaveFullScreen() {
     events_.postPaint();
 }
 
+// The user cannot make a window larger than the screen (and its frame), as
+// on the desktop; it also keeps a scripted size from demanding a huge image.
+Rect HeadlessWindow::limitToScreen(Rect r) const {
+    const Size most = windowSizeForClient(screen_);
+    const int32_t status = statusVisible_ ? kStatusBarHeight : 0;
+    r.right = std::clamp(r.right, r.left, r.left + most.width);
+    r.bottom = std::clamp(r.bottom, r.top, r.top + most.height + status);
+    return r;
+}
+
 void HeadlessWindow::userResize(Size client) {
     if (fullScreen_) return;
     state_ = WindowState::Normal;
+    client = {std::min(client.width, screen_.width), std::min(client.height, screen_.height)};
     const Size outer = windowSizeForClient(atLeastZero(client));
     const int32_t status = statusVisible_ ? kStatusBarHeight : 0;
     normal_.right = normal_.left + outer.width;
@@ -228,8 +239,9 @@ void HeadlessWindow::userDrag(SizingEdge edge, int32_t dx, int32_t dy) {
     if (edge == E::Right || edge == E::TopRight || edge == E::BottomRight) r.right += dx;
     if (edge == E::Top || edge == E::TopLeft || edge == E::TopRight) r.top += dy;
     if (edge == E::Bottom || edge == E::BottomLeft || edge == E::BottomRight) r.bottom += dy;
+    r = limitToScreen(r);
     if (callbacks_.sizing) callbacks_.sizing(edge, r);
-    place(r);
+    place(limitToScreen(r));
 }
 
 void HeadlessWindow::setPalette(const PaletteEntry* entries) {

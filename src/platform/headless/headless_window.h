@@ -100,6 +100,7 @@ public:
 
 private:
     void applyClientSize(Size client);
+    Rect limitToScreen(Rect r) const;
     Size clientForState() const;
     void postSize();
 

@@ -240,6 +240,9 @@ TEST_F(Headless, AScriptedResizeChangesTheClientSizeAndSaysSo) {
     ASSERT_EQ(sizes.size(), 1u);
     EXPECT_EQ(sizes[0].size, (Size{475, 316}));
     EXPECT_EQ(sizes[0].windowState, WindowState::Normal);
+    // Nobody can make a window larger than the screen.
+    play("0 resize 16000 100\n0 drag bottom 0 16000");
+    EXPECT_EQ(backend.window().clientSize(), kDefaultScreen);
 }
 
 // What the sizing callback was asked, and a correction it makes: the
