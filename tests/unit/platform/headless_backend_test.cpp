@@ -149,7 +149,8 @@ std::vector<uint8_t> frame(uint8_t shift) {
 
 TEST_F(Headless, ScreenshotsShowTheEndOfTheirTickAndTheEndOfTheRun) {
     RunOptions o;
-    o.screenshots = {{1, tempPath("shot1.png")}, {0, tempPath("shot0.png")}, {99, tempPath("never.png")}};
+    o.screenshots = {{1, tempPath("shot1.png")}, {0, tempPath("shot0.png")}, {99, tempPath("never.png")},
+                     {2, tempPath("shot2.png")}};
     o.screenshotAtExit = tempPath("exit.png");
     for (const auto& s : o.screenshots) std::remove(s.file.c_str());
     start(o);
@@ -163,7 +164,7 @@ TEST_F(Headless, ScreenshotsShowTheEndOfTheirTickAndTheEndOfTheRun) {
     backend.window().destroy();  // the last image outlives the window
     backend.finish();
     const std::pair<std::string, uint8_t> shots[] = {
-        {"shot0.png", 0}, {"shot1.png", 20}, {"exit.png", 40}};
+        {"shot0.png", 0}, {"shot1.png", 20}, {"shot2.png", 40}, {"exit.png", 40}};  // the run ends in tick 2
     for (const auto& [name, shift] : shots) {
         const Png png = readPng(tempPath(name));
         ASSERT_TRUE(png.ok) << name;

@@ -90,5 +90,22 @@ TEST_F(VirtualClock, TicksEndAndBeginInOrder) {
     EXPECT_EQ(log, (std::vector<std::string>{"end 0", "begin 1", "end 1", "begin 2"}));
 }
 
+// On the real clock a wait sleeps until the period is over; looking for the
+// timer does not make time pass.
+TEST(RealClock, TimerEventsComeWhenTheirPeriodHasPassed) {
+    HeadlessEvents q;
+    q.reset(true);
+    q.startTimer(2);
+    Event e;
+    ASSERT_TRUE(q.next(e, true));
+    EXPECT_EQ(e.kind, EventKind::Timer);
+    EXPECT_EQ(q.tick(), 1);
+    const auto start = std::chrono::steady_clock::now();
+    while (!q.timerPending()) ASSERT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    EXPECT_EQ(q.tick(), 2);
+    EXPECT_TRUE(q.next(e, false));
+    EXPECT_EQ(e.kind, EventKind::Timer);
+}
+
 }  // namespace
 }  // namespace kesto::platform::headless
