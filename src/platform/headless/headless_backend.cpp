@@ -136,6 +136,7 @@ Point HeadlessBackend::clientPosition(const ScriptEntry& entry) const {
 }
 
 void HeadlessBackend::postMouse(EventKind kind, const ScriptEntry& entry, Point at) {
+    if (!entry.nonClient) window_.cursorRequest(at);
     Event e;
     e.kind = kind;
     e.window = kMainWindowHandle;

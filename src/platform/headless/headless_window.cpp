@@ -301,6 +301,12 @@ IconHandle HeadlessWindow::createIcon(const uint8_t* pixels) {
     return IconHandle{kFirstIcon + iconCount_++};
 }
 
+void HeadlessWindow::cursorRequest(Point client) {
+    const bool inside = client.x >= 0 && client.y >= 0 && client.x < client_.width && client.y < client_.height;
+    const CursorHandle chosen = inside && callbacks_.cursorAt ? callbacks_.cursorAt(client) : CursorHandle{};
+    cursor_ = chosen ? chosen : standardCursor(StandardCursor::Arrow);
+}
+
 void HeadlessWindow::setDisplayPlacement(const DisplayPlacement& placement) {
     placement_ = placement;
     placementKnown_ = true;

@@ -97,6 +97,9 @@ public:
     // may correct the rectangle before it is applied.
     void userDrag(SizingEdge edge, int32_t dx, int32_t dy);
     void setFocus(bool focused);
+    // The mouse is over a client pixel: the window asks which cursor to
+    // show, as the window system does before each mouse message.
+    void cursorRequest(Point client);
 
 private:
     void applyClientSize(Size client);

@@ -459,6 +459,31 @@ TEST_F(Headless, ClicksMoveTheMouseFirstAndDoubleClicksLookAsTheSystemReportsThe
               (Point{5, 6}));
 }
 
+CursorHandle leftHalfCursor(Point client) { return client.x < 50 ? CursorHandle{777} : CursorHandle{}; }
+
+TEST_F(Headless, TheCursorIsAskedForAtEveryMouseMessageInTheClientArea) {
+    start({});
+    openWindow({100, 100});
+    backend.window().setCallbacks({nullptr, &leftHalfCursor});
+    const CursorHandle arrow = backend.window().standardCursor(StandardCursor::Arrow);
+    struct Case {
+        const char* line;
+        CursorHandle expected;
+    };
+    const Case cases[] = {
+        {"0 mouse move 10 10", CursorHandle{777}},
+        {"0 mouse move 60 10", arrow},             // the callback leaves it to the class cursor
+        {"0 click left 49 99", CursorHandle{777}},
+        {"0 mouse move -1 10", arrow},             // outside the client area nobody asks
+        {"0 mouse move 10 10", CursorHandle{777}},
+        {"0 nc click left 0 0", CursorHandle{777}},  // the frame does not ask either
+    };
+    for (const Case& c : cases) {
+        play(c.line);
+        EXPECT_EQ(backend.headlessWindow().cursor(), c.expected) << c.line;
+    }
+}
+
 TEST_F(Headless, FrameClicksCarryScreenPositions) {
     start({});
     openWindow({100, 100});
