@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "graphics/input.h"
 #include "graphics/redraw.h"
 #include "host/out_of_memory.h"
 #include "values/number_convert.h"
@@ -91,7 +92,7 @@ bool dialogModeOn() { return displayHooks.dialogMode && displayHooks.dialogMode(
 void attachWindow(platform::MainWindow* w, platform::EventQueue* e) {
     window = w;
     events = e;
-    if (window) window->setCallbacks({&sizingCallback, nullptr});
+    if (window) window->setCallbacks({&sizingCallback, &inputCursorAt});
 }
 platform::MainWindow* attachedWindow() { return window; }
 platform::EventQueue* attachedEvents() { return events; }

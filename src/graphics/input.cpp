@@ -116,6 +116,7 @@ void setCursorForRectangle(const Icon& icon, double x, double y, double width, d
     r.top = r.bottom + values::roundToInt(height * 32.0);
     if (r.left >= r.right || r.bottom >= r.top) return;
     r.cursor = systemCursor(icon);
+    r.icon = icon;
     gCursorRegions.add(r);
     platform::MainWindow* window = attachedWindow();
     int64_t px = 0, py = 0;

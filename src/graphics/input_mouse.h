@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "graphics/icons.h"
 #include "host/memory.h"
 #include "platform/events.h"
 #include "platform/geometry.h"
@@ -53,10 +54,13 @@ bool takeFlag(bool& flag);
 // --- cursor regions ------------------------------------------------------
 
 // A rectangle of display pixels (y upward; left and bottom inclusive) with
-// the cursor made for it; a null cursor stands for the arrow.
+// the cursor made for it; a null cursor stands for the arrow. The region
+// holds the icon because the icon's block owns the cursor: a program that
+// drops its icon must not leave the region with a destroyed cursor.
 struct CursorRegion {
     int64_t left = 0, bottom = 0, right = 0, top = 0;
     void* cursor = nullptr;
+    Icon icon;
 };
 
 class CursorRegions {

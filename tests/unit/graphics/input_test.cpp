@@ -5,6 +5,7 @@
 
 #include <map>
 
+#include "graphics/icons.h"
 #include "graphics/input.h"
 #include "graphics/input_joysticks.h"
 #include "graphics/input_keys.h"
@@ -358,21 +359,21 @@ TEST_F(InputTest, AStalePositionIsReadFromTheCursor) {
 TEST(CursorRegions, NewerRegionsWinAndReplaceThoseInside) {
     CursorRegions regions;
     int a = 0, b = 0, c = 0;
-    regions.add({0, 0, 100, 100, &a});
-    regions.add({10, 10, 20, 20, &b});
-    regions.add({50, 50, 60, 60, &c});
+    regions.add({0, 0, 100, 100, &a, {}});
+    regions.add({10, 10, 20, 20, &b, {}});
+    regions.add({50, 50, 60, 60, &c, {}});
     EXPECT_EQ(regions.at(15, 15)->cursor, &b);
     EXPECT_EQ(regions.at(20, 15)->cursor, &a);  // right edge exclusive
     EXPECT_EQ(regions.at(5, 5)->cursor, &a);
     EXPECT_EQ(regions.at(100, 5), nullptr);
 
-    regions.add({0, 0, 40, 40, &c});  // swallows b, not the overlapping a
+    regions.add({0, 0, 40, 40, &c, {}});  // swallows b, not the overlapping a
     ASSERT_EQ(regions.all().size(), 3u);
     EXPECT_EQ(regions.at(15, 15)->cursor, &c);
     EXPECT_EQ(regions.at(55, 55)->cursor, &c);
     EXPECT_EQ(regions.at(70, 70)->cursor, &a);
 
-    for (int i = 0; i < 200; ++i) regions.add({1000 + i, 0, 1001 + i, 1, &b});
+    for (int i = 0; i < 200; ++i) regions.add({1000 + i, 0, 1001 + i, 1, &b, {}});
     EXPECT_EQ(regions.all().size(), 203u);
     EXPECT_EQ(regions.at(1150, 0)->cursor, &b);
 }
@@ -394,6 +395,45 @@ TEST(CursorRegions, DisplayPixelOutsideTheDisplay) {
     ASSERT_TRUE(displayPixelAt({0, 2000}, full, px, py));  // clamped to the bottom-left pixel
     EXPECT_EQ(px, 0);
     EXPECT_EQ(py, 0);
+}
+
+// Cursors made for rectangles: pixel edges rounded from cells, empty
+// rectangles ignored, one system cursor per icon block.
+TEST_F(InputTest, CursorRectanglesInDisplayPixels) {
+    static int made = 0, destroyed = 0;
+    static int cursorToken = 0;
+    const SystemImageHooks saved = systemImageHooks;
+    systemImageHooks.makeCursor = [](const CursorPlanes&) -> void* { return ++made, &cursorToken; };
+    systemImageHooks.destroyCursor = [](void*) { ++destroyed; };
+    Icon icon = Icon::create();
+    uint8_t* pixels = icon.pixelsForOverwrite();
+    std::fill(pixels, pixels + kIconPixels, uint8_t(223));
+
+    setCursorForRectangle(icon, 1.5, 0.25, 2, 0.5);
+    ASSERT_EQ(gCursorRegions.all().size(), 1u);
+    {
+        const CursorRegion& r = gCursorRegions.all()[0];
+        EXPECT_EQ(r.left, 48);
+        EXPECT_EQ(r.bottom, 8);
+        EXPECT_EQ(r.right, 48 + 64);
+        EXPECT_EQ(r.top, 8 + 16);
+        EXPECT_EQ(r.cursor, &cursorToken);
+    }
+
+    setCursorForRectangle(icon, 5, 5, 0, 1);      // no width
+    setCursorForRectangle(icon, 5, 5, 1, -1);     // upside down
+    setCursorForRectangle(icon, 5, 5, 0.01, 1);   // rounds to no pixels
+    EXPECT_EQ(gCursorRegions.all().size(), 1u);
+
+    setCursorForRectangle(icon, 0, 0, 2000000, 2000000);  // the default covers the first
+    ASSERT_EQ(gCursorRegions.all().size(), 1u);
+    EXPECT_EQ(gCursorRegions.all()[0].right, 64000000);
+    EXPECT_EQ(made, 1);  // cached on the icon
+    icon = Icon();       // the program lets go of its icon: the region still shows its cursor
+    EXPECT_EQ(destroyed, 0);
+    gCursorRegions.clear();
+    EXPECT_EQ(destroyed, 1);
+    systemImageHooks = saved;
 }
 
 TEST(JoystickAxis, ScalesTheRangeToMinusOneToOne) {
