@@ -16,10 +16,10 @@ namespace kesto::app {
 namespace {
 
 int runRun(const std::vector<std::string>& args);
-const Command kRun{"run", "run FILE [--seed N] [--clock \"YYYY-MM-DD HH:MM:SS\"] [--drive C=DIR]... [backend options] [-- ARGS]\n"
-                          "  backend options: [--headless] [--script FILE] [--screenshot TICK:FILE]...\n"
-                          "    [--screenshot-at-exit FILE] [--max-ticks N] [--real-clock]\n"
-                          "    [--display-modes WxH[xBITS],...|none] [--screen WxH]",
+const Command kRun{"run",
+                   "run FILE [--seed N] [--clock \"YYYY-MM-DD HH:MM:SS\"] [--drive C=DIR]... [--headless] "
+                   "[--script FILE] [--screenshot TICK:FILE]... [--screenshot-at-exit FILE] [--max-ticks N] "
+                   "[--real-clock] [--display-modes WxH[xBITS],...|none] [--screen WxH] [-- ARGS]",
                    "run the program in FILE (.kes source, raw container, PE or ELF)", runRun};
 KESTO_COMMAND(kRun);
 

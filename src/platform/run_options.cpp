@@ -192,9 +192,4 @@ bool runOptionsFromEnvironment(RunOptions& options, std::string& error) {
     return true;
 }
 
-const char* runOptionsUsage() {
-    return "[--headless] [--script FILE] [--screenshot TICK:FILE]... [--screenshot-at-exit FILE] "
-           "[--max-ticks N] [--real-clock] [--display-modes WxH[xBITS],...|none] [--screen WxH]";
-}
-
 }  // namespace kesto::platform

@@ -51,7 +51,4 @@ bool splitOptionsText(const std::string& text, std::vector<std::string>& words, 
 // names the variable.
 bool runOptionsFromEnvironment(RunOptions& options, std::string& error);
 
-// One line that lists the options, for usage texts.
-const char* runOptionsUsage();
-
 }  // namespace kesto::platform
