@@ -11,6 +11,8 @@
 #include "host/host_state.h"
 #include "host/locale.h"
 #include "host/startup.h"
+#include "platform/backend.h"
+#include "values/clock.h"
 #include "values/number_functions.h"
 
 namespace kesto::app {
@@ -43,9 +45,18 @@ void mainRun() {
     engine::runMain();
 }
 
+// A backend with its own clock (headless, virtual) also drives the
+// program's local time, so a fixed --clock advances tick by tick.
+int64_t backendElapsed() { return platform::backend().events().elapsed100ns(); }
+
+void useBackendClock() {
+    if (platform::backend().events().elapsed100ns() >= 0) values::setElapsedSource(&backendElapsed);
+}
+
 }  // namespace
 
 void runProgram(const container::ContainerView& view, const RunOptions& options) {
+    useBackendClock();
     running = &view;
     runningPath = options.programPath;
     values::installNumberStartupHooks();

@@ -81,6 +81,10 @@ public:
     // The periodic timer: one Timer event per period while it runs.
     virtual void startTimer(int32_t periodMs) = 0;
     virtual void stopTimer() = 0;
+
+    // Time that has passed for the program, in 100 ns units, when the
+    // backend keeps its own clock (a virtual one); -1 when real time passes.
+    virtual int64_t elapsed100ns() const { return -1; }
 };
 
 }  // namespace kesto::platform

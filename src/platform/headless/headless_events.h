@@ -26,6 +26,8 @@ public:
     void postQuit() override { quitQueued_ = true; }
     void startTimer(int32_t periodMs) override;
     void stopTimer() override { timerRunning_ = false; timerQueued_ = false; }
+    // On the virtual clock the program's time is its ticks.
+    int64_t elapsed100ns() const override { return realClock_ ? -1 : tick_ * int64_t(periodMs_) * 10000; }
 
     // What the backend does as ticks pass: before a tick ends (screenshots of
     // that tick) and when a new tick begins (scripted events, the run limit).
