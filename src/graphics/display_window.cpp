@@ -33,13 +33,13 @@ void choosePalette() {
     attachedWindow()->setPalette(entries);
 }
 
-bool windowIsNormal(platform::MainWindow* w) { return w->visible() && w->state() == platform::WindowState::Normal; }
-
+// A hidden window is placed too: a program that sets its main map before the
+// first redraw would otherwise show the new map squeezed into the old size.
 void placeAroundNormalCentre() {
     platform::MainWindow* w = attachedWindow();
     gDisplay.windowCentre = centreOf(w->normalRect());
     const platform::Rect r = windowRectForDisplay();
-    if (windowIsNormal(w)) w->place(r);
+    if (w->state() == platform::WindowState::Normal) w->place(r);
 }
 
 void enterFullScreen() {
