@@ -1,7 +1,7 @@
-// Single-byte code pages: each byte's Unicode character and the way back.
-// Only mappings that go both ways are used, so a text converted into a code
-// page and out again is the same text, and a byte the code page leaves
-// undefined is never produced from a character.
+// Single-byte code pages as the source format uses them: each byte's Unicode
+// character and the way back. Only mappings that go both ways are used, so a
+// text converted into a code page and out again is the same text, and a byte
+// the code page leaves undefined is never produced from a character.
 #pragma once
 #include <cstdint>
 #include <optional>

@@ -123,6 +123,7 @@ void buildCaseTables(Table& t) {
 bool buildTable(int32_t codePage, Table& t) {
     t.codePage = codePage;
     if (!decodeBytes(codePage, t.toWide)) return false;
+    for (int b = 0; b < 256; ++b) t.defined[b] = t.toWide[b] != kUndefined;
     substituteUndefined(t.toWide);
     buildReverse(t);
     buildCaseTables(t);

@@ -16,6 +16,7 @@ struct Table {
     uint8_t highBytes[256];
     int32_t highCount;
     bool asciiIdentity;  // bytes 0..0x7F map to U+0000..U+007F
+    bool defined[256];   // the code page itself gives the byte a character
 
     // The byte of a UTF-16 unit, or '?' when the code page has none.
     uint8_t byteOf(char16_t unit) const;
