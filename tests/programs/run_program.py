@@ -5,6 +5,8 @@ Beside the source:
   NAME.out    expected standard output, byte for byte (required)
   NAME.exit   expected exit code (default 0)
   NAME.in     standard input (default empty)
+  NAME.err    expected standard error, byte for byte (default: not compared,
+              and whatever came is shown)
   NAME.args   program arguments, one per line (default none)
   NAME.env    extra environment, KEY=VALUE per line
   NAME.script event script of the headless backend (passed as --script)
@@ -173,7 +175,11 @@ def main():
     if result.returncode != code:
         ok = False
         print(f"{source}: exit code {result.returncode}, expected {code}")
-    if result.stderr:
+    expected_err = read(base + ".err")
+    if expected_err is not None and result.stderr != expected_err:
+        ok = False
+        print(f"{source}: standard error differs\n--- expected\n{expected_err!r}\n--- actual\n{result.stderr!r}")
+    elif result.stderr:
         sys.stdout.write(result.stderr.decode("utf-8", "replace"))
     return 0 if ok else 1
 
