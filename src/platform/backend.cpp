@@ -14,15 +14,22 @@ Backend* current = nullptr;
 
 void finishBackend() { backend().finish(); }
 
-// Where a desktop backend will be tried first; none is built yet, so every
-// run that does not insist on one is headless.
-Backend* desktopBackend() { return nullptr; }
+BackendFactory desktopFactory = nullptr;
+
+// A display is there when the environment names one.
+bool displayNamed() {
+    const char* x = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    return (x && *x) || (wayland && *wayland);
+}
 
 }  // namespace
 
 Backend& backend() { return current ? *current : headless::headlessBackend(); }
 
 void setBackend(Backend* replacement) { current = replacement; }
+
+void setDesktopBackendFactory(BackendFactory factory) { desktopFactory = factory; }
 
 bool startBackend(const RunOptions& options, std::string& error) {
     std::string choice = options.backend;
@@ -35,10 +42,16 @@ bool startBackend(const RunOptions& options, std::string& error) {
         return false;
     }
     Backend* chosen = nullptr;
-    if (choice != "headless") chosen = desktopBackend();
-    if (!chosen && choice == "desktop") {
+    // An event script drives the headless backend only: a run given one
+    // stays headless unless the desktop is asked for by name.
+    const bool wantDesktop = choice == "desktop" || (choice.empty() && displayNamed() && options.script.empty());
+    if (wantDesktop && !desktopFactory && choice == "desktop") {
         error = "the desktop backend is not available in this build";
         return false;
+    }
+    if (wantDesktop && desktopFactory) {
+        chosen = desktopFactory(options, error);
+        if (!chosen) return false;
     }
     if (!chosen) {
         if (!headless::headlessBackend().configure(options, error)) return false;

@@ -53,4 +53,9 @@ void setBackend(Backend* replacement);
 // chosen backend's finish() runs from the exit routine.
 bool startBackend(const RunOptions& options, std::string& error);
 
+// The desktop backend registers itself here when the build has one. The
+// factory makes it ready for these options, or returns null with a message.
+using BackendFactory = Backend* (*)(const RunOptions& options, std::string& error);
+void setDesktopBackendFactory(BackendFactory factory);
+
 }  // namespace kesto::platform

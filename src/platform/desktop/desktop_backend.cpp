@@ -1,0 +1,128 @@
+// The desktop backend: start-up on the display, screenshots and the run
+// limit by the real ticks, the out-of-memory message box, and its
+// registration as the platform's desktop backend.
+#include "platform/desktop/desktop_backend.h"
+
+#include <gtk/gtk.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+
+#include "host/out_of_memory.h"
+#include "platform/headless/png_writer.h"
+
+namespace kesto::platform::desktop {
+namespace {
+
+bool gtkOpen = false;
+
+// Memory is gone: a modal box with the error icon, built by GTK alone.
+void reportExhaustionInBox(const char* captionUtf8, const char* textUtf8) {
+    mem::writeExhaustionToStderr(captionUtf8, textUtf8);
+    if (!gtkOpen) return;
+    GtkWidget* box = gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_ERROR, GTK_BUTTONS_OK, "%s", textUtf8);
+    gtk_window_set_title(GTK_WINDOW(box), captionUtf8);
+    gtk_dialog_run(GTK_DIALOG(box));
+    gtk_widget_destroy(box);
+}
+
+Backend* startDesktop(const RunOptions& options, std::string& error) {
+    DesktopBackend& b = desktopBackend();
+    if (!b.configure(options, error)) return nullptr;
+    return &b;
+}
+
+// The platform layer learns of this backend as the program starts.
+[[maybe_unused]] const bool registered = [] {
+    setDesktopBackendFactory(&startDesktop);
+    return true;
+}();
+
+}  // namespace
+
+bool openDisplay() {
+    if (gtkOpen) return true;
+    gdk_set_program_class("KestoProgClass");
+    gtkOpen = gtk_init_check(nullptr, nullptr);
+    return gtkOpen;
+}
+
+DesktopBackend::DesktopBackend() {
+    events_.setHooks({[this](int64_t t) { tickEnding(t); }, [this](int64_t t) { tickBegun(t); }});
+}
+
+DesktopBackend& desktopBackend() {
+    static DesktopBackend backend;
+    return backend;
+}
+
+bool DesktopBackend::configure(const RunOptions& options, std::string& error) {
+    if (!options.script.empty()) {
+        error = "an event script needs the headless backend (--headless)";
+        return false;
+    }
+    options_ = options;
+    std::stable_sort(options_.screenshots.begin(), options_.screenshots.end(),
+                     [](const Screenshot& a, const Screenshot& b) { return a.tick < b.tick; });
+    nextScreenshot_ = 0;
+    finished_ = false;
+    if (!openDisplay()) {
+        // The run goes on to create its window, which fails: exit 252.
+        const char* name = std::getenv("DISPLAY");
+        std::fprintf(stderr, "kesto: cannot open the display %s\n", name ? name : "");
+        return true;
+    }
+    mem::setExhaustionReporter(&reportExhaustionInBox);
+    tickBegun(0);
+    return true;
+}
+
+void DesktopBackend::tickBegun(int64_t tick) {
+    if (options_.maxTicks >= 0 && tick == options_.maxTicks) {
+        // As if the user closed the window, and firmly: a program that may
+        // not be closed ends all the same.
+        Event close;
+        close.kind = EventKind::Close;
+        close.window = kMainWindowHandle;
+        events_.post(close);
+        events_.postQuit();
+    }
+}
+
+void DesktopBackend::tickEnding(int64_t tick) {
+    const auto& shots = options_.screenshots;
+    while (nextScreenshot_ < shots.size() && shots[nextScreenshot_].tick <= tick)
+        takeScreenshot(shots[nextScreenshot_++].file);
+}
+
+bool DesktopBackend::saveScreenshot(const std::string& path, std::string& error) {
+    std::vector<PaletteEntry> pixels;
+    Size size;
+    if (!window_.readClient(pixels, size)) {
+        error = "the client area cannot be read";
+        return false;
+    }
+    return headless::writePng(path, size.width, size.height, pixels, error);
+}
+
+void DesktopBackend::takeScreenshot(const std::string& path) {
+    std::string error;
+    if (!saveScreenshot(path, error)) std::fprintf(stderr, "kesto: screenshot not written: %s\n", error.c_str());
+}
+
+void DesktopBackend::finish() {
+    if (finished_) return;
+    finished_ = true;
+    tickEnding(events_.tick());  // the current tick ends with the run
+    for (size_t i = nextScreenshot_; i < options_.screenshots.size(); ++i)
+        std::fprintf(stderr, "kesto: screenshot at tick %lld ('%s') not taken: the run ended at tick %lld\n",
+                     static_cast<long long>(options_.screenshots[i].tick), options_.screenshots[i].file.c_str(),
+                     static_cast<long long>(events_.tick()));
+    nextScreenshot_ = options_.screenshots.size();
+    if (!options_.screenshotAtExit.empty()) takeScreenshot(options_.screenshotAtExit);
+    window_.flushDrawing();  // the last frame reaches the screen before the window goes
+    input_.finish();
+}
+
+}  // namespace kesto::platform::desktop

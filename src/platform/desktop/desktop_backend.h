@@ -1,0 +1,52 @@
+// The desktop backend: a real main window through GTK 3, keyboard and mouse
+// from its events, joysticks through SDL2. Of the run options it honours
+// the screenshots (read back from the screen) and the run limit; ticks are
+// real timer periods. It registers itself with the platform layer, which
+// starts it when a display is there.
+#pragma once
+#include <string>
+
+#include "platform/backend.h"
+#include "platform/desktop/desktop_events.h"
+#include "platform/desktop/desktop_input.h"
+#include "platform/desktop/desktop_window.h"
+
+namespace kesto::platform::desktop {
+
+class DesktopBackend final : public Backend {
+public:
+    DesktopBackend();
+
+    const char* name() const override { return "desktop"; }
+    MainWindow& window() override { return window_; }
+    EventQueue& events() override { return events_; }
+    InputDevices& input() override { return input_; }
+    void finish() override;
+
+    // Connects to the display (false with a message when there is none; the
+    // window then cannot be created) and takes the options.
+    bool configure(const RunOptions& options, std::string& error);
+
+    DesktopWindow& desktopWindow() { return window_; }
+    // Writes the client area as the screen shows it as a PNG file.
+    bool saveScreenshot(const std::string& path, std::string& error);
+
+private:
+    void tickEnding(int64_t tick);
+    void tickBegun(int64_t tick);
+    void takeScreenshot(const std::string& path);
+
+    DesktopEvents events_;
+    DesktopWindow window_{events_};
+    DesktopInput input_{window_};
+    RunOptions options_;
+    size_t nextScreenshot_ = 0;
+    bool finished_ = false;
+};
+
+DesktopBackend& desktopBackend();
+
+// Opens GTK on the display named by the environment; false when it cannot.
+bool openDisplay();
+
+}  // namespace kesto::platform::desktop
