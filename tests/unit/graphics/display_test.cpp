@@ -224,6 +224,21 @@ TEST_F(DisplayTest, NewMainMapSizeResizesTheWindowAroundItsCentre) {
     EXPECT_DOUBLE_EQ(gDisplay.zoom, 1.0);
 }
 
+// A program that sets its main map before the first redraw must get a
+// window of the new size, not the new map squeezed into the old one.
+TEST_F(DisplayTest, NewMainMapSizeBeforeTheFirstRedrawSizesTheHiddenWindow) {
+    setMainMap(15, 10, Icon());
+    attachWindow(&window, &events);
+    setDisplayCells(15, 10);
+    ASSERT_TRUE(createMainWindow(values::Text::fromChars("t", 1)));
+    ASSERT_FALSE(window.shown);
+    setMainMap(6, 3, Icon());
+    mainMapChanged();
+    redraw();
+    EXPECT_EQ(window.clientSize(), (Size{192, 96}));
+    EXPECT_DOUBLE_EQ(gDisplay.zoom, 1.0);
+}
+
 TEST_F(DisplayTest, NewMainMapSizeLeavesAMaximizedWindowInPlace) {
     showMap(15, 10);
     window.windowState = platform::WindowState::Maximized;
