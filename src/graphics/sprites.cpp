@@ -157,6 +157,20 @@ void assignLocalList() {
     values::advance(engine::localList(ordinal));
 }
 
+// A sprite argument is a sprite value: the callee's local gets a fresh
+// object with the value's data, not the caller's movement and flags (a copy
+// of a walking sprite would stay "moving" in no engine list for ever).
+void pushArgument() {
+    if (engine::flags & engine::flagQuit) [[unlikely]] {
+        engine::ip += self().b;
+        spriteStore.appendEmpty();
+        return;
+    }
+    const Sprite value = readSprite();
+    const int32_t i = spriteStore.appendEmpty();
+    assignSpriteData(spriteStore[i], value);
+}
+
 }  // namespace
 
 void registerSpriteHandlers() {
@@ -165,6 +179,7 @@ void registerSpriteHandlers() {
     h.assign[1] = &assignGlobalList;
     h.assign[2] = &assignLocal;
     h.assign[3] = &assignLocalList;
+    h.pushArgument = &pushArgument;
     engine::typeHandlers[6] = h;
     installSpriteEngine();
     registerSpriteElementHandlers();
