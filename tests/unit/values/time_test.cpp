@@ -381,7 +381,10 @@ TEST_F(ClockTest, WithoutAFixedStartItIsTheSystemsLocalTime) {
     const double expected = double(std::time(nullptr) + values::kEpochOffsetSeconds + 3 * 3600);
     const double now = values::nowTime();
     EXPECT_NEAR(now, expected, 2.0);
-    EXPECT_EQ(values::timeToTicks(now) % 10000, 0);
+    // Whole milliseconds, to the resolution a double has at present-day
+    // times (about 19 ticks): a millisecond need not survive exactly.
+    const int64_t offMillisecond = values::timeToTicks(now) % 10000;
+    EXPECT_TRUE(offMillisecond <= 32 || offMillisecond >= 10000 - 32) << offMillisecond;
 }
 
 // ---- handlers through items ----------------------------------------------------
