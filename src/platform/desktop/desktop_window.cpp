@@ -137,13 +137,16 @@ Rect DesktopWindow::frameRect() const {
     return {frame.x, frame.y, frame.x + frame.width, frame.y + frame.height};
 }
 
+// In the normal state the rectangle the run-time last knew of: while the
+// user drags the frame the window system already has the new one, and the
+// correction is computed from the old.
 Rect DesktopWindow::windowRect() const {
     if (fullScreen_) return {0, 0, mode_.width, mode_.height};
-    return frameRect();
+    return state_ == WindowState::Normal ? lastFrame_ : frameRect();
 }
 
 Rect DesktopWindow::normalRect() const {
-    if (!fullScreen_ && state_ == WindowState::Normal) return frameRect();
+    if (!fullScreen_ && state_ == WindowState::Normal) return lastFrame_;
     return normal_;
 }
 
@@ -200,9 +203,9 @@ void DesktopWindow::applyClientSize(Size client) {
 
 // The window system changed the window's size: a drag of the frame is
 // corrected by the sizing callback, anything else is taken as it is.
-void DesktopWindow::userConfigured(Size content, Rect frame) {
+bool DesktopWindow::userConfigured(Size content, Rect frame) {
     const int32_t status = statusVisible_ ? statusHeight_ : 0;
-    if (content == requested_ || fullScreen_) return;
+    if (content == requested_ || fullScreen_) return false;
     if (state_ == WindowState::Normal && callbacks_.sizing) {
         using E = SizingEdge;
         const bool left = frame.left != lastFrame_.left && frame.right == lastFrame_.right;
@@ -218,12 +221,13 @@ void DesktopWindow::userConfigured(Size content, Rect frame) {
         }
         normal_ = lastFrame_ = corrected;
         applyClientSize(atLeastZero({requested_.width, requested_.height - status}));
-        return;
+        return true;
     }
     requested_ = content;
     lastFrame_ = frame;
     if (state_ == WindowState::Normal) normal_ = frame;
     if (state_ != WindowState::Minimized) applyClientSize(atLeastZero({content.width, content.height - status}));
+    return true;
 }
 
 void DesktopWindow::stateChanged(GdkWindowState now) {

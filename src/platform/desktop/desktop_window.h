@@ -104,7 +104,7 @@ private:
     Rect frameRect() const;
     GdkMonitor* monitor() const;
     void requestContentSize(Size content);
-    void userConfigured(Size content, Rect frame);
+    bool userConfigured(Size content, Rect frame);  // true when it took a new size
     void stateChanged(GdkWindowState now);
     void draw(cairo_t* cr);
     void updateFullScreenPlacement();

@@ -71,12 +71,13 @@ struct WindowSignals {
         if (gw) gdk_window_get_frame_extents(gw, &f);
         const Rect frame{f.x, f.y, f.x + f.width, f.y + f.height};
         const bool moved = frame.left != w.lastFrame_.left || frame.top != w.lastFrame_.top;
-        w.userConfigured({event->width, event->height}, frame);
-        if (moved && !w.fullScreen_) {
-            w.lastFrame_.left = frame.left;
-            w.lastFrame_.top = frame.top;
-            w.postMove();
+        const bool sized = w.userConfigured({event->width, event->height}, frame);
+        if (moved && !sized && !w.fullScreen_) {
+            const Rect& was = w.lastFrame_;
+            w.lastFrame_ = {frame.left, frame.top, frame.left + was.width(), frame.top + was.height()};
+            if (w.state_ == WindowState::Normal) w.normal_ = w.lastFrame_;
         }
+        if (moved && !w.fullScreen_) w.postMove();
         return FALSE;
     }
 

@@ -1,0 +1,296 @@
+#!/usr/bin/env python3
+"""Desktop checks, run under Xvfb: programs in a real window, driven by real
+X events (xdotool), compared with what the headless backend computes.
+
+usage: run_desktop.py CHECK KESTO XSEND
+  frames  the garden example: the window's client area equals the headless
+          frame at the same ticks, while the figure walks (zoom 1)
+  zoom    a still scene at zoom 1 and, after the window is sized to twice
+          the display, at zoom 2: window and headless frames are equal
+  input   key presses, typed characters and mouse clicks sent with xdotool
+          reach the program, which echoes them
+  close   closing the window ends the program within a tick
+  snap    sizing the window snaps the client area to a 1/32 zoom, as the
+          headless drag of the same edge does
+"""
+import os
+import struct
+import subprocess
+import sys
+import tempfile
+import time
+import zlib
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.dirname(os.path.dirname(HERE))
+PROGRAMS = os.path.join(HERE, "programs")
+TICK = 0.060
+
+
+def fail(message):
+    print("FAIL:", message)
+    sys.exit(1)
+
+
+def read_png(path):
+    """(width, height, rows of RGB bytes) of an 8-bit RGB PNG."""
+    data = open(path, "rb").read()
+    if data[:8] != b"\x89PNG\r\n\x1a\n":
+        fail(f"{path}: not a PNG")
+    pos, idat, width, height = 8, b"", 0, 0
+    while pos < len(data):
+        length, kind = struct.unpack(">I4s", data[pos:pos + 8])
+        body = data[pos + 8:pos + 8 + length]
+        if kind == b"IHDR":
+            width, height, depth, colour = struct.unpack(">IIBB", body[:10])
+            if depth != 8 or colour != 2:
+                fail(f"{path}: not 8-bit RGB")
+        elif kind == b"IDAT":
+            idat += body
+        pos += 12 + length
+    raw = zlib.decompress(idat)
+    stride = width * 3
+    rows, prev = [], bytearray(stride)
+    for y in range(height):
+        f = raw[y * (stride + 1)]
+        line = bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
+        for i in range(stride):
+            a = line[i - 3] if i >= 3 else 0
+            b = prev[i]
+            c = prev[i - 3] if i >= 3 else 0
+            if f == 1:
+                line[i] = (line[i] + a) & 255
+            elif f == 2:
+                line[i] = (line[i] + b) & 255
+            elif f == 3:
+                line[i] = (line[i] + (a + b) // 2) & 255
+            elif f == 4:
+                p = a + b - c
+                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
+                line[i] = (line[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
+        rows.append(bytes(line))
+        prev = line
+    return width, height, rows
+
+
+def same_image(desktop, headless, what):
+    dw, dh, drows = read_png(desktop)
+    hw, hh, hrows = read_png(headless)
+    if (dw, dh) != (hw, hh):
+        fail(f"{what}: window {dw}x{dh}, headless {hw}x{hh}")
+    for y in range(dh):
+        if drows[y] != hrows[y]:
+            x = next(i for i in range(0, dw * 3, 3) if drows[y][i:i + 3] != hrows[y][i:i + 3])
+            fail(f"{what}: pixel ({x // 3}, {y}) is {tuple(drows[y][x:x + 3])} in the window, "
+                 f"{tuple(hrows[y][x:x + 3])} headless")
+    colours = {drows[y][x:x + 3] for y in range(0, dh, 7) for x in range(0, dw * 3, 21)}
+    if len(colours) < 3:
+        fail(f"{what}: the frame shows only {len(colours)} colours; nothing was drawn")
+    print(f"ok: {what}: {dw}x{dh} equal")
+    return dw, dh
+
+
+def env(backend):
+    e = dict(os.environ, KESTO_BACKEND=backend, LANG="C.UTF-8", KESTO_LANGUAGE="9")
+    e.pop("KESTO_OPTIONS", None)
+    return e
+
+
+def run_headless(kesto, source, options, cwd):
+    r = subprocess.run([kesto, "run", "--headless", *options, source], cwd=cwd, env=env("headless"),
+                       capture_output=True, text=True, timeout=60)
+    if r.returncode != 0:
+        fail(f"headless run of {source} exited {r.returncode}: {r.stderr}")
+
+
+def start_desktop(kesto, source, options, cwd):
+    return subprocess.Popen([kesto, "run", *options, source], cwd=cwd, env=env("desktop"),
+                            stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+
+
+def xdotool(*args):
+    r = subprocess.run(["xdotool", *args], capture_output=True, text=True, timeout=30)
+    if r.returncode != 0:
+        fail(f"xdotool {' '.join(args)}: {r.stderr.strip()}")
+    return r.stdout.strip()
+
+
+def find_window(name, process):
+    deadline = time.time() + 20
+    while time.time() < deadline:
+        if process.poll() is not None:
+            fail(f"the program ended before its window showed (exit {process.returncode}): {process.stderr.read()}")
+        r = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", f"^{name}$"],
+                           capture_output=True, text=True)
+        if r.returncode == 0 and r.stdout.strip():
+            return r.stdout.split()[0]
+        time.sleep(0.05)
+    fail(f"no window named {name}")
+
+
+def geometry(window):
+    out = xdotool("getwindowgeometry", window)
+    line = next(l for l in out.splitlines() if "Geometry:" in l)
+    w, h = line.split()[-1].split("x")
+    return int(w), int(h)
+
+
+def wait_for_geometry(window, size):
+    deadline = time.time() + 5
+    while time.time() < deadline:
+        if geometry(window) == size:
+            return
+        time.sleep(0.05)
+    fail(f"window is {geometry(window)}, expected {size}")
+
+
+def finish(process, what, timeout=10):
+    try:
+        out, err = process.communicate(timeout=timeout)
+    except subprocess.TimeoutExpired:
+        process.kill()
+        fail(f"{what}: the program did not end")
+    if process.returncode != 0:
+        fail(f"{what}: exit {process.returncode}: {err}")
+    return out, err
+
+
+def close(xsend, window):
+    r = subprocess.run([xsend, "close", window], capture_output=True, text=True)
+    if r.returncode != 0:
+        fail(f"xsend close: {r.stderr}")
+
+
+def check_frames(kesto, xsend, tmp):
+    garden = os.path.join(ROOT, "examples", "garden")
+    ticks = [12, 40, 75]
+    shots = lambda kind: [f"--screenshot={t}:{tmp}/{kind}{t}.png" for t in ticks]
+    run_headless(kesto, "garden.kes", [*shots("h"), "--max-ticks", "80"], garden)
+    p = start_desktop(kesto, "garden.kes", [*shots("d"), "--max-ticks", "80"], garden)
+    finish(p, "garden", timeout=60)
+    for t in ticks:
+        same_image(f"{tmp}/d{t}.png", f"{tmp}/h{t}.png", f"garden at tick {t}")
+
+
+def still_scene(kesto, xsend, tmp, name, client):
+    """The scene in a window of the given client size, against headless."""
+    script = f"{tmp}/{name}.script"
+    with open(script, "w") as f:
+        f.write(f"1 resize {client[0]} {client[1]}\n" if client != (480, 320) else "")
+    run_headless(kesto, "scene.kes", ["--script", script, "--max-ticks", "8",
+                                      f"--screenshot-at-exit={tmp}/h{name}.png"], PROGRAMS)
+    p = start_desktop(kesto, "scene.kes", [f"--screenshot-at-exit={tmp}/d{name}.png"], PROGRAMS)
+    window = find_window("scene", p)
+    if client != (480, 320):
+        xdotool("windowsize", window, str(client[0]), str(client[1]))
+    wait_for_geometry(window, client)
+    time.sleep(8 * TICK)  # a few redraws at the new size
+    close(xsend, window)
+    finish(p, name)
+    return same_image(f"{tmp}/d{name}.png", f"{tmp}/h{name}.png", f"scene {name}")
+
+
+def check_zoom(kesto, xsend, tmp):
+    still_scene(kesto, xsend, tmp, "zoom1", (480, 320))
+    still_scene(kesto, xsend, tmp, "zoom2", (960, 640))
+
+
+def check_snap(kesto, xsend, tmp):
+    # 700 x 450 asks for a zoom of about 1.432: it snaps to 46/32, 690 x 460.
+    script = f"{tmp}/snap.script"
+    with open(script, "w") as f:
+        f.write("1 drag bottomright 220 130\n")
+    run_headless(kesto, "scene.kes", ["--script", script, "--max-ticks", "8",
+                                      f"--screenshot-at-exit={tmp}/hsnap.png"], PROGRAMS)
+    p = start_desktop(kesto, "scene.kes", [f"--screenshot-at-exit={tmp}/dsnap.png"], PROGRAMS)
+    window = find_window("scene", p)
+    wait_for_geometry(window, (480, 320))
+    xdotool("windowsize", window, "700", "450")
+    wait_for_geometry(window, (690, 460))
+    time.sleep(8 * TICK)
+    close(xsend, window)
+    finish(p, "snap")
+    if same_image(f"{tmp}/dsnap.png", f"{tmp}/hsnap.png", "scene after sizing") != (690, 460):
+        fail("the client area did not snap to 690 x 460")
+
+
+def check_close(kesto, xsend, tmp):
+    p = start_desktop(kesto, "scene.kes", [], PROGRAMS)
+    window = find_window("scene", p)
+    time.sleep(5 * TICK)
+    closed = time.time()
+    close(xsend, window)
+    finish(p, "close")
+    took = time.time() - closed
+    # A tick and the tear-down; far less than the seconds a lost close would take.
+    if took > TICK + 0.5:
+        fail(f"the program ended {took:.3f} s after the close")
+    print(f"ok: the program ended {took * 1000:.0f} ms after the window was closed")
+
+
+# What xdotool types, and what the program must see. Keypad 7 reports 103
+# with Num Lock off (the symbol is KP_Home) and on (KP_7); Pause is not
+# recorded and neither is the key that ends the pause, though it types.
+KEYS = ["a", "shift+b", "1", "Home", "KP_Home", "Num_Lock", "KP_Home", "Num_Lock", "KP_Enter", "Return"]
+SOLO_KEYS = ["Shift_R", "Control_R", "Alt_R", "F10", "F1", "Pause", "a"]
+EXPECTED_KEYS = [65, 16, 66, 49, 36, 103, 144, 103, 144, 173, 13, 161, 163, 165, 121, 112, 27]
+EXPECTED_CHARS = [97, 66, 49, 55, 13, 13, 97, 27]
+
+
+def check_input(kesto, xsend, tmp):
+    p = start_desktop(kesto, "echo_input.kes", [], PROGRAMS)
+    window = find_window("echo_input", p)
+    wait_for_geometry(window, (480, 320))
+    xdotool("windowfocus", "--sync", window)
+    xdotool("key", "--delay", "120", *KEYS)
+    # xdotool presses the left modifier with a right one; these go alone.
+    r = subprocess.run([xsend, "keys", "120", *SOLO_KEYS], capture_output=True, text=True)
+    if r.returncode != 0:
+        fail(f"xsend keys: {r.stderr}")
+    # 15 x 10 cells of 32 pixels at zoom 1: client (40, 300) is cell
+    # (1.25, (320 - 300 - 1) / 32).
+    xdotool("mousemove", "--window", window, "40", "300")
+    time.sleep(3 * TICK)
+    xdotool("click", "1")
+    time.sleep(3 * TICK)
+    xdotool("mousemove", "--window", window, "100", "50")
+    time.sleep(3 * TICK)
+    xdotool("click", "3")
+    time.sleep(3 * TICK)
+    xdotool("click", "--repeat", "2", "--delay", "30", "1")
+    time.sleep(3 * TICK)
+    xdotool("key", "Escape")
+    out, _ = finish(p, "echo")
+    lines = out.splitlines()
+    keys = [int(l.split()[1]) for l in lines if l.startswith("key ")]
+    chars = [int(l.split()[1]) for l in lines if l.startswith("char ")]
+    mouse = [l for l in lines if not l.startswith(("key ", "char "))]
+    if keys != EXPECTED_KEYS:
+        fail(f"keys {keys}, expected {EXPECTED_KEYS}")
+    if chars != EXPECTED_CHARS:
+        fail(f"characters {chars}, expected {EXPECTED_CHARS}")
+    first = ["left click at 1.25, 0.59375", "right click at 3.125, 8.40625"]
+    # The double click is also a press: its click may be read in the same
+    # round as the double click, or the first click a round earlier.
+    last = [["left double-click", "left click at 3.125, 8.40625"],
+            ["left click at 3.125, 8.40625", "left double-click", "left click at 3.125, 8.40625"]]
+    if mouse[:2] != first or mouse[2:] not in last:
+        fail(f"mouse lines {mouse}")
+    print(f"ok: {len(keys)} keys, {len(chars)} characters and {len(mouse)} mouse lines as sent")
+
+
+CHECKS = {"frames": check_frames, "zoom": check_zoom, "input": check_input, "close": check_close,
+          "snap": check_snap}
+
+
+def main():
+    if len(sys.argv) != 4 or sys.argv[1] not in CHECKS:
+        print(__doc__)
+        return 2
+    with tempfile.TemporaryDirectory() as tmp:
+        CHECKS[sys.argv[1]](os.path.abspath(sys.argv[2]), os.path.abspath(sys.argv[3]), tmp)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
