@@ -1,9 +1,11 @@
 // `kesto demo [--frames DIR]`: runs the built-in demo program
-// (examples/demo/demo.kes, compiled into the player): a gem walks round a
-// garden of icons. Headless, its frames are written as PNG files into DIR
-// (by default kesto-demo in the temporary directory), and the player says
-// where before the run starts.
+// (examples/demo/demo.kes, compiled into the player): a small game in which
+// the arrow keys walk the hero round a garden to pick five flowers. In a
+// window the user plays it; headless, the built-in key script plays it and
+// the frames are written as PNG files into DIR (by default kesto-demo in the
+// temporary directory), and the player says where before the run starts.
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string_view>
 
@@ -15,6 +17,8 @@
 
 extern const char kesto_demo_source[];
 extern const unsigned kesto_demo_source_size;
+extern const char kesto_demo_events[];
+extern const unsigned kesto_demo_events_size;
 
 namespace kesto::app {
 namespace {
@@ -23,8 +27,8 @@ int runDemo(const std::vector<std::string>& args);
 const Command kDemo{"demo", "demo [--frames DIR]", "run the built-in demo program", runDemo};
 KESTO_COMMAND(kDemo);
 
-constexpr int64_t kFramePeriod = 8;   // ticks between frames
-constexpr int64_t kLastFrame = 144;   // the walk takes about 148 ticks
+constexpr int64_t kFramePeriod = 12;  // ticks between frames: one key press each
+constexpr int64_t kLastFrame = 300;   // the scripted game ends before tick 310
 
 std::filesystem::path defaultFrameDirectory() {
     std::error_code ec;
@@ -39,6 +43,26 @@ void addFrames(platform::RunOptions& options, const std::filesystem::path& dir) 
         options.screenshots.push_back({tick, (dir / name).string()});
     }
     options.screenshotAtExit = (dir / "frame-last.png").string();
+}
+
+// A person plays when the desktop backend will run: asked for, or a
+// display is there and headless was not asked for.
+bool interactive(const platform::RunOptions& options) {
+    if (options.backend == "headless") return false;
+    if (options.backend == "desktop") return true;
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"}) {
+        const char* v = std::getenv(name);
+        if (v && *v) return true;
+    }
+    return false;
+}
+
+bool writeKeyScript(const std::filesystem::path& file, std::string& error) {
+    std::FILE* f = std::fopen(file.c_str(), "wb");
+    const bool ok = f && std::fwrite(kesto_demo_events, 1, kesto_demo_events_size, f) == kesto_demo_events_size;
+    if (f && std::fclose(f) != 0) return (error = "cannot write " + file.string()), false;
+    if (!ok) error = "cannot write " + file.string();
+    return ok;
 }
 
 int runDemo(const std::vector<std::string>& args) {
@@ -58,15 +82,18 @@ int runDemo(const std::vector<std::string>& args) {
 
     platform::RunOptions platformOptions;
     if (!platform::runOptionsFromEnvironment(platformOptions, error)) return fail(kExitUsage, error);
-    addFrames(platformOptions, frames);
-    if (!platform::startBackend(platformOptions, error)) return fail(kExitUsage, error);
-    if (std::string_view(platform::backend().name()) == "headless") {
+    if (!interactive(platformOptions)) {
         std::error_code ec;
         std::filesystem::create_directories(frames, ec);
         if (ec) return fail(kExitUsage, "cannot create " + frames.string() + ": " + ec.message());
-        std::printf("kesto demo: no display; writing the frames as PNG files to %s\n", frames.string().c_str());
+        if (!writeKeyScript(frames / "demo.events", error)) return fail(kExitUnreadable, error);
+        platformOptions.script = (frames / "demo.events").string();
+        addFrames(platformOptions, frames);
+        std::printf("kesto demo: no display; playing the keys of %s and writing the frames as PNG files to %s\n",
+                    platformOptions.script.c_str(), frames.string().c_str());
         std::fflush(stdout);
     }
+    if (!platform::startBackend(platformOptions, error)) return fail(kExitUsage, error);
     RunOptions options;
     options.programPath = "demo.kes";
     options.commandLineGiven = true;
