@@ -4,6 +4,7 @@
 #include "engine/handlers.h"
 #include "files/file_handlers.h"
 #include "graphics/display.h"
+#include "graphics/drawing.h"
 #include "graphics/input.h"
 #include "graphics/media_registry.h"
 #include "graphics/picture_functions.h"
@@ -26,6 +27,7 @@ void registerAllHandlers() {
     gfx::registerMediaHandlers();
     gfx::registerPictureFunctionHandlers();
     gfx::registerDisplayHandlers();
+    gfx::registerDrawingHandlers();
     gfx::registerInputHandlers();
     values::registerTextFunctionHandlers();
     values::registerLogicFunctionHandlers();
