@@ -172,6 +172,17 @@ def check_frames(kesto, xsend, tmp):
         same_image(f"{tmp}/d{t}.png", f"{tmp}/h{t}.png", f"garden at tick {t}")
 
 
+def status_height(window):
+    """The status bar's height: what the window has beyond the 320 rows of the display."""
+    deadline = time.time() + 5
+    while time.time() < deadline:
+        w, h = geometry(window)
+        if w == 480 and h > 320:
+            return h - 320
+        time.sleep(0.05)
+    fail(f"the window is {geometry(window)}: no status bar below a 480 x 320 client area")
+
+
 def still_scene(kesto, xsend, tmp, name, client):
     """The scene in a window of the given client size, against headless."""
     script = f"{tmp}/{name}.script"
@@ -181,9 +192,10 @@ def still_scene(kesto, xsend, tmp, name, client):
                                       f"--screenshot-at-exit={tmp}/h{name}.png"], PROGRAMS)
     p = start_desktop(kesto, "scene.kes", [f"--screenshot-at-exit={tmp}/d{name}.png"], PROGRAMS)
     window = find_window("scene", p)
+    status = status_height(window)
     if client != (480, 320):
-        xdotool("windowsize", window, str(client[0]), str(client[1]))
-    wait_for_geometry(window, client)
+        xdotool("windowsize", window, str(client[0]), str(client[1] + status))
+    wait_for_geometry(window, (client[0], client[1] + status))
     time.sleep(8 * TICK)  # a few redraws at the new size
     close(xsend, window)
     finish(p, name)
@@ -204,9 +216,9 @@ def check_snap(kesto, xsend, tmp):
                                       f"--screenshot-at-exit={tmp}/hsnap.png"], PROGRAMS)
     p = start_desktop(kesto, "scene.kes", [f"--screenshot-at-exit={tmp}/dsnap.png"], PROGRAMS)
     window = find_window("scene", p)
-    wait_for_geometry(window, (480, 320))
-    xdotool("windowsize", window, "700", "450")
-    wait_for_geometry(window, (690, 460))
+    status = status_height(window)  # counted as frame by the correction
+    xdotool("windowsize", window, "700", str(450 + status))
+    wait_for_geometry(window, (690, 460 + status))
     time.sleep(8 * TICK)
     close(xsend, window)
     finish(p, "snap")

@@ -238,8 +238,11 @@ void DesktopWindow::buildWidgets(const std::string& titleUtf8) {
     gtk_widget_show(box);
     gtk_widget_show(area_);
     gtk_widget_show(statusLabel_);
+    // Measured while shown: a hidden widget asks for no room.
+    gtk_widget_show(status_);
     gint minimum = 0, natural = 0;
     gtk_widget_get_preferred_height(status_, &minimum, &natural);
+    gtk_widget_hide(status_);
     statusHeight_ = std::max(natural, 1);
     gtk_widget_set_size_request(status_, 1, statusHeight_);
 
