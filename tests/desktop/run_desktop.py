@@ -234,8 +234,9 @@ def check_close(kesto, xsend, tmp):
     close(xsend, window)
     finish(p, "close")
     took = time.time() - closed
-    # A tick and the tear-down; far less than the seconds a lost close would take.
-    if took > TICK + 0.5:
+    # A tick and the tear-down (slow in a sanitizer build on a busy machine);
+    # a close that is lost never ends the program at all.
+    if took > TICK + 1.5:
         fail(f"the program ended {took:.3f} s after the close")
     print(f"ok: the program ended {took * 1000:.0f} ms after the window was closed")
 
@@ -262,15 +263,15 @@ def check_input(kesto, xsend, tmp):
     # 15 x 10 cells of 32 pixels at zoom 1: client (40, 300) is cell
     # (1.25, (320 - 300 - 1) / 32).
     xdotool("mousemove", "--window", window, "40", "300")
-    time.sleep(3 * TICK)
+    time.sleep(8 * TICK)
     xdotool("click", "1")
-    time.sleep(3 * TICK)
+    time.sleep(8 * TICK)
     xdotool("mousemove", "--window", window, "100", "50")
-    time.sleep(3 * TICK)
+    time.sleep(8 * TICK)
     xdotool("click", "3")
-    time.sleep(3 * TICK)
+    time.sleep(8 * TICK)
     xdotool("click", "--repeat", "2", "--delay", "30", "1")
-    time.sleep(3 * TICK)
+    time.sleep(8 * TICK)
     xdotool("key", "Escape")
     out, _ = finish(p, "echo")
     lines = out.splitlines()
