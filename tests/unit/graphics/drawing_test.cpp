@@ -5,6 +5,7 @@
 // the display.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <deque>
@@ -35,6 +36,9 @@ protected:
             for (int32_t x = 0; x < gDrawingArea.width; ++x)
                 if (areaPixel(x, y) == index) out.insert({x, y});
         return out;
+    }
+    static size_t countOf(uint8_t index) {
+        return size_t(std::count(gDrawingArea.pixels, gDrawingArea.pixels + gDrawingArea.width * gDrawingArea.height, index));
     }
     static void clearArea(uint8_t index = kBlack) {
         std::memset(gDrawingArea.pixels, index, size_t(gDrawingArea.width) * gDrawingArea.height);
@@ -199,7 +203,7 @@ TEST_F(DrawingTest, LinesFromFarOutsideDrawTheirVisiblePart) {
 TEST_F(DrawingTest, LinesOfAnyWidthAndReachFinish) {
     drawLine(kRed, INT32_MAX, INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX);
     drawLine(kRed, INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN, INT32_MAX);
-    EXPECT_EQ(pixelsOf(kRed).size(), size_t(640 * 480));
+    EXPECT_EQ(countOf(kRed), size_t(640 * 480));
 }
 
 // --- rectangles and boxes ---------------------------------------------------
@@ -224,7 +228,7 @@ TEST_F(DrawingTest, RectangleBandsAreCentredOnTheEdges) {
 
 TEST_F(DrawingTest, RectangleWithAHugePenFillsTheArea) {
     drawRectangle(kRed, INT32_MAX, 100, 100, 200, 200);
-    EXPECT_EQ(pixelsOf(kRed).size(), size_t(640 * 480));
+    EXPECT_EQ(countOf(kRed), size_t(640 * 480));
 }
 
 TEST_F(DrawingTest, FilledBoxes) {
@@ -380,7 +384,7 @@ TEST_F(DrawingTest, DiscIsAPenDotOfTheDiameter) {
     for (const Case& c : cases) {
         clearArea();
         drawDisc(kRed, 300, 300, c.radius);
-        EXPECT_EQ(pixelsOf(kRed).size(), c.count) << c.radius;
+        EXPECT_EQ(countOf(kRed), c.count) << c.radius;
     }
 }
 
@@ -437,7 +441,7 @@ TEST_F(DrawingTest, TriangleDoesNotDependOnTheOrderOfItsVertices) {
 
 TEST_F(DrawingTest, TrianglesWithExtremeVerticesStayInside) {
     fillTriangle(kRed, INT32_MIN, INT32_MIN, INT32_MAX, INT32_MIN, 0, INT32_MAX);
-    EXPECT_EQ(pixelsOf(kRed).size(), size_t(640 * 480));
+    EXPECT_EQ(countOf(kRed), size_t(640 * 480));
     clearArea();
     fillTriangle(kRed, INT32_MAX, INT32_MAX, INT32_MAX, 0, INT32_MAX, INT32_MIN);
     EXPECT_TRUE(pixelsOf(kRed).empty());
@@ -463,7 +467,7 @@ TEST_F(DrawingTest, PictureClassesDecideHowItIsDrawn) {
               std::vector<int>({10, 11, 12, 13}));
     EXPECT_EQ(std::vector<int>({areaPixel(20, 10), areaPixel(21, 10), areaPixel(20, 11), areaPixel(21, 11)}),
               std::vector<int>({kWhite, 214, 12, 13}));  // shadow darkens white two steps
-    EXPECT_EQ(pixelsOf(kWhite).size(), size_t(640 * 480 - 4 - 3));
+    EXPECT_EQ(countOf(kWhite), size_t(640 * 480 - 4 - 3));
 }
 
 TEST_F(DrawingTest, PictureRectanglesAreClippedOnBothSides) {
@@ -491,7 +495,7 @@ TEST_F(DrawingTest, PictureRectanglesAreClippedOnBothSides) {
         clearArea(kWhite);
         drawPicture(p, c.x, c.y, c.sx, c.sy, c.w, c.h);
         for (auto [x, y, index] : c.expected) EXPECT_EQ(areaPixel(x, y), index) << c.x << "," << c.y << ": " << x << "," << y;
-        EXPECT_EQ(pixelsOf(kWhite).size(), size_t(640 * 480) - c.count) << c.x << "," << c.y;
+        EXPECT_EQ(countOf(kWhite), size_t(640 * 480) - c.count) << c.x << "," << c.y;
     }
 }
 
@@ -542,7 +546,7 @@ TEST_F(DrawingTest, CapturedPixelsAreMatchedAndTurnedBottomUp) {
     EXPECT_EQ(areaPixel(0, 479), kRed);
     EXPECT_EQ(areaPixel(639, 0), kGreen);
     EXPECT_EQ(areaPixel(1, 379), kWhite);
-    EXPECT_EQ(pixelsOf(kBlack).size(), size_t(640 * 480 - 3));
+    EXPECT_EQ(countOf(kBlack), size_t(640 * 480 - 3));
     EXPECT_EQ(dirtyCells().size(), size_t(20 * 15));
 }
 
