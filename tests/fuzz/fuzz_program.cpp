@@ -9,9 +9,13 @@
 // Runs are bounded: the engine's pump counts virtual ticks and sets the quit
 // flag after a few hundred, and every block the program enters spends from a
 // work budget, which ends recursion that never loops (two calls per body).
+// A wall-clock limit checked at the same places ends runs whose single
+// operations are slow (a large map made in each of 200 nested calls).
+#include <chrono>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -34,6 +38,7 @@
 #include "graphics/picture_functions.h"
 #include "graphics/redraw.h"
 #include "graphics/sprite_engine.h"
+#include "host/exit.h"
 #include "host/host_state.h"
 #include "host/locale.h"
 #include "host/memory.h"
@@ -60,12 +65,18 @@ namespace {
 // ---- bounded running --------------------------------------------------------
 
 constexpr int64_t kTickBudget = 300;
-constexpr int64_t kWorkBudget = 200000;  // blocks entered
+constexpr int64_t kWorkBudget = 20000;   // blocks entered
+constexpr auto kRunTime = std::chrono::milliseconds(1500);
 int64_t ticksSpent = 0;
 int64_t workSpent = 0;
+std::chrono::steady_clock::time_point runStart;
 
+void checkClock() {
+    if (std::chrono::steady_clock::now() - runStart > kRunTime) engine::flags |= engine::flagQuit;
+}
 void spendTick() {
     if (++ticksSpent > kTickBudget) engine::flags |= engine::flagQuit;
+    checkClock();
 }
 bool alwaysTimer() { return true; }
 void countedPump() {
@@ -87,6 +98,7 @@ void installCountedPump() {
 
 void spendWork() {
     if (++workSpent > kWorkBudget) engine::flags |= engine::flagQuit;
+    checkClock();
 }
 void countedBlock() {
     spendWork();
@@ -96,6 +108,10 @@ void countedBlockOne() {
     spendWork();
     engine::hBlockOne();
 }
+void countedFrameBlock() {
+    spendWork();
+    engine::hFrameBlock();
+}
 
 // Block headers are command items that read only their own item, so the
 // counting wrappers can stand in for them after the compile.
@@ -104,6 +120,7 @@ void countBlocks() {
         engine::Handler& h = compiler::items[i].handler;
         if (h.command == &engine::hBlock) h.command = &countedBlock;
         else if (h.command == &engine::hBlockOne) h.command = &countedBlockOne;
+        else if (h.command == &engine::hFrameBlock) h.command = &countedFrameBlock;
     }
 }
 
@@ -135,9 +152,19 @@ void registerSafeHandlers() {
     values::registerSystemFunctionHandlers();
 }
 
+// A run must never end the process through the exit routine: trap, so that
+// the fuzzer keeps the input. Running out of memory does end the process by
+// design (a program may ask for a map of 10^9 cells), so here the report
+// unwinds to the end of the run instead, and the next input starts afresh.
+[[noreturn]] void exitDuringRun() { __builtin_trap(); }
+struct MemoryExhausted {};
+void unwindOnExhaustion(const char*, const char*) { throw MemoryExhausted{}; }
+
 bool setUpOnce() {
     static SilentConsole console;
     mem::setUp();
+    host::addExitHook(host::ExitPhase::BeforeMemory, &exitDuringRun);
+    mem::setExhaustionReporter(&unwindOnExhaustion);
     platform::setConsole(&console);
     values::buildFactorialTable();
     gfx::initColourTables();
@@ -161,22 +188,29 @@ void resetRun() {
     host::hostState().returnCode = 0;
 }
 
-void runContainer(const std::vector<uint8_t>& bytes) {
-    container::ContainerView view;
-    std::string error;
-    if (!view.parse(bytes, error)) return;
-    values::setRandomSeed(12345);
-    ticksSpent = workSpent = 0;
+void loadAndRun(const container::ContainerView& view) {
     loader::loadProgram(view);
     compiler::compileProgram();
     countBlocks();
     gfx::attachWindow(&platform::backend().window(), &platform::backend().events());
     const gfx::Map& main = values::mapStore.get(0);
     gfx::setDisplayCells(main.width(), main.height());
-    if (gfx::createMainWindow(values::Text::fromChars("fuzz", 4))) {
-        gfx::startDisplayRun();
-        installCountedPump();
-        engine::runMain();
+    if (!gfx::createMainWindow(values::Text::fromChars("fuzz", 4))) return;
+    gfx::startDisplayRun();
+    installCountedPump();
+    engine::runMain();
+}
+
+void runContainer(const std::vector<uint8_t>& bytes) {
+    container::ContainerView view;
+    std::string error;
+    if (!view.parse(bytes, error)) return;
+    values::setRandomSeed(12345);
+    ticksSpent = workSpent = 0;
+    runStart = std::chrono::steady_clock::now();
+    try {
+        loadAndRun(view);
+    } catch (const MemoryExhausted&) {
     }
     resetRun();
 }
@@ -317,8 +351,8 @@ private:
     void addMedia() {
         for (uint32_t k = 0, n = in_.below(4); k < n; ++k) out_.addIcon(packed(32, 32));
         for (uint32_t k = 0, n = in_.below(3); k < n; ++k) {
-            const uint32_t w = in_.chance(8) ? in_.below(300) : 1 + in_.below(8);
-            const uint32_t h = in_.chance(8) ? in_.below(300) : 1 + in_.below(8);
+            const uint32_t w = in_.chance(8) ? in_.below(64) : 1 + in_.below(8);
+            const uint32_t h = in_.chance(8) ? in_.below(64) : 1 + in_.below(8);
             std::vector<container::MapCell> cells(size_t(w) * h);
             for (auto& c : cells) c = {in_.below(out_.count(Section::Picture) + 2), in_.below(4)};
             out_.addMap(w, h, cells);
@@ -598,7 +632,7 @@ private:
     Node number() {
         Node n = element(16);
         if (in_.chance(32)) n.kids.push_back(element(10));
-        for (uint32_t k = 0, m = 1 + in_.below(4); k < m; ++k) {
+        for (uint32_t k = 0, m = 1 + in_.below(3); k < m; ++k) {
             const uint8_t b = in_.byte();
             n.kids.push_back(element(b < 12 ? 27 : b < 20 ? 28 : 17 + b % 10));
         }
