@@ -13,7 +13,9 @@
 #include <utility>
 #include <vector>
 
+#include "compiler/catalogue.h"
 #include "display_fixture.h"
+#include "engine/registry.h"
 #include "graphics/colour_tables.h"
 #include "graphics/drawing.h"
 #include "graphics/pictures.h"
@@ -568,6 +570,24 @@ TEST_F(CaptureTest, FailedCaptureLeavesTheAreaAndShowsTheWindowAgain) {
     EXPECT_EQ(areaPixel(3, 3), kRed);
     EXPECT_TRUE(window.shown);
     EXPECT_GE(events.timersDelivered, 9);  // it waited for the screen beneath to repaint
+}
+
+// --- handlers ---------------------------------------------------------------
+
+TEST(DrawingHandlers, EveryDrawingElementButGraphicTextHasItsHandler) {
+    // An element without a handler silently does not compile, so a missing
+    // attach line would only show as a program that draws less.
+    engine::registerAllHandlers();
+    const std::set<int> graphicText = {367, 768};
+    std::set<int> seen;
+    for (const compiler::ElementType& e : compiler::allElements()) {
+        if (e.subject != compiler::Subject::Drawing || graphicText.count(e.id)) continue;
+        for (const compiler::Form& form : e.forms()) {
+            seen.insert(e.id);
+            EXPECT_NE(form.handler(compiler::slot::kMain), nullptr) << e.id << " " << e.name;
+        }
+    }
+    EXPECT_EQ(seen, (std::set<int>{133, 305, 308, 313, 318, 323, 326, 330, 334, 341, 387, 421}));
 }
 
 }  // namespace
