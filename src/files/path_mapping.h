@@ -21,7 +21,7 @@
 
 namespace kesto::files {
 
-// Reads the defaults and then the spec onto the table (the first use reads
+// Reads the defaults and then the drive list onto the table (the first use reads
 // KESTO_DRIVES by itself).
 void configureDrives(std::string_view spec);
 // Whether a drive spec is well formed: LETTER=DIR entries separated by ';'.
