@@ -2,10 +2,9 @@
 // read, classification and copy on write; the icon table.
 #include "graphics/icons.h"
 
-#include <cstring>
 #include <new>
 
-#include "container/packing.h"
+#include "graphics/packed_pixels.h"
 #include "host/memory.h"
 
 namespace kesto::values {
@@ -20,8 +19,6 @@ struct Registration {
 namespace kesto::gfx {
 
 namespace {
-uint32_t readU32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
-
 IconData* newBlock() {
     IconData* d = new (mem::allocate(sizeof(IconData))) IconData();
     d->pixels = static_cast<uint8_t*>(mem::allocate(kIconPixels));
@@ -43,15 +40,7 @@ Transparency classifyPixels(const uint8_t* pixels, int32_t n) {
     return !visible ? kInvisible : seeThrough ? kSeeThrough : kOpaque;
 }
 
-IconData* IconData::emptyRecord() {
-    static uint8_t transparent[kIconPixels] = {};
-    static IconData empty = [] {
-        IconData d;
-        d.pixels = transparent;
-        return d;
-    }();
-    return &empty;
-}
+IconData* IconData::emptyRecord() { return emptyPixelRecord<IconData>(); }
 
 void IconData::destroy(IconData* d) {
     dropSystemImages(*d);
@@ -69,25 +58,14 @@ Icon Icon::create() {
 
 Icon Icon::fromPacked(const uint8_t* sizeWord) {
     IconData* d = new (mem::allocate(sizeof(IconData))) IconData();
-    d->refs = values::packedBias + 1;  // this handle's reference
-    d->transparency = kPacked;
-    d->stored = sizeWord;
+    markPacked(*d, sizeWord);
     Icon icon;
     icon.drop();
     icon.rec_ = d;
     return icon;
 }
 
-void Icon::unpack() const {
-    IconData* d = rec_;
-    if (d->transparency != kPacked) return;
-    d->pixels = static_cast<uint8_t*>(mem::allocate(kIconPixels));
-    // A stream that ends early leaves the rest transparent.
-    std::memset(d->pixels, 0, kIconPixels);
-    pack::unpackImage(d->pixels, d->stored + 4, readU32(d->stored), kIconPixels, kIconSide);
-    d->refs -= values::packedBias;
-    d->transparency = kUnclassified;
-}
+void Icon::unpack() const { unpackPixels(*rec_, kIconPixels, kIconSide); }
 
 const uint8_t* Icon::pixels() const {
     unpack();

@@ -7,8 +7,8 @@
 #include <cstring>
 #include <new>
 
-#include "container/packing.h"
 #include "engine/type_handlers.h"
+#include "graphics/packed_pixels.h"
 #include "host/memory.h"
 
 namespace kesto::values {
@@ -24,7 +24,6 @@ namespace kesto::gfx {
 
 namespace {
 
-uint32_t readU32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
 int32_t side(int32_t n) { return std::clamp(n, 1, kMaxPictureSide); }
 
 PictureData* newRecord(int32_t width, int32_t height) {
@@ -44,15 +43,7 @@ void emptyPicture(Picture& out) { out.setEmpty(); }
 
 }  // namespace
 
-PictureData* PictureData::emptyRecord() {
-    static uint8_t transparent[kIconPixels] = {};
-    static PictureData empty = [] {
-        PictureData d;
-        d.pixels = transparent;
-        return d;
-    }();
-    return &empty;
-}
+PictureData* PictureData::emptyRecord() { return emptyPixelRecord<PictureData>(); }
 
 void PictureData::destroy(PictureData* d) {
     mem::release(d->pixels);
@@ -69,25 +60,14 @@ Picture Picture::create(int32_t width, int32_t height) {
 
 Picture Picture::fromPacked(int32_t width, int32_t height, const uint8_t* sizeWord) {
     PictureData* d = newRecord(width, height);
-    d->refs = values::packedBias + 1;  // this handle's reference
-    d->transparency = kPacked;
-    d->stored = sizeWord;
+    markPacked(*d, sizeWord);
     Picture p;
     p.drop();
     p.rec_ = d;
     return p;
 }
 
-void Picture::unpack() const {
-    PictureData* d = rec_;
-    if (d->transparency != kPacked) return;
-    const int32_t n = d->pixelCount();
-    d->pixels = static_cast<uint8_t*>(mem::allocate(n));
-    std::memset(d->pixels, 0, size_t(n));  // a stream that ends early leaves the rest transparent
-    pack::unpackImage(d->pixels, d->stored + 4, readU32(d->stored), n, d->width);
-    d->refs -= values::packedBias;
-    d->transparency = kUnclassified;
-}
+void Picture::unpack() const { unpackPixels(*rec_, rec_->pixelCount(), rec_->width); }
 
 const uint8_t* Picture::pixels() const {
     unpack();
