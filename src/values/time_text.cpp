@@ -4,25 +4,22 @@
 
 namespace kesto::values {
 
-Text dateTextDots(const CalendarTime& c) {
+namespace {
+// Day and month in either order, then the year: " 1.02.2003", " 2/01/2003".
+Text dateWithYearLast(int32_t first, int32_t second, int32_t year, char separator) {
     Text t;
-    t.appendTwoDigitsSpaced(c.day);
-    t.appendChar('.');
-    t.appendTwoDigits(c.month);
-    t.appendChar('.');
-    t.appendFourDigits(c.year);
+    t.appendTwoDigitsSpaced(first);
+    t.appendChar(separator);
+    t.appendTwoDigits(second);
+    t.appendChar(separator);
+    t.appendFourDigits(year);
     return t;
 }
+}  // namespace
 
-Text dateTextSlashes(const CalendarTime& c) {
-    Text t;
-    t.appendTwoDigitsSpaced(c.month);
-    t.appendChar('/');
-    t.appendTwoDigits(c.day);
-    t.appendChar('/');
-    t.appendFourDigits(c.year);
-    return t;
-}
+Text dateTextDots(const CalendarTime& c) { return dateWithYearLast(c.day, c.month, c.year, '.'); }
+
+Text dateTextSlashes(const CalendarTime& c) { return dateWithYearLast(c.month, c.day, c.year, '/'); }
 
 Text dateTextIso(const CalendarTime& c) {
     Text t;
