@@ -58,54 +58,44 @@ bool parseHeader(std::span<const uint8_t> file, Header& h, std::string& error) {
     return true;
 }
 
+namespace {
+// Where each section-header field lies in the two ELF classes: the 4-byte
+// words keep their size, the address-sized fields widen to 8 bytes in ELF64.
+struct WordField {
+    uint32_t SectionHeader::*field;
+    uint32_t at32, at64;
+};
+struct AddressField {
+    uint64_t SectionHeader::*field;
+    uint32_t at32, at64;
+};
+constexpr WordField kWordFields[] = {
+    {&SectionHeader::name, 0, 0},
+    {&SectionHeader::type, 4, 4},
+    {&SectionHeader::link, 24, 40},
+    {&SectionHeader::info, 28, 44},
+};
+constexpr AddressField kAddressFields[] = {
+    {&SectionHeader::flags, 8, 8},   {&SectionHeader::addr, 12, 16},      {&SectionHeader::offset, 16, 24},
+    {&SectionHeader::size, 20, 32},  {&SectionHeader::addralign, 32, 48}, {&SectionHeader::entsize, 36, 56},
+};
+}  // namespace
+
 SectionHeader readSection(std::span<const uint8_t> file, const Header& h, uint32_t i) {
     const uint8_t* p = file.data() + h.shoff + static_cast<uint64_t>(i) * h.shentsize;
     SectionHeader s;
-    s.name = readU32(p);
-    s.type = readU32(p + 4);
-    if (h.is64) {
-        s.flags = readU64(p + 8);
-        s.addr = readU64(p + 16);
-        s.offset = readU64(p + 24);
-        s.size = readU64(p + 32);
-        s.link = readU32(p + 40);
-        s.info = readU32(p + 44);
-        s.addralign = readU64(p + 48);
-        s.entsize = readU64(p + 56);
-    } else {
-        s.flags = readU32(p + 8);
-        s.addr = readU32(p + 12);
-        s.offset = readU32(p + 16);
-        s.size = readU32(p + 20);
-        s.link = readU32(p + 24);
-        s.info = readU32(p + 28);
-        s.addralign = readU32(p + 32);
-        s.entsize = readU32(p + 36);
-    }
+    for (const WordField& f : kWordFields) s.*f.field = readU32(p + (h.is64 ? f.at64 : f.at32));
+    for (const AddressField& f : kAddressFields) s.*f.field = h.is64 ? readU64(p + f.at64) : readU32(p + f.at32);
     return s;
 }
 
 void writeSection(uint8_t* p, bool is64, const SectionHeader& s) {
-    writeU32(p, s.name);
-    writeU32(p + 4, s.type);
-    if (is64) {
-        writeU64(p + 8, s.flags);
-        writeU64(p + 16, s.addr);
-        writeU64(p + 24, s.offset);
-        writeU64(p + 32, s.size);
-        writeU32(p + 40, s.link);
-        writeU32(p + 44, s.info);
-        writeU64(p + 48, s.addralign);
-        writeU64(p + 56, s.entsize);
-    } else {
-        writeU32(p + 8, static_cast<uint32_t>(s.flags));
-        writeU32(p + 12, static_cast<uint32_t>(s.addr));
-        writeU32(p + 16, static_cast<uint32_t>(s.offset));
-        writeU32(p + 20, static_cast<uint32_t>(s.size));
-        writeU32(p + 24, s.link);
-        writeU32(p + 28, s.info);
-        writeU32(p + 32, static_cast<uint32_t>(s.addralign));
-        writeU32(p + 36, static_cast<uint32_t>(s.entsize));
+    for (const WordField& f : kWordFields) writeU32(p + (is64 ? f.at64 : f.at32), s.*f.field);
+    for (const AddressField& f : kAddressFields) {
+        if (is64)
+            writeU64(p + f.at64, s.*f.field);
+        else
+            writeU32(p + f.at32, static_cast<uint32_t>(s.*f.field));
     }
 }
 
