@@ -19,6 +19,7 @@
 #include "asm/languages.h"
 #include "asm/parser.h"
 #include "container/writer.h"
+#include "host/utf8.h"
 
 namespace kesto::kasm {
 
@@ -40,26 +41,6 @@ struct ItemSlot {
 
 constexpr int kForests[3] = {kGlobal, kLocal, kProgram};
 int forestSlot(int forest) { return forest - kGlobal; }
-
-std::string utf8(uint32_t cp) {
-    std::string out;
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-    return out;
-}
 
 Value labelText(const std::string& label, SourcePos pos) {
     Value v;
@@ -305,7 +286,7 @@ private:
             }
             auto b = cp.encode(u.value);
             if (!b) {
-                return fail(u.pos, "character " + quote(utf8(u.value)) + " cannot be written in code page " +
+                return fail(u.pos, "character " + quote(host::utf8Of(u.value)) + " cannot be written in code page " +
                                        std::to_string(block.codePage) + " (write it as \\xNN)");
             }
             out += static_cast<char>(*b);
@@ -321,7 +302,7 @@ private:
             return std::nullopt;
         }
         std::string s;
-        for (const auto& u : call.args[i].variants[0].units) s += u.rawByte ? std::string(1, char(u.value)) : utf8(u.value);
+        for (const auto& u : call.args[i].variants[0].units) s += u.rawByte ? std::string(1, char(u.value)) : host::utf8Of(u.value);
         return s;
     }
 

@@ -20,6 +20,7 @@
 #include "asm/lexer.h"
 #include "asm/parser.h"
 #include "container/reader.h"
+#include "host/utf8.h"
 
 namespace kesto::kasm {
 
@@ -83,26 +84,6 @@ std::string hexByte(uint8_t b) {
     return std::string{d[b >> 4], d[b & 15]};
 }
 
-std::string utf8Of(uint32_t cp) {
-    std::string out;
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-    return out;
-}
-
 // A string literal whose characters the code page turns back into bytes.
 std::string stringLiteral(std::string_view bytes, uint32_t codePageNumber) {
     const CodePage& cp = codePage(codePageNumber);
@@ -117,7 +98,7 @@ std::string stringLiteral(std::string_view bytes, uint32_t codePageNumber) {
         else {
             auto u = cp.decode(b);
             bool printable = u && *u >= 0x20 && *u != 0x7F && !(*u >= 0x80 && *u < 0xA0) && cp.encode(*u) == b;
-            out += printable ? utf8Of(*u) : "\\x" + hexByte(b);
+            out += printable ? host::utf8Of(*u) : "\\x" + hexByte(b);
         }
     }
     return out + "\"";

@@ -6,27 +6,10 @@
 #include <unicode/utf8.h>
 
 #include "values/code_page.h"
+#include "host/utf8.h"
 
 namespace kesto::files {
 namespace {
-
-void appendUtf8(std::string& out, uint32_t cp) {
-    if (cp < 0x80) {
-        out += char(cp);
-    } else if (cp < 0x800) {
-        out += char(0xC0 | (cp >> 6));
-        out += char(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += char(0xE0 | (cp >> 12));
-        out += char(0x80 | ((cp >> 6) & 0x3F));
-        out += char(0x80 | (cp & 0x3F));
-    } else {
-        out += char(0xF0 | (cp >> 18));
-        out += char(0x80 | ((cp >> 12) & 0x3F));
-        out += char(0x80 | ((cp >> 6) & 0x3F));
-        out += char(0x80 | (cp & 0x3F));
-    }
-}
 
 // Next code point of a UTF-8 string, or -1 for a malformed sequence (one
 // byte is consumed then).
@@ -47,7 +30,7 @@ std::string toSystemName(const char* bytes, int32_t n) {
     for (int32_t i = 0; i < n; ++i) {
         const uint8_t b = uint8_t(bytes[i]);
         if (!table || b < 0x80) out += char(b);
-        else appendUtf8(out, table->toWide[b]);
+        else host::appendUtf8(out, table->toWide[b]);
     }
     return out;
 }
