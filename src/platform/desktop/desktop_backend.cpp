@@ -5,12 +5,12 @@
 
 #include <gtk/gtk.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
 #include "host/out_of_memory.h"
 #include "platform/headless/png_writer.h"
+#include "platform/run_schedule.h"
 
 namespace kesto::platform::desktop {
 namespace {
@@ -63,8 +63,7 @@ bool DesktopBackend::configure(const RunOptions& options, std::string& error) {
         return false;
     }
     options_ = options;
-    std::stable_sort(options_.screenshots.begin(), options_.screenshots.end(),
-                     [](const Screenshot& a, const Screenshot& b) { return a.tick < b.tick; });
+    sortScreenshots(options_.screenshots);
     nextScreenshot_ = 0;
     finished_ = false;
     if (!openDisplay()) {
@@ -78,22 +77,11 @@ bool DesktopBackend::configure(const RunOptions& options, std::string& error) {
     return true;
 }
 
-void DesktopBackend::tickBegun(int64_t tick) {
-    if (options_.maxTicks >= 0 && tick == options_.maxTicks) {
-        // As if the user closed the window, and firmly: a program that may
-        // not be closed ends all the same.
-        Event close;
-        close.kind = EventKind::Close;
-        close.window = kMainWindowHandle;
-        events_.post(close);
-        events_.postQuit();
-    }
-}
+void DesktopBackend::tickBegun(int64_t tick) { closeAtTickLimit(options_.maxTicks, tick, events_, kMainWindowHandle); }
 
 void DesktopBackend::tickEnding(int64_t tick) {
-    const auto& shots = options_.screenshots;
-    while (nextScreenshot_ < shots.size() && shots[nextScreenshot_].tick <= tick)
-        takeScreenshot(shots[nextScreenshot_++].file);
+    takeDueScreenshots(options_.screenshots, nextScreenshot_, tick,
+                       [this](const std::string& file) { takeScreenshot(file); });
 }
 
 bool DesktopBackend::saveScreenshot(const std::string& path, std::string& error) {
@@ -116,9 +104,7 @@ void DesktopBackend::finish() {
     finished_ = true;
     tickEnding(events_.tick());  // the current tick ends with the run
     for (size_t i = nextScreenshot_; i < options_.screenshots.size(); ++i)
-        std::fprintf(stderr, "kesto: screenshot at tick %lld ('%s') not taken: the run ended at tick %lld\n",
-                     static_cast<long long>(options_.screenshots[i].tick), options_.screenshots[i].file.c_str(),
-                     static_cast<long long>(events_.tick()));
+        std::fprintf(stderr, "kesto: %s\n", missedScreenshotMessage(options_.screenshots[i], events_.tick()).c_str());
     nextScreenshot_ = options_.screenshots.size();
     if (!options_.screenshotAtExit.empty()) takeScreenshot(options_.screenshotAtExit);
     window_.flushDrawing();  // the last frame reaches the screen before the window goes

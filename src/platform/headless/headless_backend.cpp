@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "platform/headless/png_writer.h"
+#include "platform/run_schedule.h"
 
 namespace kesto::platform::headless {
 namespace {
@@ -54,8 +55,7 @@ bool HeadlessBackend::configure(const RunOptions& options, std::string& error) {
     std::vector<ScriptEntry> script;
     if (!options.script.empty() && !loadScript(options.script, script, error)) return false;
     options_ = options;
-    std::stable_sort(options_.screenshots.begin(), options_.screenshots.end(),
-                     [](const Screenshot& a, const Screenshot& b) { return a.tick < b.tick; });
+    sortScreenshots(options_.screenshots);
     script_ = std::move(script);
     nextEntry_ = nextScreenshot_ = 0;
     finished_ = false;
@@ -75,21 +75,12 @@ void HeadlessBackend::reset() {
 
 void HeadlessBackend::tickBegun(int64_t tick) {
     while (nextEntry_ < script_.size() && script_[nextEntry_].tick <= tick) play(script_[nextEntry_++]);
-    if (options_.maxTicks >= 0 && tick == options_.maxTicks) {
-        // As if the user closed the window, and firmly: a program that may
-        // not be closed ends all the same.
-        Event close;
-        close.kind = EventKind::Close;
-        close.window = kMainWindowHandle;
-        events_.post(close);
-        events_.postQuit();
-    }
+    closeAtTickLimit(options_.maxTicks, tick, events_, kMainWindowHandle);
 }
 
 void HeadlessBackend::tickEnding(int64_t tick) {
-    const auto& shots = options_.screenshots;
-    while (nextScreenshot_ < shots.size() && shots[nextScreenshot_].tick <= tick)
-        takeScreenshot(shots[nextScreenshot_++].file);
+    takeDueScreenshots(options_.screenshots, nextScreenshot_, tick,
+                       [this](const std::string& file) { takeScreenshot(file); });
 }
 
 bool HeadlessBackend::ahead(int64_t tick) const {
@@ -100,10 +91,8 @@ void HeadlessBackend::finish() {
     if (finished_) return;
     finished_ = true;
     tickEnding(tick());  // the current tick ends with the run
-    for (size_t i = nextScreenshot_; i < options_.screenshots.size(); ++i) {
-        problem("screenshot at tick " + std::to_string(options_.screenshots[i].tick) + " ('" +
-                options_.screenshots[i].file + "') not taken: the run ended at tick " + std::to_string(tick()));
-    }
+    for (size_t i = nextScreenshot_; i < options_.screenshots.size(); ++i)
+        problem(missedScreenshotMessage(options_.screenshots[i], tick()));
     nextScreenshot_ = options_.screenshots.size();
     if (!options_.screenshotAtExit.empty()) takeScreenshot(options_.screenshotAtExit);
 }
