@@ -16,6 +16,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -212,6 +213,11 @@ void runContainer(const std::vector<uint8_t>& bytes) {
         loadAndRun(view);
     } catch (const MemoryExhausted&) {
     }
+    // KESTO_FUZZ_VERBOSE: one line per input, to see how far inputs get.
+    static const bool verbose = std::getenv("KESTO_FUZZ_VERBOSE") != nullptr;
+    if (verbose)
+        std::fprintf(stderr, "fuzz_program: %d items, %lld blocks, %lld ticks\n", int(compiler::items.count()),
+                     static_cast<long long>(workSpent), static_cast<long long>(ticksSpent));
     resetRun();
 }
 
@@ -714,8 +720,24 @@ private:
     void emit(Section forest, const Node& n, bool sibling) {
         ElementRecord r = n.r;
         r.flags |= (n.kids.empty() ? 0 : container::kFlagHasChildren) | (sibling ? container::kFlagHasSibling : 0);
+        if (in_.chance(3)) corrupt(r);
         out_.addElement(forest, r);
         for (size_t k = 0; k < n.kids.size(); ++k) emit(forest, n.kids[k], k + 1 < n.kids.size());
+    }
+
+    // One field of a record set to a value the generator would not choose:
+    // small numbers near the tables' sizes, negative ones, and the extremes.
+    void corrupt(ElementRecord& r) {
+        static const int32_t values[] = {-1, 0, 1, 2, 3, 4, 5, 7, 15, 16, 63, 255, 256, 1000, INT32_MAX, INT32_MIN};
+        const int32_t v = in_.chance(200) ? in_.pick(values) : int32_t(in_.word());
+        switch (in_.below(6)) {
+            case 0: r.refSection = in_.chance(128) ? int32_t(in_.below(5)) : v; break;
+            case 1: r.refIndex = v; break;
+            case 2: r.dataSection = in_.chance(128) ? int32_t(in_.below(16)) : v; break;
+            case 3: r.dataIndex = v; break;
+            case 4: r.nameIndex = v; break;
+            default: r.typeId = in_.chance(200) ? int32_t(in_.below(800)) : v; break;
+        }
     }
 
     Bytes& in_;
