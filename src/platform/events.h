@@ -39,6 +39,16 @@ inline constexpr uint32_t kLeftButtonBit = 1;
 inline constexpr uint32_t kRightButtonBit = 2;
 inline constexpr uint32_t kMiddleButtonBit = 16;
 
+constexpr uint32_t buttonBit(MouseButton b) {
+    switch (b) {
+        case MouseButton::Left: return kLeftButtonBit;
+        case MouseButton::Right: return kRightButtonBit;
+        case MouseButton::Middle: return kMiddleButtonBit;
+        case MouseButton::None: break;
+    }
+    return 0;
+}
+
 enum class WindowState : uint8_t { Normal, Maximized, Minimized };
 
 struct Event {

@@ -37,16 +37,6 @@ MouseButton buttonOf(guint button) {
     }
 }
 
-uint32_t bitOf(MouseButton b) {
-    switch (b) {
-        case MouseButton::Left: return kLeftButtonBit;
-        case MouseButton::Right: return kRightButtonBit;
-        case MouseButton::Middle: return kMiddleButtonBit;
-        case MouseButton::None: break;
-    }
-    return 0;
-}
-
 }  // namespace
 
 struct WindowSignals {
@@ -179,7 +169,8 @@ struct WindowSignals {
         const MouseButton b = buttonOf(event->button);
         if (b == MouseButton::None) return TRUE;
         const bool down = event->type == GDK_BUTTON_PRESS;
-        const uint32_t held = down ? buttonsFromState(event->state) | bitOf(b) : buttonsFromState(event->state) & ~bitOf(b);
+        const uint32_t before = buttonsFromState(event->state);
+        const uint32_t held = down ? before | buttonBit(b) : before & ~buttonBit(b);
         w.buttons_ = held;
         EventKind kind = EventKind::ButtonUp;
         if (down) kind = isDoubleClick(w, event) ? EventKind::DoubleClick : EventKind::ButtonDown;

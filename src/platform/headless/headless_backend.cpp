@@ -16,16 +16,6 @@ constexpr int32_t kAltKey = 18;
 constexpr int32_t kF10Key = 121;
 constexpr double kPositionLimit = double(1 << 20);
 
-uint32_t buttonBit(MouseButton b) {
-    switch (b) {
-        case MouseButton::Left: return kLeftButtonBit;
-        case MouseButton::Right: return kRightButtonBit;
-        case MouseButton::Middle: return kMiddleButtonBit;
-        case MouseButton::None: break;
-    }
-    return 0;
-}
-
 // The virtual-key codes of the mouse buttons, for the key-state queries.
 int32_t buttonKey(MouseButton b) {
     switch (b) {
