@@ -93,32 +93,28 @@ void setWriteFileAttribute(uint32_t bit, bool on) {
     if (!writeAttribute(*path, bit, on)) setFileError();
 }
 
-bool copyReadFileToWriteFile() {
-    closeDataFiles();
-    setReadPosition(0);
-    setWritePosition(0);
-    const std::optional<std::string> from = pathOf(readFileName());
-    const std::optional<std::string> to = from ? pathOf(writeFileName()) : std::nullopt;
-    if (!to) return false;
-    if (!copyFile(*from, *to)) {
-        setFileError();
-        return false;
-    }
-    return true;
-}
+namespace {
+using Transfer = bool (*)(const std::string& from, const std::string& to);
 
-bool moveReadFileToWriteFile() {
+// The read file copied or moved to the write file's name; fileError when a
+// name does not map or the transfer fails.
+bool readFileToWriteFile(Transfer transfer) {
     closeDataFiles();
     setReadPosition(0);
     setWritePosition(0);
     const std::optional<std::string> from = pathOf(readFileName());
     const std::optional<std::string> to = from ? pathOf(writeFileName()) : std::nullopt;
     if (!to) return false;
-    if (!moveFile(*from, *to)) {
+    if (!transfer(*from, *to)) {
         setFileError();
         return false;
     }
     return true;
 }
+}  // namespace
+
+bool copyReadFileToWriteFile() { return readFileToWriteFile(&copyFile); }
+
+bool moveReadFileToWriteFile() { return readFileToWriteFile(&moveFile); }
 
 }  // namespace kesto::files
