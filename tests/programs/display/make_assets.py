@@ -1,37 +1,14 @@
 #!/usr/bin/env python3
 """Draws the small icons and maps of the display program tests.
 
-Colours come from the run-time palette, so they import exactly; the marker
-colours give transparent and shadow pixels.
-
     python3 tests/programs/display/make_assets.py
 """
 import os
-import struct
-import zlib
+import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-TRANSPARENT = (149, 34, 140)
-SHADOW = (97, 30, 111)
-# Base colours of palette groups 0 (red), 13 (green), 22 (blue), 9 (yellow).
-RED, GREEN, BLUE, YELLOW = (255, 0, 0), (0, 255, 0), (0, 0, 255), (255, 255, 0)
-WHITE, GREY = (255, 255, 255), (162, 162, 162)
-
-
-def write_png(path, width, height, pixel):
-    raw = bytearray()
-    for y in range(height):
-        raw.append(0)
-        for x in range(width):
-            raw += bytes(pixel(x, y)) + b'\xff'
-
-    def chunk(kind, data):
-        return struct.pack('>I', len(data)) + kind + data + struct.pack('>I', zlib.crc32(kind + data) & 0xFFFFFFFF)
-
-    png = b'\x89PNG\r\n\x1a\n' + chunk(b'IHDR', struct.pack('>IIBBBBB', width, height, 8, 6, 0, 0, 0))
-    png += chunk(b'IDAT', zlib.compress(bytes(raw), 9)) + chunk(b'IEND', b'')
-    with open(path, 'wb') as f:
-        f.write(png)
+sys.path.insert(0, os.path.dirname(HERE))
+from png_assets import BLUE, GREEN, GREY, RED, SHADOW, TRANSPARENT, WHITE, YELLOW, write_png  # noqa: E402
 
 
 def solid(colour):

@@ -2,37 +2,19 @@
 """Draws the small images and maps of the drawing program tests (and of
 the display tests that need a drawn background).
 
-Colours come from the run-time palette, so they import exactly; the marker
-colours give transparent and shadow pixels.
-
     python3 tests/programs/drawing/make_assets.py
 """
 import os
-import struct
-import zlib
+import sys
 
 HERE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "assets")
-TRANSPARENT = (149, 34, 140)
-SHADOW = (97, 30, 111)
-RED, GREEN, BLUE, YELLOW = (255, 0, 0), (0, 255, 0), (0, 0, 255), (255, 255, 0)
-WHITE, GREY = (255, 255, 255), (162, 162, 162)
+sys.path.insert(0, os.path.dirname(os.path.dirname(HERE)))
+import png_assets  # noqa: E402
+from png_assets import GREEN, RED, SHADOW, TRANSPARENT, WHITE, YELLOW  # noqa: E402
 
 
 def write_png(name, width, height, pixel):
-    """pixel(x, y) with y counted from the top, as PNG rows are."""
-    raw = bytearray()
-    for y in range(height):
-        raw.append(0)
-        for x in range(width):
-            raw += bytes(pixel(x, y)) + b'\xff'
-
-    def chunk(kind, data):
-        return struct.pack('>I', len(data)) + kind + data + struct.pack('>I', zlib.crc32(kind + data) & 0xFFFFFFFF)
-
-    png = b'\x89PNG\r\n\x1a\n' + chunk(b'IHDR', struct.pack('>IIBBBBB', width, height, 8, 6, 0, 0, 0))
-    png += chunk(b'IDAT', zlib.compress(bytes(raw), 9)) + chunk(b'IEND', b'')
-    with open(os.path.join(HERE, name), 'wb') as f:
-        f.write(png)
+    png_assets.write_png(os.path.join(HERE, name), width, height, pixel)
 
 
 def write_text(name, text):
