@@ -578,14 +578,23 @@ private:
         return b;
     }
 
-    std::optional<Node> ifStatement(Ctx ctx) {
+    // The keyword, its attributes and the parenthesised condition or
+    // selector, which becomes the first child.
+    std::optional<Node> statementHead(Ctx ctx, int32_t type, int32_t condType) {
         Node n;
         n.pos = take().pos;
-        n.type = types::kIf;
+        n.type = type;
         if (!attrs(n.attrs)) return std::nullopt;
-        auto cond = parenthesised(ctx, types::kIfCond);
+        auto cond = parenthesised(ctx, condType);
         if (!cond) return std::nullopt;
         n.children.push_back(std::move(*cond));
+        return n;
+    }
+
+    std::optional<Node> ifStatement(Ctx ctx) {
+        auto head = statementHead(ctx, types::kIf, types::kIfCond);
+        if (!head) return std::nullopt;
+        Node& n = *head;
         auto then = blockChild(ctx, types::kThen);
         if (!then) return std::nullopt;
         n.children.push_back(std::move(*then));
@@ -595,31 +604,22 @@ private:
             if (!els) return std::nullopt;
             n.children.push_back(std::move(*els));
         }
-        return n;
+        return head;
     }
 
     std::optional<Node> loop(Ctx ctx, int32_t type, int32_t condType) {
-        Node n;
-        n.pos = take().pos;
-        n.type = type;
-        if (!attrs(n.attrs)) return std::nullopt;
-        auto cond = parenthesised(ctx, condType);
-        if (!cond) return std::nullopt;
-        n.children.push_back(std::move(*cond));
+        auto n = statementHead(ctx, type, condType);
+        if (!n) return std::nullopt;
         auto body = blockChild(ctx, types::kLoopBody);
         if (!body) return std::nullopt;
-        n.children.push_back(std::move(*body));
+        n->children.push_back(std::move(*body));
         return n;
     }
 
     std::optional<Node> caseStatement(Ctx ctx) {
-        Node n;
-        n.pos = take().pos;
-        n.type = types::kCase;
-        if (!attrs(n.attrs)) return std::nullopt;
-        auto sel = parenthesised(ctx, types::kCaseExpr);
-        if (!sel) return std::nullopt;
-        n.children.push_back(std::move(*sel));
+        auto head = statementHead(ctx, types::kCase, types::kCaseExpr);
+        if (!head) return std::nullopt;
+        Node& n = *head;
         if (!expect(Tok::LBrace)) return std::nullopt;
         while (ok() && peek().kind != Tok::RBrace) {
             if (isIdent("default")) {
@@ -637,7 +637,7 @@ private:
             }
         }
         if (!expect(Tok::RBrace)) return std::nullopt;
-        return n;
+        return head;
     }
 
     std::optional<Node> caseBranch(Ctx ctx) {
