@@ -100,9 +100,26 @@ int32_t findParameterChild(int32_t e, int32_t t, int32_t after = -1) {
 
 bool compileIn(Context c, int32_t e) { return c == Context::Command ? compileStatement(e) : compileExpression(c, e); }
 
+// Programs from outside can nest elements as deeply as their container
+// holds. The compiler recurses once per level, and the items it emits are
+// run by handlers that recurse the same way, 200 calls deep at most; an
+// element nested deeper than this does not compile, so neither compiling
+// nor running can exhaust the machine stack. The editor's programs stay far
+// below it.
+constexpr int32_t kMaxNesting = 256;
+int32_t nesting = 0;
+
+struct NestingLevel {
+    NestingLevel() { ++nesting; }
+    ~NestingLevel() { --nesting; }
+    bool tooDeep() const { return nesting > kMaxNesting; }
+};
+
 // --- blocks, operands, parameters ------------------------------------------
 
 void walkBlockChildren(int32_t e, Context c, int32_t header, std::vector<int32_t>& starts) {
+    const NestingLevel level;  // groups nest without a statement of their own
+    if (level.tooDeep()) return;
     forEachChild(program, e, [&](int32_t child) {
         if (typeOf(child) == tGroup && hasChildren(child)) {
             walkBlockChildren(child, c, header, starts);  // a group stands for its children
@@ -570,7 +587,8 @@ bool compileForm(int32_t e, const Form& form) {
 }  // namespace
 
 bool compileStatement(int32_t e) {
-    if (!usable(e)) return false;
+    const NestingLevel level;
+    if (!usable(e) || level.tooDeep()) return false;
     const int32_t type = typeOf(e);
     switch (type) {
         case tIf: return compileIf(e);
@@ -591,7 +609,8 @@ bool compileStatement(int32_t e) {
 }
 
 bool compileExpression(Context c, int32_t e) {
-    if (!usable(e) || c == Context::Command) return false;
+    const NestingLevel level;
+    if (!usable(e) || c == Context::Command || level.tooDeep()) return false;
     const int32_t type = typeOf(e);
     const int kind = kindOf(c);
     if (type == variableTypeOfKind(kind) || (c == Context::Icon && type == 0)) return compileVariableRead(e, kind);
@@ -615,6 +634,7 @@ void compileProgram() {
     items.clear();
     callItems.clear();
     std::fill(std::begin(pending), std::end(pending), 0);
+    nesting = 0;
     for (int32_t top = 0; top < program.count(); top = program.end(top)) {
         program.at(top).startItem = items.count();
         compileStatementBlock(top);
