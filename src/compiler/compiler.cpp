@@ -118,11 +118,10 @@ struct NestingLevel {
 // --- blocks, operands, parameters ------------------------------------------
 
 void walkBlockChildren(int32_t e, Context c, int32_t header, std::vector<int32_t>& starts) {
-    const NestingLevel level;  // groups nest without a statement of their own
-    if (level.tooDeep()) return;
     forEachChild(program, e, [&](int32_t child) {
         if (typeOf(child) == tGroup && hasChildren(child)) {
-            walkBlockChildren(child, c, header, starts);  // a group stands for its children
+            const NestingLevel level;  // groups nest without a statement of their own
+            if (!level.tooDeep()) walkBlockChildren(child, c, header, starts);  // a group stands for its children
             return true;
         }
         const int32_t s = items.count();

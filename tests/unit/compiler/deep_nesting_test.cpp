@@ -22,7 +22,7 @@ using container::ElementRecord;
 using container::Section;
 
 constexpr int32_t tFunction = 47, tNumberVar = 43, tNot = 38, tTrue = 65, tGroup = 1, tIf = 2, tIfCond = 3,
-                  tThen = 4;
+                  tThen = 4, tAdd = 39;
 
 ElementRecord record(int32_t type, bool children, bool sibling = false) {
     ElementRecord r;
@@ -143,6 +143,71 @@ TEST_F(DeepNesting, ModerateNestingCompilesWhole) {
         addOne();
         EXPECT_EQ(run(), c.witness);
     }
+}
+
+// The deepest nesting real programs reach, in every one of the nested calls
+// the recursion budget allows: witness = f() with
+// f() = add(add(...add(f(), 1)...)), 240 adds deep. Each level of f that
+// runs adds 1; main's own call takes one unit of the budget of 200, and the
+// call that finds it spent returns f's initial 0. The stack must hold it.
+TEST(DeepRecursion, DeepExpressionsInEveryNestedCall) {
+    engine::registerAllHandlers();
+    container::ContainerBuilder out;
+    out.addReal(0);
+    // GLOBAL 0: f, whose definition is LOCAL 1; GLOBAL 1: the witness.
+    ElementRecord callee = record(tFunction, false, true);
+    callee.dataSection = 3;
+    callee.dataIndex = 1;
+    out.addElement(Section::Global, callee);
+    ElementRecord witness = record(tNumberVar, false);
+    witness.dataSection = 6;
+    witness.dataIndex = 0;
+    out.addElement(Section::Global, witness);
+    // LOCAL 0: main, body PROGRAM root 0; LOCAL 1: f, body PROGRAM root 3,
+    // with its result (LOCAL 3) under an output parameter element.
+    ElementRecord main = record(tFunction, false, true);
+    main.dataSection = 4;
+    main.dataIndex = 0;
+    out.addElement(Section::Local, main);
+    ElementRecord f = record(tFunction, true);
+    f.dataSection = 4;
+    f.dataIndex = 3;
+    out.addElement(Section::Local, f);
+    out.addElement(Section::Local, record(54, true));
+    out.addElement(Section::Local, witness);
+    // PROGRAM 0..2: main's body, witness = f().
+    out.addElement(Section::Program, record(tFunction, true, true));
+    ElementRecord assignWitness = record(tNumberVar, true);
+    assignWitness.refSection = 2;
+    assignWitness.refIndex = 1;
+    out.addElement(Section::Program, assignWitness);
+    ElementRecord call = record(tFunction, false);
+    call.refSection = 2;
+    call.refIndex = 0;
+    out.addElement(Section::Program, call);
+    // PROGRAM 3...: f's body, result = add(...add(f(), 1)...).
+    out.addElement(Section::Program, record(tFunction, true));
+    ElementRecord assignResult = record(tNumberVar, true);
+    assignResult.refSection = 3;
+    assignResult.refIndex = 3;
+    out.addElement(Section::Program, assignResult);
+    constexpr int32_t kAdds = 240;
+    for (int32_t i = 0; i < kAdds; ++i) out.addElement(Section::Program, record(tAdd, true));
+    ElementRecord inner = call;
+    inner.flags = container::kFlagHasSibling;
+    out.addElement(Section::Program, inner);
+    out.addElement(Section::Program, record(17 + 1, false));
+
+    const std::vector<uint8_t> bytes = out.build();
+    container::ContainerView view;
+    std::string error;
+    ASSERT_TRUE(view.parse(bytes, error)) << error;
+    loader::loadProgram(view);
+    compileProgram();
+    engine::runMain();
+    EXPECT_EQ(values::numberStore.get(0), engine::initialRecursionBudget - 1);
+    loader::unloadProgram();
+    engine::resetFlow();
 }
 
 }  // namespace
