@@ -663,7 +663,17 @@ private:
             return v;
         }
         if (kind >= 0 && choice < 75) return call(kind, depth);
+        if (choice == 255 && (c == Context::Logic || c == Context::Number)) return deepChain(c);
         return fromCatalogue(c, depth);
+    }
+
+    // Far deeper than the generator otherwise goes: not(not(...)) or
+    // add(add(...)), a few hundred to a few thousand levels.
+    Node deepChain(Context c) {
+        Node n = c == Context::Logic ? element(65) : number();
+        const uint32_t levels = 200 + in_.below(255) * 16;
+        for (uint32_t k = 0; k < levels; ++k) n = holding(c == Context::Logic ? 38 : 39, std::move(n));
+        return n;
     }
 
     // An element that compiles in c, with children its form asks for.
