@@ -757,6 +757,16 @@ private:
     int elements_ = 0;
 };
 
+}  // namespace
+
+// Single allocations above 256 MB fail as they would on a machine with less
+// memory: the run-time then reports exhaustion, which ends the run (see
+// unwindOnExhaustion). Without this, a program that makes a map of 10^8
+// cells in each of a few calls spends the fuzzer's time limit filling it.
+extern "C" const char* __asan_default_options() { return "allocator_may_return_null=1:max_allocation_size_mb=256"; }
+
+namespace {
+
 bool isContainer(const uint8_t* data, size_t size) {
     return size >= 4 && (std::memcmp(data, container::kMagicKes.data(), 4) == 0 ||
                          std::memcmp(data, container::kMagicRel.data(), 4) == 0);
