@@ -43,6 +43,23 @@ enum class ValueType : uint8_t {
     Statements,
 };
 
+// The expression context in which an operand of type t compiles; Command
+// for None and Statements.
+constexpr Context contextOf(ValueType t) {
+    switch (t) {
+        case ValueType::Number: return Context::Number;
+        case ValueType::Logic: return Context::Logic;
+        case ValueType::Text: return Context::Text;
+        case ValueType::Icon: return Context::Icon;
+        case ValueType::Map: return Context::Map;
+        case ValueType::Picture: return Context::Picture;
+        case ValueType::Sprite: return Context::Sprite;
+        case ValueType::Sound: return Context::Sound;
+        case ValueType::Music: return Context::Music;
+        default: return Context::Command;
+    }
+}
+
 // Derived from the contexts an element compiles in.
 enum class Kind : uint8_t {
     None,      // parameter children and pure structure: no context of their own

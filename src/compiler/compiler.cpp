@@ -57,20 +57,6 @@ constexpr int32_t variableTypeOfKind(int kind) {
     constexpr int32_t types[9] = {43, 63, 51, 44, 48, 246, 49, 45, 46};
     return types[kind];
 }
-Context contextOf(ValueType t) {
-    switch (t) {
-        case ValueType::Number: return Context::Number;
-        case ValueType::Logic: return Context::Logic;
-        case ValueType::Text: return Context::Text;
-        case ValueType::Icon: return Context::Icon;
-        case ValueType::Map: return Context::Map;
-        case ValueType::Picture: return Context::Picture;
-        case ValueType::Sprite: return Context::Sprite;
-        case ValueType::Sound: return Context::Sound;
-        case ValueType::Music: return Context::Music;
-        default: return Context::Command;
-    }
-}
 
 int32_t storeCount(int kind) {
     const values::StoreSlot& slot = values::storeSlot(kind);

@@ -60,6 +60,7 @@ using container::Section;
 using compiler::Context;
 using compiler::Pattern;
 using compiler::ValueType;
+using compiler::contextOf;
 
 namespace {
 
@@ -256,20 +257,6 @@ int kindOf(Context c) {
     for (int k = 0; k < kKinds; ++k)
         if (kContextOfKind[k] == c) return k;
     return -1;
-}
-Context contextOf(ValueType t) {
-    switch (t) {
-        case ValueType::Number: return Context::Number;
-        case ValueType::Logic: return Context::Logic;
-        case ValueType::Text: return Context::Text;
-        case ValueType::Icon: return Context::Icon;
-        case ValueType::Map: return Context::Map;
-        case ValueType::Picture: return Context::Picture;
-        case ValueType::Sprite: return Context::Sprite;
-        case ValueType::Sound: return Context::Sound;
-        case ValueType::Music: return Context::Music;
-        default: return Context::Command;
-    }
 }
 
 struct Node {
