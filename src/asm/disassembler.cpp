@@ -124,6 +124,7 @@ public:
     std::string run() {
         readForests();
         readItemRanges();
+        pieces_ = plan();
         assignGlobalLabels();
         std::string body = topLevel();
         std::string out = header();
@@ -141,6 +142,11 @@ private:
     std::vector<std::pair<uint32_t, uint32_t>> itemRange_[16];       // offset, size of each item
     int64_t last_[16];
     std::vector<bool> inlined_[16];
+    struct Piece {
+        enum Kind { Global, Func, Local, Program } kind;
+        int32_t g = -1, l = -1, p = -1;
+    };
+    std::vector<Piece> pieces_;  // decided before labels: only functions written as `func` get one
 
     Forest& forest(int s) { return f_[s - kGlobal]; }
 
@@ -219,11 +225,17 @@ private:
         for (int32_t c : f.children[i]) labelSubtree(f, c, prefix, taken);
     }
 
+    // A function declaration written in raw form defines no name, so calls
+    // of it stay raw too.
     void assignGlobalLabels() {
         Forest& g = forest(kGlobal);
+        std::set<int32_t> written;
+        for (const auto& pc : pieces_)
+            if (pc.kind == Piece::Func) written.insert(pc.g);
         std::set<std::string> taken;
         for (int32_t i = 0; i < static_cast<int32_t>(g.recs.size()); ++i) {
-            if (isDeclType(g.recs[i].typeId) || isFuncDecl(i)) g.label[i] = pickLabel(g.recs[i], isFuncDecl(i) ? 'f' : 'g', i, taken);
+            const bool func = written.count(i) > 0;
+            if (isDeclType(g.recs[i].typeId) || func) g.label[i] = pickLabel(g.recs[i], func ? 'f' : 'g', i, taken);
         }
         globalNames_ = taken;
     }
@@ -360,6 +372,7 @@ private:
         int forest = kProgram;
         const std::map<int32_t, std::string>* locals = nullptr;  // LOCAL index -> label of the function
         int depth = 0;
+        bool afterOpenIf = false;  // the element follows an if written without else
     };
 
     std::string indent(int depth) const { return std::string(4 * depth, ' '); }
@@ -381,7 +394,10 @@ private:
         out += "\n";
         Ctx inner = c;
         inner.depth = c.depth + 1;
-        for (std::size_t k = from; k < kids.size(); ++k) out += indent(inner.depth) + element(f, kids[k], inner) + "\n";
+        for (std::size_t k = from; k < kids.size(); ++k) {
+            inner.afterOpenIf = k > from && opensIf(f, kids[k - 1], inner);
+            out += indent(inner.depth) + element(f, kids[k], inner) + "\n";
+        }
         return out + indent(c.depth) + "}";
     }
 
@@ -432,8 +448,11 @@ private:
         return out + (braces ? " " + block(f, kids, 0, c) : args(f, i, c));
     }
 
-    std::string element(const Forest& f, int32_t i, const Ctx& c) {
+    std::string element(const Forest& f, int32_t i, const Ctx& at) {
         const ElementRecord& r = f.recs[i];
+        const bool readAsElse = r.typeId == types::kElse && at.afterOpenIf;
+        Ctx c = at;
+        c.afterOpenIf = false;  // holds for this element only, not for its children
         if (c.forest != kProgram) {
             if (auto s = declaration(f, i, c)) return *s;
         } else {
@@ -441,7 +460,7 @@ private:
             if (auto s = variableUse(f, i, c)) return *s;
         }
         if (auto s = literal(f, i, c)) return *s;
-        return generic(f, i, c, head(r.typeId), Expect{});
+        return generic(f, i, c, readAsElse ? "@" + std::to_string(r.typeId) : head(r.typeId), Expect{});
     }
 
     // ---- literals ----
@@ -480,13 +499,27 @@ private:
         return f.recs[i].typeId == type && plain(f, i) && (!oneChild || f.children[i].size() == 1);
     }
 
+    // An if that is written `if (C) { ... }`, with `else { ... }` when it
+    // has an else part.
+    bool ifSugar(const Forest& f, int32_t i) const {
+        const auto& k = f.children[i];
+        return f.recs[i].typeId == types::kIf && (k.size() == 2 || k.size() == 3) &&
+               paramChild(f, k[0], types::kIfCond, true) && paramChild(f, k[1], types::kThen, false) &&
+               (k.size() == 2 || paramChild(f, k[2], types::kElse, false));
+    }
+
+    // The parser takes an `else` right after an if without one as that
+    // if's else part, so a stand-alone else element there is written @5.
+    bool opensIf(const Forest& f, int32_t i, const Ctx& c) const {
+        return c.forest == kProgram && ifSugar(f, i) && f.children[i].size() == 2;
+    }
+
     std::optional<std::string> statementSugar(const Forest& f, int32_t i, const Ctx& c) {
         const ElementRecord& r = f.recs[i];
         const auto& k = f.children[i];
         switch (r.typeId) {
             case types::kIf:
-                if ((k.size() == 2 || k.size() == 3) && paramChild(f, k[0], types::kIfCond, true) &&
-                    paramChild(f, k[1], types::kThen, false) && (k.size() == 2 || paramChild(f, k[2], types::kElse, false))) {
+                if (ifSugar(f, i)) {
                     std::string out = "if" + joinAttrs(attrList(f, i, Expect{})) + " (" + element(f, f.children[k[0]][0], c) + ") " +
                                       block(f, f.children[k[1]], 0, c);
                     if (k.size() == 3) out += " else " + block(f, f.children[k[2]], 0, c);
@@ -682,11 +715,6 @@ private:
     // Which GLOBAL declarations are written as functions, decided before
     // anything is printed so that calls of later functions find the
     // parameter names of their callee.
-    struct Piece {
-        enum Kind { Global, Func, Local, Program } kind;
-        int32_t g = -1, l = -1, p = -1;
-    };
-
     std::vector<Piece> plan() const {
         std::vector<Piece> out;
         const Forest& l = f_[1];
@@ -710,7 +738,7 @@ private:
     }
 
     std::string topLevel() {
-        auto pieces = plan();
+        const auto& pieces = pieces_;
         Forest& l = forest(kLocal);
         for (const auto& pc : pieces) {
             if (pc.kind != Piece::Func) continue;
@@ -825,7 +853,11 @@ private:
         pc.forest = kProgram;
         pc.locals = &labels;
         pc.depth = 1;
-        for (int32_t s : p.children[pi]) out += indent(1) + element(p, s, pc) + "\n";
+        const auto& body = p.children[pi];
+        for (std::size_t k = 0; k < body.size(); ++k) {
+            pc.afterOpenIf = k > 0 && opensIf(p, body[k - 1], pc);
+            out += indent(1) + element(p, body[k], pc) + "\n";
+        }
         return out + "}\n";
     }
 

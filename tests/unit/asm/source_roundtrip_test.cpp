@@ -239,6 +239,53 @@ const OddCase kOddCases[] = {
          b.addTextBlock(9, 1252);
          b.addText(0, "index name");
      }},
+    {"a stand-alone else right after an if without one, in a body and in a block",
+     [](ContainerBuilder& b) {
+         ElementRecord main = rec(47);
+         main.dataSection = 3;
+         main.dataIndex = 0;
+         b.addElement(Section::Global, main);
+         ElementRecord local = rec(47);
+         local.dataSection = 4;
+         local.dataIndex = 0;
+         b.addElement(Section::Local, local);
+         b.addElement(Section::Program, rec(47, 1));
+         b.addElement(Section::Program, rec(2, 1 | 2));  // if (true) { } without else
+         b.addElement(Section::Program, rec(3, 1 | 2));
+         b.addElement(Section::Program, rec(65));
+         b.addElement(Section::Program, rec(4));
+         b.addElement(Section::Program, rec(5, 1 | 2));  // else { break }: its own statement
+         b.addElement(Section::Program, rec(9));
+         b.addElement(Section::Program, rec(1, 1));  // group { if (true) { } else-element }: the same in a block
+         b.addElement(Section::Program, rec(2, 1 | 2));
+         b.addElement(Section::Program, rec(3, 1 | 2));
+         b.addElement(Section::Program, rec(65));
+         b.addElement(Section::Program, rec(4));
+         b.addElement(Section::Program, rec(5));
+     }},
+    {"a call of a function that is declared only in raw form",
+     [](ContainerBuilder& b) {
+         ElementRecord main = rec(47, 2);
+         main.dataSection = 3;
+         main.dataIndex = 0;
+         b.addElement(Section::Global, main);
+         ElementRecord raw = rec(47);
+         raw.dataSection = 3;
+         raw.dataIndex = 7;  // no such local definition: not written as `func`
+         raw.nameIndex = 0;
+         b.addElement(Section::Global, raw);
+         b.addTextBlock(9, 1252);
+         b.addText(0, "helper");
+         ElementRecord local = rec(47);
+         local.dataSection = 4;
+         local.dataIndex = 0;
+         b.addElement(Section::Local, local);
+         b.addElement(Section::Program, rec(47, 1));
+         ElementRecord call = rec(47);
+         call.refSection = 2;
+         call.refIndex = 1;
+         b.addElement(Section::Program, call);
+     }},
 };
 
 TEST(SourceRoundTrip, OddContainersComeBackByteForByte) {
