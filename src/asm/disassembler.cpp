@@ -7,6 +7,7 @@
 // every other item is written as `item SECTION #k = ...` at the end.
 #include "asm/disassembler.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 #include <map>
@@ -37,6 +38,7 @@ struct Forest {
     std::vector<int32_t> top;
     std::vector<uint32_t> derivedLinks;  // tree bits as the assembler would set them
     std::vector<std::string> label;
+    int32_t depth = 0;  // of the most deeply nested record; 0 for top-level ones
 };
 
 // The loader's tree pass: bit 0 opens a parent, a cleared bit 1 closes it.
@@ -48,6 +50,7 @@ void buildTree(Forest& f) {
     std::vector<int32_t> open;
     std::vector<bool> sibling;  // per depth: the element there has a following sibling
     for (int32_t i = 0; i < n; ++i) {
+        f.depth = std::max(f.depth, static_cast<int32_t>(open.size()));
         int32_t p = open.empty() ? -1 : open.back();
         f.parent[i] = p;
         (p < 0 ? f.top : f.children[p]).push_back(i);
@@ -88,18 +91,19 @@ std::string hexByte(uint8_t b) {
 std::string stringLiteral(std::string_view bytes, uint32_t codePageNumber) {
     const CodePage& cp = codePage(codePageNumber);
     std::string out = "\"";
+    // An escape stands for a character, which the code page turns into a
+    // byte; where the byte is not that character, it is written \xNN.
     for (char ch : bytes) {
         auto b = static_cast<uint8_t>(ch);
-        if (b == '"') out += "\\\"";
-        else if (b == '\\') out += "\\\\";
-        else if (b == '\n') out += "\\n";
-        else if (b == '\r') out += "\\r";
-        else if (b == '\t') out += "\\t";
-        else {
-            auto u = cp.decode(b);
-            bool printable = u && *u >= 0x20 && *u != 0x7F && !(*u >= 0x80 && *u < 0xA0) && cp.encode(*u) == b;
-            out += printable ? host::utf8Of(*u) : "\\x" + hexByte(b);
-        }
+        auto u = cp.decode(b);
+        if (!u || cp.encode(*u) != b) out += "\\x" + hexByte(b);
+        else if (*u == '"') out += "\\\"";
+        else if (*u == '\\') out += "\\\\";
+        else if (*u == '\n') out += "\\n";
+        else if (*u == '\r') out += "\\r";
+        else if (*u == '\t') out += "\\t";
+        else if (*u >= 0x20 && *u != 0x7F && !(*u >= 0x80 && *u < 0xA0)) out += host::utf8Of(*u);
+        else out += "\\x" + hexByte(b);
     }
     return out + "\"";
 }
@@ -121,8 +125,15 @@ class Disassembler {
 public:
     explicit Disassembler(const ContainerView& v) : v_(v) {}
 
-    std::string run() {
+    // A record at depth d is read back at parser depth d + 1 at most.
+    bool tooDeep() {
         readForests();
+        for (const Forest& f : f_)
+            if (f.depth >= kMaxNesting) return true;
+        return false;
+    }
+
+    std::string run() {
         readItemRanges();
         pieces_ = plan();
         assignGlobalLabels();
@@ -885,6 +896,10 @@ bool disassemble(std::span<const uint8_t> container, std::string& source, std::s
     ContainerView view;
     if (!view.parse(container, error)) return false;
     Disassembler d(view);
+    if (d.tooDeep()) {
+        error = "elements nested deeper than " + std::to_string(kMaxNesting) + " levels cannot be written as source";
+        return false;
+    }
     source = d.run();
     return true;
 }

@@ -13,6 +13,7 @@
 
 #include "asm/assembler.h"
 #include "asm/disassembler.h"
+#include "asm/parser.h"
 #include "container/writer.h"
 
 namespace kesto::kasm {
@@ -114,10 +115,12 @@ const OddCase kOddCases[] = {
          b.addTextBlock(0, 437);
          b.addTextBlock(5, 1250);
          b.addTextBlock(5, 1251);  // a second block of the same language
+         b.addTextBlock(7, 67110116);  // no such code page: only printable ASCII is a character
          uint32_t k = b.addText(0, std::string("a\x81\"\\\n\t\x7f\x9d\xe9", 9));
          b.setText(1, k, "\x80\xff");
          b.setText(2, k, "\x8a\xe8");
          b.setText(3, k, "\xc0");
+         b.setText(4, k, "\"\\\n\r\t~\x80");
          b.addText();
          ElementRecord r = rec(51);
          r.dataSection = 7;
@@ -297,6 +300,25 @@ TEST(SourceRoundTrip, OddContainersComeBackByteForByte) {
         std::string text = roundTrip(bytes, "odd.kes", again);
         EXPECT_EQ(again, bytes) << text;
     }
+}
+
+// A chain of `not` elements below one PROGRAM root; the deepest record
+// lies at depth `depth`.
+std::vector<uint8_t> nestedChain(int depth) {
+    ContainerBuilder b;
+    for (int d = 0; d < depth; ++d) b.addElement(Section::Program, rec(d == 0 ? 1 : 38, 1));
+    b.addElement(Section::Program, rec(65));
+    return b.build();
+}
+
+TEST(SourceRoundTrip, NestingUpToTheParserLimitRoundTripsDeeperIsRefused) {
+    std::vector<uint8_t> deepest = nestedChain(kMaxNesting - 1), again;
+    std::string text = roundTrip(deepest, "deep.kes", again);
+    EXPECT_EQ(again, deepest) << text.substr(0, 400);
+
+    std::string error;
+    EXPECT_FALSE(disassemble(nestedChain(kMaxNesting), text, error));
+    EXPECT_NE(error.find("nested deeper than 400 levels"), std::string::npos) << error;
 }
 
 TEST(SourceRoundTrip, DisassemblerRejectsBrokenContainers) {
