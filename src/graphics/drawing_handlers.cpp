@@ -90,7 +90,7 @@ void pictureHandler() {
 
 void captureHandler() { captureScreen(); }
 
-double pointColourHandler() {
+engine::Number pointColourHandler() {
     const int32_t x = readPixels();
     const int32_t y = readPixels();
     return double(pointColour(x, y));
