@@ -34,13 +34,13 @@ void choosePalette() {
     attachedWindow()->setPalette(entries);
 }
 
-// A hidden window is placed too: a program that sets its main map before the
-// first redraw would otherwise show the new map squeezed into the old size.
+// Only a shown window in its normal state takes the new rectangle: one that
+// is still hidden (before the first redraw, or in console mode) keeps its
+// size, and the zoom fits the new map into it when it is shown.
 void placeAroundNormalCentre() {
     platform::MainWindow* w = attachedWindow();
     gDisplay.windowCentre = centreOf(w->normalRect());
-    const platform::Rect r = windowRectForDisplay();
-    if (w->state() == platform::WindowState::Normal) w->place(r);
+    if (gDisplay.windowShown && w->state() == platform::WindowState::Normal) w->place(windowRectForDisplay());
 }
 
 void enterFullScreen() {
