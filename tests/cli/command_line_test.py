@@ -16,20 +16,24 @@ COMMANDS = ["build", "demo", "disasm", "info", "run"]
 failures = []
 
 
-def run(kesto, args):
-    env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
-    env["KESTO_BACKEND"] = "headless"
+def run(kesto, args, backend="headless"):
+    """No display; KESTO_BACKEND as given (None: not set)."""
+    env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY", "KESTO_BACKEND")}
+    if backend:
+        env["KESTO_BACKEND"] = backend
     r = subprocess.run([kesto] + args, capture_output=True, env=env, timeout=60)
     return r.returncode, r.stdout.decode(errors="replace"), r.stderr.decode(errors="replace")
 
 
-def expect(kesto, args, code, *, out=None, err=None, not_in_err=None):
-    got, stdout, stderr = run(kesto, args)
+def expect(kesto, args, code, *, out=None, err=None, not_in_err=None, backend="headless"):
+    got, stdout, stderr = run(kesto, args, backend)
     what = "kesto " + " ".join(args)
     if got != code:
         failures.append(f"{what}: exit {got}, expected {code}; stderr {stderr!r}")
     if out is not None and out not in stdout:
         failures.append(f"{what}: {out!r} not in standard output {stdout[:300]!r}")
+    if out == "" and stdout:
+        failures.append(f"{what}: standard output should be empty: {stdout[:300]!r}")
     if err is not None and err not in stderr:
         failures.append(f"{what}: {err!r} not in standard error {stderr!r}")
     if not_in_err is not None and not_in_err in stderr:
@@ -103,6 +107,25 @@ def main():
         # A bad container: 251 for every command that reads one.
         for c in ("run", "info", "disasm"):
             expect(kesto, [c, broken], 251, err="broken.kesprg")
+
+        # No display and nothing asked: a console program runs; a program
+        # that shows its window ends at that moment with 252 and the advice.
+        shows = path("shows.kes", 'func main() {\n    wait(5)\n    console_on\n    console_out("later")\n}\n')
+        console = path("console.kes", 'func main() {\n    console_on\n    console_out("only text")\n    return_code(7)\n}\n')
+        expect(kesto, ["run", console], 7, out="only text", backend=None)
+        expect(kesto, ["run", shows], 252, out="", err="--headless", backend=None)
+        for asked in (["--headless"], ["--max-ticks", "1000"], ["--screenshot-at-exit", path("shot.png")]):
+            expect(kesto, ["run", shows] + asked, 0, out="later", backend=None)
+        expect(kesto, ["run", shows], 0, out="later", backend="headless")
+        game = path("game")
+        expect(kesto, ["build", "--embed", shows, "-o", game], 0)
+        for args in ([], ["--help"]):
+            got, stdout, stderr = run(game, args, backend=None)
+            if got != 252 or "KESTO_BACKEND=headless" not in stderr or stdout:
+                failures.append(f"stand-alone {args}: exit {got}, stdout {stdout!r}, stderr {stderr!r}")
+        got, stdout, _ = run(game, [], backend="headless")
+        if got != 0 or stdout != "later":
+            failures.append(f"stand-alone with KESTO_BACKEND=headless: exit {got}, {stdout!r}")
 
         # A byte-order mark before the first line.
         expect(kesto, ["build", bom, "-o", path("bom.kesprg")], 0)
