@@ -12,6 +12,8 @@ usage: run_desktop.py CHECK KESTO XSEND
   close   closing the window ends the program within a tick
   snap    sizing the window snaps the client area to a 1/32 zoom, as the
           headless drag of the same edge does
+  fullscreen  Alt+Enter three times into full screen and back: the window
+          covers the screen, and comes back with exactly its size and place
 """
 import os
 import struct
@@ -226,6 +228,42 @@ def check_snap(kesto, xsend, tmp):
         fail("the client area did not snap to 690 x 460")
 
 
+def position(window):
+    out = xdotool("getwindowgeometry", window)
+    line = next(l for l in out.splitlines() if "Position:" in l)
+    x, y = line.split()[1].split(",")
+    return int(x), int(y)
+
+
+def wait_for_place(window, place, what):
+    deadline = time.time() + 5
+    while time.time() < deadline:
+        if (geometry(window), position(window)) == place:
+            time.sleep(10 * TICK)  # and it stays there
+            if (geometry(window), position(window)) == place:
+                return
+        time.sleep(0.05)
+    fail(f"{what}: the window is {geometry(window)} at {position(window)}, expected {place[0]} at {place[1]}")
+
+
+def check_fullscreen(kesto, xsend, tmp):
+    p = start_desktop(kesto, "scene.kes", [], PROGRAMS)
+    window = find_window("scene", p)
+    status_height(window)
+    time.sleep(5 * TICK)
+    before = (geometry(window), position(window))
+    screen = tuple(int(v) for v in xdotool("getdisplaygeometry").split())
+    for round in range(3):
+        xdotool("windowfocus", "--sync", window)
+        xdotool("key", "alt+Return")
+        wait_for_place(window, (screen, (0, 0)), f"full screen {round + 1}")
+        xdotool("key", "alt+Return")
+        wait_for_place(window, before, f"back from full screen {round + 1}")
+    close(xsend, window)
+    finish(p, "fullscreen")
+    print(f"ok: three times full screen {screen} and back to {before[0]} at {before[1]}")
+
+
 def check_close(kesto, xsend, tmp):
     p = start_desktop(kesto, "scene.kes", [], PROGRAMS)
     window = find_window("scene", p)
@@ -293,7 +331,7 @@ def check_input(kesto, xsend, tmp):
 
 
 CHECKS = {"frames": check_frames, "zoom": check_zoom, "input": check_input, "close": check_close,
-          "snap": check_snap}
+          "snap": check_snap, "fullscreen": check_fullscreen}
 
 
 def main():
