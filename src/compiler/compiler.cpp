@@ -424,6 +424,7 @@ bool compileCall(int32_t e, int32_t result) {
         items.takeBack(start);
         return false;
     }
+    fuseCall(call, totals);
     callItems.push_back(call);
     return true;
 }

@@ -92,4 +92,18 @@ void fuseUpdate(int32_t i, int form, RemoveItem removeItem) {
     removeItem(i + 1);
 }
 
+void fuseCall(int32_t i, const int32_t (&totals)[10]) {
+    for (int k = 1; k < 10; ++k)
+        if (totals[k] != 0) return;
+    Item& it = items[i];
+    if (it.handler.any == Handler(&engine::callCommand).any) {
+        it.handler = &fused::callCommandFramed;
+    } else if (it.handler.any == engine::typeHandlers[0].valueCall.any) {
+        it.handler = &fused::callNumberFramed;
+    } else {
+        return;
+    }
+    it.c = totals[0];
+}
+
 }  // namespace kesto::compiler

@@ -20,4 +20,8 @@ void fuseStep(int32_t i, int elementId);
 // its operand following.
 void fuseUpdate(int32_t i, int form, RemoveItem removeItem);
 
+// A command or number call at item i whose frame was just compiled; totals
+// are the entries it pushes per store kind (9: list records).
+void fuseCall(int32_t i, const int32_t (&totals)[10]);
+
 }  // namespace kesto::compiler

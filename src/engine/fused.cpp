@@ -28,4 +28,33 @@ const Forms* findBinary(Handler h, int& first, int& second) {
     return nullptr;
 }
 
+namespace {
+// Runs the creation block's items; returns the destruction block.
+inline Item* buildFrame() {
+    Item* creation = ip++;
+    for (int32_t n = creation->a; n >= 0; --n) runCommand();
+    return ip;
+}
+inline void dropFrame(Item* destruction, int32_t pops) {
+    storeOf<double>().removeLast(pops);
+    ip = destruction + 1 + (destruction->a + 1);
+}
+}  // namespace
+
+void callCommandFramed() {
+    const Item& it = ip[-1];
+    Item* destruction = buildFrame();
+    runBody(it.a);
+    dropFrame(destruction, it.c);
+}
+
+Number callNumberFramed() {
+    const Item& it = ip[-1];
+    Item* destruction = buildFrame();
+    runBody(it.a);
+    const double result = localEntry<double>(it.b);
+    dropFrame(destruction, it.c);
+    return result;
+}
+
 }  // namespace kesto::engine::fused

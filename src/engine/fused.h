@@ -72,7 +72,7 @@ void updateInPlace() {
 }
 
 // The fused handlers of one operator, by the sources of its operands; null
-// where there is none (two constants, two operands from the items).
+// for two constants.
 struct Forms {
     bool logic = false;  // comparisons: the handlers are logic handlers
     Handler at[kSources][kSources];
@@ -81,7 +81,7 @@ struct Forms {
 
 template <int L, int R>
 constexpr bool fusable() {
-    return !(L == kNext && R == kNext) && !(L == kConstant && R == kConstant);
+    return !(L == kConstant && R == kConstant);
 }
 
 template <Step S, int L, int R>
@@ -139,6 +139,12 @@ constexpr Forms comparisonForms() {
     comparisonRow<C, kNext>(f);
     return f;
 }
+
+// A call whose frame holds numbers only (a the body, b the result's local
+// offset, c the entries to pop): it runs the creation block's items itself
+// and pops the frame in one step, then moves past the destruction block.
+void callCommandFramed();
+Number callNumberFramed();
 
 // The fused forms of an element type (the operator's several-operand form),
 // registered by the subsystem that defines the operator.
