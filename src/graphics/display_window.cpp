@@ -7,6 +7,7 @@
 #include "graphics/display.h"
 #include "graphics/maps.h"
 #include "graphics/redraw.h"
+#include "graphics/window_images.h"
 #include "values/number_convert.h"
 
 namespace kesto::gfx {
@@ -119,6 +120,7 @@ bool createMainWindow(const values::Text& title) {
                                 std::min(values::ceilToInt(d.height * d.savedZoom), d.screen.height)};
     if (!w->create(client, title.chars(), title.length())) return false;
     choosePalette();
+    loadWindowImages(*w);  // after the palette: the icon is shown through it
     w->place(windowRectForDisplay());
     d.shownTitle = title;
     d.titleText = title;

@@ -129,32 +129,32 @@ void typedCharWaitDiscard() {
 
 // --- number results ------------------------------------------------------
 
-double textLength() {
+engine::Number textLength() {
     Text t;
     runInto(t);
     return t.length();
 }
 
-double textToNumber() {
+engine::Number textToNumber() {
     Text t;
     runInto(t);
     return double(parseNumber(t.chars()));
 }
 
-double textFind() {
+engine::Number textFind() {
     Text sought, t;
     runInto(sought);
     runInto(t);
     return t.find(sought);
 }
 
-double charCode() {
+engine::Number charCode() {
     Text t;
     runInto(t);
     return t.charAt(0);
 }
 
-double lineCount() {
+engine::Number lineCount() {
     Text t;
     runInto(t);
     return t.lineCount();

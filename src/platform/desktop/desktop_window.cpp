@@ -558,13 +558,33 @@ GdkPixbuf* pixbufFromIcon(const uint8_t* pixels, const std::array<PaletteEntry, 
     return pb;
 }
 
+// The cursor's planes as an RGBA picture. X cursors (core and ARGB alike)
+// cannot invert the screen beneath them: inverting pixels become a black
+// and white checkerboard, which stays visible on any background as an
+// inverted pixel does (docs/desktop.md).
+GdkPixbuf* pixbufFromCursor(const CursorImage& image) {
+    GdkPixbuf* pb = gdk_pixbuf_new(GDK_COLORSPACE_RGB, TRUE, 8, kIconSide, kIconSide);
+    if (!pb) return nullptr;
+    guchar* dst = gdk_pixbuf_get_pixels(pb);
+    const int rowstride = gdk_pixbuf_get_rowstride(pb);
+    for (int y = 0; y < kIconSide; ++y)
+        for (int x = 0; x < kIconSide; ++x) {
+            const bool andBit = image.andBit(x, y), xorBit = image.xorBit(x, y);
+            const bool white = andBit ? (x + y) % 2 == 0 : xorBit;
+            guchar* p = dst + y * rowstride + x * 4;
+            p[0] = p[1] = p[2] = white ? 255 : 0;
+            p[3] = andBit && !xorBit ? 0 : 255;
+        }
+    return pb;
+}
+
 }  // namespace
 
-CursorHandle DesktopWindow::createCursor(const uint8_t* pixels, Point hotSpot) {
+CursorHandle DesktopWindow::createCursor(const CursorImage& image) {
     GdkDisplay* display = gdk_display_get_default();
-    GdkPixbuf* pb = display ? pixbufFromIcon(pixels, paletteEntries_) : nullptr;
-    GdkCursor* c = pb ? gdk_cursor_new_from_pixbuf(display, pb, std::clamp(hotSpot.x, 0, kIconSide - 1),
-                                                   std::clamp(hotSpot.y, 0, kIconSide - 1))
+    GdkPixbuf* pb = display ? pixbufFromCursor(image) : nullptr;
+    GdkCursor* c = pb ? gdk_cursor_new_from_pixbuf(display, pb, std::clamp(image.hotSpot.x, 0, kIconSide - 1),
+                                                   std::clamp(image.hotSpot.y, 0, kIconSide - 1))
                       : nullptr;
     if (pb) g_object_unref(pb);
     cursors_.push_back(c);

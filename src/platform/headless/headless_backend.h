@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "platform/backend.h"
+#include "platform/wave_recorder.h"
 #include "platform/headless/event_script.h"
+#include "platform/headless/headless_audio.h"
 #include "platform/headless/headless_events.h"
 #include "platform/headless/headless_input.h"
 #include "platform/headless/headless_window.h"
@@ -23,6 +25,9 @@ public:
     MainWindow& window() override { return window_; }
     EventQueue& events() override { return events_; }
     InputDevices& input() override { return input_; }
+    WaveOutput* waveOutput() override { return &audio_.waveOutput(); }
+    AudioDecoder* audioDecoder() override;
+    PcmStream* musicStream() override { return &audio_.musicStream(); }
     void finish() override;
 
     // Starts over with these options: tick 0, no window, an empty queue.
@@ -34,6 +39,8 @@ public:
     HeadlessWindow& headlessWindow() { return window_; }
     HeadlessEvents& headlessEvents() { return events_; }
     HeadlessInput& headlessInput() { return input_; }
+    HeadlessPcmStream& soundDevice() { return soundDevice_; }
+    const WaveRecorder& audioRecorder() const { return audio_.recorder(); }
     int64_t tick() const { return events_.tick(); }
     void inject(const Event& event) { events_.post(event); }
     // Does what a script line does, now.
@@ -64,6 +71,10 @@ private:
     HeadlessEvents events_;
     HeadlessWindow window_{events_};
     HeadlessInput input_{window_};
+    int64_t audioClock() const;
+    HeadlessPcmStream soundDevice_{[this] { return audioClock(); }};
+    HeadlessPcmStream musicDevice_{[this] { return audioClock(); }};
+    AudioOutputs audio_;
     RunOptions options_;
     std::vector<ScriptEntry> script_;
     size_t nextEntry_ = 0;
