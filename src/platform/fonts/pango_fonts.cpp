@@ -302,3 +302,9 @@ double horizontalScale(FontHandle font) {
 namespace kesto::platform {
 Fonts& sharedFonts() { return fonts::pangoFonts(); }
 }  // namespace kesto::platform
+
+#if defined(__SANITIZE_ADDRESS__)
+// fontconfig keeps the patterns of its caches to the end of the process and
+// frees none of them; the leak checker of sanitizer builds is told so.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+#endif
