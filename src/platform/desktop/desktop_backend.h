@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/backend.h"
+#include "platform/control_store.h"
 #include "platform/desktop/desktop_events.h"
 #include "platform/desktop/desktop_input.h"
 #include "platform/desktop/desktop_window.h"
@@ -21,6 +22,9 @@ public:
     MainWindow& window() override { return window_; }
     EventQueue& events() override { return events_; }
     InputDevices& input() override { return input_; }
+    // Controls are kept as state only until the desktop shows real widgets:
+    // the program's window table works, nothing of it is drawn.
+    Controls* controls() override { return &controls_; }
     void finish() override;
 
     // Connects to the display (false with a message when there is none; the
@@ -39,6 +43,7 @@ private:
     DesktopEvents events_;
     DesktopWindow window_{events_};
     DesktopInput input_{window_};
+    ControlStore controls_;
     RunOptions options_;
     size_t nextScreenshot_ = 0;
     bool finished_ = false;
