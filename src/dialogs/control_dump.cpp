@@ -79,7 +79,7 @@ std::string describeEntry(int32_t n) {
     flag(line, !e.canClose, "no-close");
     if (n == 0 || !e.hwnd) line += " text=" + quoted(std::string(e.text.chars(), size_t(e.text.length())));
     else if (platform::Controls* c = controls()) widgetState(line, e, *c);
-    line += " colours=" + colour(e.textColour) + "/" + colour(e.backColour) + (e.hatchedBrush ? "hatched" : "");
+    line += " colours=" + colour(e.textColour) + "/" + colour(e.backColour) + (e.hatchedBrush ? " hatched" : "");
     if (e.font >= 0) line += " font=" + describeFont(e.font);
     return line + "\n";
 }

@@ -2,12 +2,12 @@
 
 #include "dialogs/window_table.h"
 #include "graphics/display.h"
-#include "graphics/input.h"
+#include "graphics/input_keys.h"
 
 namespace kesto::dialogs {
 namespace {
 
-constexpr int32_t kKeyTab = 9, kKeyEnter = 13, kKeyShift = 16, kKeyEscape = 27;
+constexpr int32_t kKeyTab = 9, kKeyEnter = 13, kKeyEscape = 27;
 constexpr int32_t kKeyLeft = 37, kKeyUp = 38, kKeyRight = 39, kKeyDown = 40;
 
 int32_t kindOf(int32_t n) { return entry(n).kind; }
@@ -91,10 +91,9 @@ int32_t moveInGroup(int32_t start, Candidate candidate) {
     return i;
 }
 
-bool shiftHeld() {
-    platform::InputDevices* d = gfx::inputDevices();
-    return d && d->keyDown(kKeyShift);
-}
+// The run-time's own key state, which follows the key messages as they are
+// taken, like the system's key state at message time.
+bool shiftHeld() { return gfx::keyTest(gfx::kKeyShift) || gfx::keyTest(gfx::kKeyRightShift); }
 
 void pressButton(int32_t n) {
     if (platform::Controls* c = controls(); c && entry(n).hwnd) c->press(entry(n).hwnd);

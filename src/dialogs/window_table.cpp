@@ -151,8 +151,11 @@ void destroyControlEntry(int32_t n) {
     const bool hadFocus = c && e.hwnd && c->focus() == e.hwnd;
     if (c && e.hwnd) c->destroy(e.hwnd);
     e.hwnd = {};
-    if (hadFocus || gWindows.focusedEntry == n) focusNext();
     const int32_t parent = e.parent;
+    if (hadFocus || gWindows.focusedEntry == n) focusNext();
+    // The walk comes back to the entry itself when it was the only one to
+    // take the focus; the focus then stays with its window, not a freed number.
+    if (gWindows.focusedEntry == n) gWindows.focusedEntry = parent;
     unlinkFromRing(n);
     if (parent == 0 && entry(0).next == 0) setDialogMode(false);
 }
