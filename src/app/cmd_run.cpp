@@ -19,7 +19,7 @@ int runRun(const std::vector<std::string>& args);
 const Command kRun{"run",
                    "run FILE [--seed N] [--clock \"YYYY-MM-DD HH:MM:SS\"] [--drive C=DIR]... [--headless] "
                    "[--script FILE] [--screenshot TICK:FILE]... [--screenshot-at-exit FILE] [--max-ticks N] "
-                   "[--real-clock] [--display-modes WxH[xBITS],...|none] [--screen WxH] [-- ARGS]",
+                   "[--real-clock] [--record-audio FILE] [--no-audio-device] [--display-modes WxH[xBITS],...|none] [--screen WxH] [-- ARGS]",
                    "run the program in FILE (.kes source, raw container, PE or ELF)", runRun};
 KESTO_COMMAND(kRun);
 

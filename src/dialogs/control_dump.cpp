@@ -5,7 +5,8 @@
 #include <string>
 
 #include "dialogs/control_dump.h"
-#include "dialogs/font_cache.h"
+#include "graphics/font_cache.h"
+#include "platform/backend.h"
 #include "dialogs/window_table.h"
 #include "platform/controls.h"
 
@@ -27,6 +28,30 @@ std::string quoted(const std::string& s) {
         } else out += ch;
     }
     return out + "\"";
+}
+
+// Cache slot, face, cell height x character width (0: the face's own),
+// escapement, styles, and the users of a cached font.
+std::string describeFont(platform::FontHandle font) {
+    platform::Fonts* fonts = platform::backend().fonts();
+    if (!font || !fonts) return "none";
+    std::string s;
+    int32_t uses = -1;
+    for (int32_t i = 0; i < gfx::FontCache::kEntries; ++i)
+        if (gfx::gFontCache.entry(i).font == font) {
+            s = "#" + std::to_string(i) + " ";
+            uses = gfx::gFontCache.entry(i).useCount % gfx::FontCache::kStockUse;
+            break;
+        }
+    const platform::FontRequest r = fonts->describe(font);
+    s += r.face + " " + std::to_string(r.height) + "x" + std::to_string(r.width);
+    if (r.escapement) s += " angle " + std::to_string(r.escapement);
+    if (r.weight >= 700) s += " bold";
+    if (r.italic) s += " italic";
+    if (r.underline) s += " underline";
+    if (r.strikeout) s += " strikeout";
+    if (uses >= 0) s += " uses " + std::to_string(uses);
+    return s;
 }
 
 void flag(std::string& line, bool on, const char* name) {
@@ -80,7 +105,7 @@ std::string describeEntry(int32_t n) {
     if (n == 0 || !e.hwnd) line += " text=" + quoted(std::string(e.text.chars(), size_t(e.text.length())));
     else if (platform::Controls* c = controls()) widgetState(line, e, *c);
     line += " colours=" + colour(e.textColour) + "/" + colour(e.backColour) + (e.hatchedBrush ? " hatched" : "");
-    if (e.font >= 0) line += " font=" + describeFont(e.font);
+    if (e.font) line += " font=" + describeFont(e.font);
     return line + "\n";
 }
 

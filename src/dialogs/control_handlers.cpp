@@ -11,7 +11,6 @@
 #include "dialogs/console.h"
 #include "dialogs/control_focus.h"
 #include "dialogs/control_text.h"
-#include "dialogs/font_cache.h"
 #include "dialogs/window_table.h"
 #include "engine/items.h"
 #include "graphics/display.h"
@@ -345,7 +344,7 @@ bool fnClick() {
 
 // --- fonts and colours ---------------------------------------------------------------
 
-template <bool FontAttributes::*Flag, bool WithOperand>
+template <bool gfx::FontAttributes::*Flag, bool WithOperand>
 void cmdFontFlag() {
     const Toggle<WithOperand> toggle;
     WindowEntry* e = current();
@@ -355,7 +354,7 @@ void cmdFontFlag() {
     e->fontAttributes.*Flag = value;
     applyControlFont(gWindows.currentControl);
 }
-template <bool FontAttributes::*Flag>
+template <bool gfx::FontAttributes::*Flag>
 bool fnFontFlag() {
     const WindowEntry* e = current();
     return e && e->fontAttributes.*Flag;
@@ -373,7 +372,7 @@ double fnFontHeight() {
     return e ? e->fontAttributes.height : 0;
 }
 
-template <double FontAttributes::*Field>
+template <double gfx::FontAttributes::*Field>
 void cmdFontNumber() {
     const double v = engine::runNumber();
     WindowEntry* e = current();
@@ -381,7 +380,7 @@ void cmdFontNumber() {
     e->fontAttributes.*Field = v;
     applyControlFont(gWindows.currentControl);
 }
-template <double FontAttributes::*Field>
+template <double gfx::FontAttributes::*Field>
 double fnFontNumber() {
     const WindowEntry* e = current();
     return e ? e->fontAttributes.*Field : 0;
@@ -409,9 +408,9 @@ void cmdUserFont() {
     values::Text name = readText();
     name.trimLeft();
     name.trimRight();
-    if (!name.isEmpty()) gFonts.userFontName = name;
+    if (!name.isEmpty()) gfx::gFontCache.setUserFontName(name);
 }
-void fnUserFont(values::Text& out) { out = gFonts.userFontName; }
+void fnUserFont(values::Text& out) { out = gfx::gFontCache.userFontName(); }
 
 void fnFontList(values::Text& out) {
     static values::Text families;
@@ -520,8 +519,8 @@ void registerNumbers() {
         {599, &cmdWindowH, &fnWindowH},           {741, &cmdWindowClientW, &fnWindowClientW},
         {742, &cmdWindowClientH, &fnWindowClientH}, {777, &cmdWindowPos, &fnWindowPos},
         {702, &cmdFontHeight, &fnFontHeight},
-        {707, &cmdFontNumber<&FontAttributes::widthFactor>, &fnFontNumber<&FontAttributes::widthFactor>},
-        {708, &cmdFontNumber<&FontAttributes::angle>, &fnFontNumber<&FontAttributes::angle>},
+        {707, &cmdFontNumber<&gfx::FontAttributes::widthFactor>, &fnFontNumber<&gfx::FontAttributes::widthFactor>},
+        {708, &cmdFontNumber<&gfx::FontAttributes::angle>, &fnFontNumber<&gfx::FontAttributes::angle>},
         {710, &cmdFontColour, &fnFontColour},     {711, &cmdBackColour, &fnBackColour},
     };
     for (const auto& r : rows) {
@@ -562,7 +561,7 @@ void registerLogic() {
     attach(740, Context::Logic, &fnMouseInControl);
 }
 
-template <bool FontAttributes::*Flag>
+template <bool gfx::FontAttributes::*Flag>
 void attachFontFlag(int id) {
     attach(id, Context::Command, &cmdFontFlag<Flag, true>);
     attach(id, Context::Command, &cmdFontFlag<Flag, false>, kWithoutOperand);
@@ -570,12 +569,12 @@ void attachFontFlag(int id) {
 }
 
 void registerTextsAndImages() {
-    attachFontFlag<&FontAttributes::bold>(620);
-    attachFontFlag<&FontAttributes::italic>(703);
-    attachFontFlag<&FontAttributes::underline>(704);
-    attachFontFlag<&FontAttributes::strikeout>(705);
-    attachFontFlag<&FontAttributes::serif>(706);
-    attachFontFlag<&FontAttributes::fixedPitch>(621);
+    attachFontFlag<&gfx::FontAttributes::bold>(620);
+    attachFontFlag<&gfx::FontAttributes::italic>(703);
+    attachFontFlag<&gfx::FontAttributes::underline>(704);
+    attachFontFlag<&gfx::FontAttributes::strikeout>(705);
+    attachFontFlag<&gfx::FontAttributes::serif>(706);
+    attachFontFlag<&gfx::FontAttributes::fixedPitch>(621);
     attach(600, Context::Command, &cmdWindowText);
     attach(600, Context::Text, &fnWindowText);
     attach(624, Context::Command, &cmdListAdd);

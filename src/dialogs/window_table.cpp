@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "dialogs/control_focus.h"
-#include "dialogs/font_cache.h"
 #include "graphics/display.h"
 #include "platform/backend.h"
 
@@ -77,7 +76,7 @@ int32_t allocateEntry() {
 void freeEntry(int32_t n) {
     WindowTable& t = gWindows;
     WindowEntry& e = t.entries[size_t(n)];
-    releaseFont(e.font);
+    gfx::gFontCache.release(e.font);
     e = freshEntry();
     t.used[size_t(n)] = false;
     t.freeNext[size_t(n)] = t.freeList;
@@ -175,8 +174,18 @@ platform::PaletteEntry paletteEntryOf(int32_t colour) {
 }
 
 void resetWindowTable() {
+    for (size_t i = 0; i < gWindows.entries.size(); ++i)
+        if (gWindows.used[i]) gfx::gFontCache.release(gWindows.entries[i].font);
     gWindows = WindowTable{};
-    resetFontCache();
+}
+
+void applyControlFont(int32_t n) {
+    WindowEntry& e = entry(n);
+    if (e.kind == kStaticIcon || e.kind == kPictureControl) return;
+    const platform::FontHandle previous = e.font;
+    e.font = gfx::gFontCache.fontFor(e.fontAttributes);
+    if (platform::Controls* c = controls(); c && e.hwnd) c->setFont(e.hwnd, e.font);
+    gfx::gFontCache.release(previous);
 }
 
 void openWindowTable() {

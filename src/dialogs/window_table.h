@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "graphics/font_cache.h"
 #include "graphics/icons.h"
 #include "graphics/pictures.h"
 #include "platform/controls.h"
@@ -61,14 +62,6 @@ inline bool isRadioKind(int32_t kind) { return kind == kRadioMember || kind == k
 inline bool isComboKind(int32_t kind) { return kind >= kSimpleCombo && kind <= kDropDownCombo; }
 inline bool isTrackbarKind(int32_t kind) { return kind == kHorizontalTrackbar || kind == kVerticalTrackbar; }
 
-// Font attributes as entries and graphic text keep them.
-struct FontAttributes {
-    bool bold = false, italic = false, underline = false, strikeout = false, serif = false, fixedPitch = false;
-    int32_t height = 0;        // pixels; 0 = default
-    double widthFactor = 0.0;  // 0 = default
-    double angle = 0.0;        // radians
-};
-
 struct WindowEntry {
     platform::WindowHandle hwnd;
     int32_t parent = -1;
@@ -83,10 +76,10 @@ struct WindowEntry {
     bool caption = false, border = false, resizable = false, onTop = false, canClose = true;
     bool tabStop = false, visible = false, disabled = false, activated = false, textValid = false;
     bool checked = false, indeterminate = false;
-    FontAttributes fontAttributes;
+    gfx::FontAttributes fontAttributes;
     int32_t textColour = 0, backColour = 0;
     bool hatchedBrush = false;  // the background brush is an own cross-hatch
-    int32_t font = -1;          // font cache slot, -1 none
+    platform::FontHandle font;  // from the shared font cache
     uint32_t style = 0, extendedStyle = 0;
 };
 
@@ -136,6 +129,10 @@ void moveEntry(int32_t n);
 // Parent height for vertical positions: the screen for windows, else the
 // parent's client height.
 int32_t parentHeight(int32_t n);
+
+// Sets the font for the entry's attributes on its widget and lets the
+// previous one go (not for static icons and pictures).
+void applyControlFont(int32_t n);
 
 // Dialog mode went on or off: the main window is repainted.
 void setDialogMode(bool on);

@@ -32,6 +32,8 @@ struct RunOptions {
     std::vector<DisplayMode> displayModes;  // what the display driver offers
     bool displayModesGiven = false;         // else the backend's default list
     Size screen;                            // 0 x 0: the backend's default
+    std::string recordAudio;                // WAV file of everything the wave output played
+    bool noAudioDevice = false;             // headless: the sound device fails to open
 };
 
 enum class OptionResult { Taken, NotMine, Error };

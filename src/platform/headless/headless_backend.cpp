@@ -3,6 +3,7 @@
 #include "platform/headless/headless_backend.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 
@@ -31,7 +32,7 @@ int32_t toPixel(double v) { return int32_t(std::clamp(v, -kPositionLimit, kPosit
 
 }  // namespace
 
-HeadlessBackend::HeadlessBackend() {
+HeadlessBackend::HeadlessBackend() : audio_(soundDevice_, musicDevice_, &sndfileDecoder()) {
     events_.setHooks({[this](int64_t t) { tickEnding(t); }, [this](int64_t t) { tickBegun(t); },
                       [this](int64_t t) { return ahead(t); }});
     controls_.setPoster([this](const Event& e) { events_.post(e); });
@@ -55,12 +56,26 @@ bool HeadlessBackend::configure(const RunOptions& options, std::string& error) {
     finished_ = false;
     problems_.clear();
     events_.reset(options.realClock);
+    soundDevice_.setAvailable(!options.noAudioDevice);
+    musicDevice_.setAvailable(!options.noAudioDevice);
+    audio_.configure(options.recordAudio);
     input_.reset();
     controls_.clear();
     window_.clear();
     window_.configure(options.screen, options.displayModesGiven ? options.displayModes : defaultDisplayModes());
     tickBegun(0);
     return true;
+}
+
+AudioDecoder* HeadlessBackend::audioDecoder() { return &sndfileDecoder(); }
+
+// The sound devices play on the run's clock: the ticks of the virtual clock,
+// or real time.
+int64_t HeadlessBackend::audioClock() const {
+    const int64_t t = events_.elapsed100ns();
+    if (t >= 0) return t / 10;
+    using namespace std::chrono;
+    return duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
 void HeadlessBackend::reset() {
@@ -121,6 +136,8 @@ void HeadlessBackend::finish() {
     if (!options_.screenshotAtExit.empty()) takeScreenshot(options_.screenshotAtExit);
     nextControlDump_ = options_.controlDumps.size();
     if (!options_.controlDumpAtExit.empty()) writeControlDump(options_.controlDumpAtExit);
+    std::string error;
+    if (!audio_.finish(error)) problem("audio recording not written: " + error);
 }
 
 void HeadlessBackend::problem(const std::string& message) {

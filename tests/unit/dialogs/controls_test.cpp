@@ -1,14 +1,12 @@
-// The window table's rules that programs cannot easily reach: every
-// control and dialog element has its handlers, the file dialog's filter,
-// directory and extension rules, the message box's ranges, and the font
-// cache's sharing, reuse and exhaustion.
+// The rules that programs cannot easily reach: every control and dialog
+// element has its handlers, the file dialog's filter, directory and
+// extension rules, and the message box's ranges.
 #include <gtest/gtest.h>
 
 #include <set>
 #include <string>
 
 #include "compiler/catalogue.h"
-#include "dialogs/font_cache.h"
 #include "dialogs/standard_dialogs.h"
 #include "dialogs/window_table.h"
 #include "engine/registry.h"
@@ -99,68 +97,6 @@ TEST(MessageBoxRequest, RangesOfButtonsDefaultAndIcon) {
     r = messageBoxRequest(Text(), Text(), 4, 3, 3);
     EXPECT_EQ(r.defaultButton, 3);
     EXPECT_EQ(r.icon, platform::MessageIcon::Information);
-}
-
-class FontCacheTest : public ::testing::Test {
-protected:
-    void SetUp() override { resetWindowTable(); }
-    void TearDown() override { resetWindowTable(); }
-};
-
-TEST_F(FontCacheTest, BoldArialOfDefaultHeightAndWidthOne) {
-    FontAttributes a;
-    a.bold = true;
-    a.widthFactor = 1;
-    const int32_t slot = fontForAttributes(a);
-    ASSERT_GE(slot, kFirstCreatedSlot);
-    EXPECT_EQ(gFonts.slots[slot].face, "Arial");
-    EXPECT_EQ(gFonts.slots[slot].createdHeight, 16);
-    EXPECT_EQ(gFonts.slots[slot].characterWidth, 7);
-    EXPECT_EQ(gFonts.slots[slot].weight, 700);
-    EXPECT_EQ(gFonts.slots[slot].attributes.height, 0);  // the requested height is kept
-}
-
-TEST_F(FontCacheTest, SharedByAttributesAndKeptUntilTheSlotIsReused) {
-    FontAttributes a;
-    a.italic = true;
-    a.height = 20;
-    const int32_t first = fontForAttributes(a);
-    EXPECT_EQ(fontForAttributes(a), first);
-    EXPECT_EQ(gFonts.slots[first].useCount, 2);
-    releaseFont(first);
-    releaseFont(first);
-    EXPECT_EQ(gFonts.slots[first].useCount, 0);
-    EXPECT_EQ(fontForAttributes(a), first);  // still there, found again
-    FontAttributes plain;
-    EXPECT_EQ(fontForAttributes(plain), 0);  // the stock font
-    FontAttributes fixedBold;
-    fixedBold.fixedPitch = fixedBold.bold = true;
-    EXPECT_EQ(fontForAttributes(fixedBold), 3);
-}
-
-TEST_F(FontCacheTest, WhenEverySlotIsInUseTheSystemFontServes) {
-    for (int32_t i = 0; i < kFontCacheSlots - kFirstCreatedSlot; ++i) {
-        FontAttributes a;
-        a.height = 100 + i;
-        EXPECT_GE(fontForAttributes(a), kFirstCreatedSlot);
-    }
-    FontAttributes one_more;
-    one_more.height = 7;
-    EXPECT_EQ(fontForAttributes(one_more), 2);
-}
-
-TEST_F(FontCacheTest, UserFontForSerifFixedPitchAndItsName) {
-    FontAttributes a;
-    a.serif = a.fixedPitch = true;
-    a.widthFactor = 1;
-    a.height = 10;
-    const int32_t impact = fontForAttributes(a);
-    EXPECT_EQ(gFonts.slots[impact].face, "Impact");
-    EXPECT_EQ(gFonts.slots[impact].characterWidth, 6);  // round(0.6 x 10 - 0.1)
-    gFonts.userFontName = "Other";
-    const int32_t other = fontForAttributes(a);
-    EXPECT_NE(other, impact);
-    EXPECT_EQ(gFonts.slots[other].face, "Other");
 }
 
 }  // namespace
