@@ -9,26 +9,13 @@
 #include "platform/backend.h"
 #include "dialogs/window_table.h"
 #include "platform/controls.h"
+#include "platform/quoted_bytes.h"
 
 namespace kesto::dialogs {
 namespace {
 
 // Bytes as they are, with quotes, backslashes and control characters escaped.
-std::string quoted(const std::string& s) {
-    std::string out = "\"";
-    for (const char ch : s) {
-        const unsigned char c = static_cast<unsigned char>(ch);
-        if (c == '"' || c == '\\') out += '\\', out += ch;
-        else if (c == '\r') out += "\\r";
-        else if (c == '\n') out += "\\n";
-        else if (c < 32) {
-            char hex[8];
-            std::snprintf(hex, sizeof hex, "\\x%02X", c);
-            out += hex;
-        } else out += ch;
-    }
-    return out + "\"";
-}
+std::string quoted(const std::string& s) { return platform::quotedBytes(s); }
 
 // Cache slot, face, cell height x character width (0: the face's own),
 // escapement, styles, and the users of a cached font.

@@ -47,8 +47,6 @@ void prepare() {
     if (gfx::attachedWindow()) gfx::redraw();
 }
 
-constexpr int32_t kButtonCounts[6] = {1, 2, 3, 3, 2, 2};
-constexpr int32_t kButtonResults[6][3] = {{1}, {1, 2}, {3, 4, 5}, {6, 7, 2}, {6, 7}, {4, 2}};
 
 bool invalidInFileName(unsigned char c) {
     return c < 32 || c == '"' || c == '*' || c == '/' || c == '<' || c == '>' || c == '?' || c == '|';
@@ -173,7 +171,7 @@ platform::MessageBoxRequest messageBoxRequest(const values::Text& caption, const
     r.caption = bytesOf(gfx::cutAtCarriageReturn(caption));
     r.text = bytesOf(message);
     r.buttons = buttons < 0 || buttons > 5 ? 0 : buttons;
-    r.defaultButton = std::min(defaultButton <= 0 ? 1 : defaultButton, kButtonCounts[r.buttons]);
+    r.defaultButton = std::min(defaultButton <= 0 ? 1 : defaultButton, platform::kMessageButtonCounts[r.buttons]);
     r.icon = icon >= 0 && icon <= 4 ? platform::MessageIcon(icon) : platform::MessageIcon::None;
     return r;
 }
@@ -184,7 +182,7 @@ int32_t messageBox(const values::Text& caption, const values::Text& message, int
     prepare();
     // Without a dialog service the default button is taken, as Enter would.
     if (platform::Dialogs* d = service()) return d->messageBox(r);
-    return kButtonResults[r.buttons][r.defaultButton - 1];
+    return platform::kMessageButtonResults[r.buttons][r.defaultButton - 1];
 }
 
 values::Text inputDialog(const values::Text& caption, const values::Text& line1, const values::Text& line2,

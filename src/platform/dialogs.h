@@ -12,6 +12,10 @@ namespace kesto::platform {
 
 enum class MessageIcon : uint8_t { None, Stop, Question, Exclamation, Information };
 
+// The buttons of each button set, as the results they give, and how many.
+inline constexpr int32_t kMessageButtonCounts[6] = {1, 2, 3, 3, 2, 2};
+inline constexpr int32_t kMessageButtonResults[6][3] = {{1}, {1, 2}, {3, 4, 5}, {6, 7, 2}, {6, 7}, {4, 2}};
+
 struct MessageBoxRequest {
     WindowHandle owner;
     std::string caption, text;

@@ -6,30 +6,15 @@
 
 #include "host/exit.h"
 #include "platform/headless/headless_backend.h"
+#include "platform/quoted_bytes.h"
 
 namespace kesto::platform::headless {
 namespace {
 
 const char* const kButtonNames[8] = {"", "OK", "Cancel", "Abort", "Retry", "Ignore", "Yes", "No"};
-constexpr int32_t kButtonCounts[6] = {1, 2, 3, 3, 2, 2};
-constexpr int32_t kButtonResults[6][3] = {{1}, {1, 2}, {3, 4, 5}, {6, 7, 2}, {6, 7}, {4, 2}};
 const char* const kIconNames[5] = {"none", "stop", "question", "exclamation", "information"};
 
-std::string quoted(const std::string& s) {
-    std::string out = "\"";
-    for (const char ch : s) {
-        const unsigned char c = static_cast<unsigned char>(ch);
-        if (c == '"' || c == '\\') out += '\\', out += ch;
-        else if (c == '\r') out += "\\r";
-        else if (c == '\n') out += "\\n";
-        else if (c < 32) {
-            char hex[8];
-            std::snprintf(hex, sizeof hex, "\\x%02X", c);
-            out += hex;
-        } else out += ch;
-    }
-    return out + "\"";
-}
+std::string quoted(const std::string& s) { return platform::quotedBytes(s); }
 
 const char* kindName(DialogKind k) {
     switch (k) {
@@ -42,7 +27,7 @@ const char* kindName(DialogKind k) {
 
 std::string buttonList(const MessageBoxRequest& r) {
     std::string s;
-    for (int32_t i = 0; i < kButtonCounts[r.buttons]; ++i) s += std::string(i ? "," : "") + kButtonNames[kButtonResults[r.buttons][i]];
+    for (int32_t i = 0; i < kMessageButtonCounts[r.buttons]; ++i) s += std::string(i ? "," : "") + kButtonNames[kMessageButtonResults[r.buttons][i]];
     return s;
 }
 
@@ -85,8 +70,8 @@ const ScriptEntry* HeadlessDialogs::await(DialogKind kind, const std::string& wh
 }
 
 int32_t HeadlessDialogs::messageBox(const MessageBoxRequest& r) {
-    const int32_t count = kButtonCounts[std::clamp(r.buttons, 0, 5)];
-    const int32_t* results = kButtonResults[std::clamp(r.buttons, 0, 5)];
+    const int32_t count = kMessageButtonCounts[std::clamp(r.buttons, 0, 5)];
+    const int32_t* results = kMessageButtonResults[std::clamp(r.buttons, 0, 5)];
     const int32_t defaultResult = results[std::clamp(r.defaultButton, 1, count) - 1];
     std::string line = "tick " + std::to_string(backend_.tick()) + ": message box " + quoted(r.caption) + " text " +
                        quoted(r.text) + " buttons " + buttonList(r) + " default " + kButtonNames[defaultResult] +
