@@ -26,10 +26,29 @@ void readButtonState(WindowEntry& e) {
     e.indeterminate = state == 2;
 }
 
+// A click on an automatic radio button unchecks the others of its group
+// without a notification of their own; their flags follow here, or
+// check_on would go on reporting them checked.
+void readRadioGroup(int32_t n) {
+    const int32_t limit = int32_t(gWindows.entries.size()) + 1;
+    int32_t start = n;
+    for (int32_t steps = 0; steps < limit && entry(start).kind == kRadioMember; ++steps) {
+        const int32_t before = earlierInRing(start);
+        if (!isRadioKind(entry(before).kind)) break;
+        start = before;
+        if (entry(start).kind == kRadioGroupStart) break;
+    }
+    for (int32_t i = start, steps = 0; steps < limit; i = laterInRing(i), ++steps) {
+        if (i != start && entry(i).kind != kRadioMember) break;
+        readButtonState(entry(i));
+    }
+}
+
 void activate(int32_t n) {
     WindowEntry& e = entry(n);
     e.activated = true;
-    if (e.kind >= kIconButton && e.kind <= kRadioGroupStart) readButtonState(e);
+    if (isRadioKind(e.kind)) readRadioGroup(n);
+    else if (e.kind >= kIconButton && e.kind <= kThreeStateBox) readButtonState(e);
     if (isUsed(e.parent)) entry(e.parent).activated = true;
 }
 
