@@ -121,11 +121,13 @@ void ControlStore::setTopmost(WindowHandle h, bool on) {
     if (StoredWidget* w = widget(h)) w->topmost = on;
 }
 void ControlStore::setState(WindowHandle h, WindowState s, bool activate) {
-    if (StoredWidget* w = widget(h)) {
-        w->state = s;
-        w->visible = true;
-        if (activate) focus_ = h;
-    }
+    StoredWidget* w = widget(h);
+    if (!w) return;
+    if (w->state == WindowState::Normal) w->normalBounds = w->bounds;
+    w->state = s;
+    w->bounds = s == WindowState::Maximized ? Rect{0, 0, screen_.width, screen_.height} : w->normalBounds;
+    w->visible = true;
+    if (activate) focus_ = h;
 }
 WindowState ControlStore::state(WindowHandle h) {
     const StoredWidget* w = widget(h);

@@ -21,6 +21,7 @@ struct StoredWidget {
     Rect bounds;
     bool visible = false, enabled = true, readOnly = false, topmost = false;
     WindowState state = WindowState::Normal;
+    Rect normalBounds;  // while maximised or minimised
     std::string text;
     bool richIsRtf = false;  // a rich editor's content was streamed in as RTF
     FontHandle font;
@@ -42,6 +43,8 @@ public:
     // Where user actions post their events (the backend's queue).
     void setPoster(std::function<void(const Event&)> post) { post_ = std::move(post); }
     void clear();
+    // Maximised windows cover the screen.
+    void setScreenSize(Size screen) { screen_ = screen; }
 
     WindowHandle create(const ControlSpec& spec) override;
     void destroy(WindowHandle control) override;
@@ -110,6 +113,7 @@ private:
     uint32_t nextHandle_ = 1000;
     WindowHandle focus_;
     std::function<void(const Event&)> post_;
+    Size screen_{1024, 768};
 };
 
 }  // namespace kesto::platform

@@ -330,6 +330,7 @@ private:
         const std::string how = word();
         int64_t v = 0;
         if (how == "click") entry_.action = ControlAction::Click;
+        else if (how == "double") entry_.action = ControlAction::DoubleClick;
         else if (how == "focus") entry_.action = ControlAction::Focus;
         else if (how == "close") entry_.action = ControlAction::Close;
         else if (how == "type") {
@@ -341,7 +342,7 @@ private:
                 return fail("control " + how + " needs a whole number 0 or more", error);
             entry_.value = int32_t(v);
         } else {
-            return fail("control needs click, type, select, track, focus or close", error);
+            return fail("control needs click, double, type, select, track, focus or close", error);
         }
         return done(error);
     }

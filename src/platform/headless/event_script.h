@@ -24,7 +24,7 @@ enum class ScriptOp : uint8_t {
     Answer,   // the answer to the next dialog of a kind
 };
 
-enum class ControlAction : uint8_t { Click, Type, Select, Track, Focus, Close };
+enum class ControlAction : uint8_t { Click, DoubleClick, Type, Select, Track, Focus, Close };
 enum class DialogKind : uint8_t { Message, Input, File };
 
 struct ScriptEntry {

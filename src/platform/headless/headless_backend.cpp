@@ -63,6 +63,7 @@ bool HeadlessBackend::configure(const RunOptions& options, std::string& error) {
     controls_.clear();
     window_.clear();
     window_.configure(options.screen, options.displayModesGiven ? options.displayModes : defaultDisplayModes());
+    controls_.setScreenSize(window_.screenSize());
     tickBegun(0);
     return true;
 }
@@ -111,6 +112,9 @@ void HeadlessBackend::playControl(const ScriptEntry& entry) {
     bool done = false;
     switch (entry.action) {
         case ControlAction::Click: done = controls_.userClick(h, &why); break;
+        // While controls are shown, the second press of a double click on a
+        // button counts as a press of its own: two clicks.
+        case ControlAction::DoubleClick: done = controls_.userClick(h, &why) && controls_.userClick(h, &why); break;
         case ControlAction::Type: done = controls_.userType(h, entry.bytes, &why); break;
         case ControlAction::Select: done = controls_.userSelect(h, entry.value, &why); break;
         case ControlAction::Track: done = controls_.userTrack(h, entry.value, &why); break;
