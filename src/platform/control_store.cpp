@@ -85,7 +85,11 @@ Rect ControlStore::bounds(WindowHandle h) {
 // them; a control's client edge takes 2 pixels, a plain border 1.
 Size ControlStore::clientSize(WindowHandle h) {
     const StoredWidget* w = widget(h);
-    if (!w) return {};
+    return w ? clientSizeOf(*w) : Size{};
+}
+
+Size ControlStore::clientSizeOf(const StoredWidget& widget) {
+    const StoredWidget* w = &widget;
     if (w->state == WindowState::Minimized) return {};
     const uint32_t s = w->spec.style, x = w->spec.extendedStyle;
     int32_t side = 0, top = 0;

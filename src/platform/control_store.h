@@ -101,6 +101,7 @@ public:
     // are reused), or a null handle.
     WindowHandle findById(int32_t id) const;
     const StoredWidget* find(WindowHandle handle) const;
+    static Size clientSizeOf(const StoredWidget& widget);
 
 private:
     StoredWidget* widget(WindowHandle handle);

@@ -36,6 +36,7 @@ HeadlessBackend::HeadlessBackend() : audio_(soundDevice_, musicDevice_, &sndfile
     events_.setHooks({[this](int64_t t) { tickEnding(t); }, [this](int64_t t) { tickBegun(t); },
                       [this](int64_t t) { return ahead(t); }});
     controls_.setPoster([this](const Event& e) { events_.post(e); });
+    input_.setControls(&controls_);
 }
 
 HeadlessBackend& headlessBackend() {
