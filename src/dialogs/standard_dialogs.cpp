@@ -136,6 +136,40 @@ void buildFilters(const values::Text& descriptions, const values::Text& patterns
     r.filterIndex = selected;
 }
 
+// Dialog resource 245 in dialog units, with MS Sans Serif 8 (base units
+// 6 x 13 pixels: x pixels = units x 6 / 4, y pixels = units x 13 / 8).
+struct ResourceItem {
+    int32_t id;
+    platform::DialogItem::Kind kind;
+    int32_t x, y, width, height;
+};
+constexpr int32_t kDialogWidth = 246, kDialogHeight = 82;
+constexpr ResourceItem kInputDialogItems[] = {
+    {1146, platform::DialogItem::Label, 4, 7, 238, 8},
+    {1147, platform::DialogItem::Label, 4, 16, 238, 8},
+    {1148, platform::DialogItem::Label, 4, 25, 238, 8},
+    {1093, platform::DialogItem::Edit, 2, 42, 241, 12},
+    {1, platform::DialogItem::DefaultButton, 65, 61, 50, 14},
+    {2, platform::DialogItem::Button, 131, 61, 50, 14},
+};
+int32_t unitsAcross(int32_t u) { return u * 6 / 4; }
+int32_t unitsDown(int32_t u) { return u * 13 / 8; }
+
+void layOutInputDialog(platform::InputDialogRequest& r) {
+    r.client = {unitsAcross(kDialogWidth), unitsDown(kDialogHeight)};
+    for (const ResourceItem& i : kInputDialogItems) {
+        const int32_t left = unitsAcross(i.x), top = unitsDown(i.y);
+        r.items.push_back({i.id, i.kind, {left, top, left + unitsAcross(i.width), top + unitsDown(i.height)}});
+    }
+    const int32_t w = gWindows.currentWindow;
+    if (isUsed(w)) {
+        const WindowEntry& e = entry(w);
+        r.centreOn = {e.x, e.y, e.x + e.width, e.y + e.height};
+    } else if (platform::MainWindow* m = gfx::attachedWindow()) {
+        r.centreOn = m->workArea();
+    }
+}
+
 values::Text readText() {
     values::Text t;
     engine::runInto(t);
@@ -197,6 +231,8 @@ values::Text inputDialog(const values::Text& caption, const values::Text& line1,
     r.okText = "OK";
     r.cancelText = host::currentLanguage().cancelLabel;
     prepare();
+    if (isUsed(gWindows.currentWindow)) updateGeometry(gWindows.currentWindow);
+    layOutInputDialog(r);
     std::string answer;
     platform::Dialogs* d = service();
     if (!d || !d->inputText(r, answer)) return values::Text();

@@ -24,10 +24,24 @@ struct MessageBoxRequest {
     MessageIcon icon = MessageIcon::None;
 };
 
+// One item of the input dialog, placed in pixels of its client area.
+struct DialogItem {
+    enum Kind : uint8_t { Label, Edit, DefaultButton, Button };
+    int32_t id = 0;
+    Kind kind = Label;
+    Rect bounds;
+};
+
 struct InputDialogRequest {
     WindowHandle owner;
     std::string caption, line1, line2, line3, initialText;
     std::string okText, cancelText;
+    // The layout of the run-time's dialog resource: the client size, the
+    // items (labels 1146-1148, edit 1093, OK 1, Cancel 2), and the screen
+    // rectangle the dialog is centred on (the owner's, or the work area).
+    Size client;
+    std::vector<DialogItem> items;
+    Rect centreOn;
 };
 
 struct FileFilter {

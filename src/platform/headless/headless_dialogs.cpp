@@ -89,7 +89,12 @@ int32_t HeadlessDialogs::messageBox(const MessageBoxRequest& r) {
 }
 
 bool HeadlessDialogs::inputText(const InputDialogRequest& r, std::string& out) {
-    std::string line = "tick " + std::to_string(backend_.tick()) + ": input dialog " + quoted(r.caption) + " lines " +
+    // The headless dialog frame is that of a program window: 4 pixels and a
+    // 22-pixel title bar.
+    const int32_t w = r.client.width + 8, h = r.client.height + 30;
+    const int32_t x = r.centreOn.left + (r.centreOn.width() - w) / 2, y = r.centreOn.top + (r.centreOn.height() - h) / 2;
+    std::string line = "tick " + std::to_string(backend_.tick()) + ": input dialog at " + std::to_string(x) + "," +
+                       std::to_string(y) + " size " + std::to_string(w) + "x" + std::to_string(h) + " " + quoted(r.caption) + " lines " +
                        quoted(r.line1) + " " + quoted(r.line2) + " " + quoted(r.line3) + " initial " +
                        quoted(r.initialText) + " buttons " + quoted(r.okText) + "," + quoted(r.cancelText);
     const ScriptEntry* a = await(DialogKind::Input, "input dialog " + quoted(r.caption));
