@@ -244,7 +244,8 @@ void moveEntry(int32_t n) {
 void setDialogMode(bool on) {
     if (gWindows.dialogMode == on) return;
     gWindows.dialogMode = on;
-    if (gfx::attachedWindow()) gfx::paint();
+    // A hidden main window has nothing to repaint; its first redraw shows it.
+    if (gfx::attachedWindow() && gfx::gDisplay.windowShown) gfx::paint();
 }
 
 int32_t createProgramWindow(int32_t kind) {
