@@ -176,7 +176,7 @@ values::Text readText() {
     return t;
 }
 
-double fnMessageBox() {
+engine::Number fnMessageBox() {
     const values::Text caption = readText(), message = readText();
     const int32_t icon = values::roundToInt(engine::runNumber());
     const int32_t buttons = values::roundToInt(engine::runNumber());
