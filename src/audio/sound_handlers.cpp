@@ -56,7 +56,7 @@ void toDataFile() {
 }
 
 template <double (*Get)(const Sound&)>
-double number() {
+engine::Number number() {
     Sound s;
     engine::runInto(s);
     return Get(s);

@@ -36,7 +36,7 @@ void stopOne() {
 void stopAll() { soundOutput().stopAllSounds(); }
 
 void setPosition() { soundOutput().setPosition(engine::runNumber()); }
-double position() { return soundOutput().position(); }
+engine::Number position() { return soundOutput().position(); }
 
 void setPause() { soundOutput().setPause(engine::runLogic()); }
 void togglePause() { soundOutput().setPause(!soundOutput().paused()); }
