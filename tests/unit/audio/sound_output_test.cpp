@@ -92,6 +92,19 @@ TEST_F(Output, LargeBalancesInvertAndClampTheSides) {
     }
 }
 
+TEST_F(Output, BalanceFiveInvertsTheLeftSide) {
+    const std::vector<int16_t> s = pattern(3000, 11);
+    out.playSound(pcm16(s), 1, 5, 1, 1, true);
+    EXPECT_DOUBLE_EQ(out.channel(0).delay, 48);  // (1 - -0.2) x 2 bytes x 20
+    tick();
+    const std::vector<int16_t> b = buffer(0);
+    for (int j = 0; j < 3100; ++j) {
+        const int16_t left = j >= 48 && j - 48 < 3000 ? scaled(-0.2, s[size_t(j - 48)]) : 0;
+        ASSERT_EQ(b[size_t(2 * j)], left) << j;
+        ASSERT_EQ(b[size_t(2 * j + 1)], j < 3000 ? s[size_t(j)] : 0) << j;
+    }
+}
+
 TEST_F(Output, SpeedMinusOnePlaysBackwardsFromTheLastFrame) {
     const std::vector<int16_t> s = pattern(100, 13);
     out.playSound(pcm16(s), 1, 0, -1, 1, true);
