@@ -1,5 +1,6 @@
 #include "engine/registry.h"
 
+#include "audio/music_handlers.h"
 #include "dialogs/console.h"
 #include "engine/handlers.h"
 #include "files/file_handlers.h"
@@ -25,6 +26,7 @@ void registerAllHandlers() {
     files::registerFileHandlers();
     values::registerNumberHandlers();
     gfx::registerMediaHandlers();
+    audio::registerMusicPlayerHandlers();
     gfx::registerPictureFunctionHandlers();
     gfx::registerDisplayHandlers();
     gfx::registerDrawingHandlers();

@@ -68,6 +68,7 @@ bool DesktopBackend::configure(const RunOptions& options, std::string& error) {
     sortScreenshots(options_.screenshots);
     nextScreenshot_ = 0;
     finished_ = false;
+    sequencer_.close();
     audio_.configure(options.recordAudio);
     if (!openDisplay()) {
         // The run goes on to create its window, which fails: exit 252.

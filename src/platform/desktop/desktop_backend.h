@@ -11,6 +11,7 @@
 #include "platform/desktop/desktop_events.h"
 #include "platform/desktop/desktop_input.h"
 #include "platform/desktop/desktop_window.h"
+#include "platform/fluid_sequencer.h"
 #include "platform/wave_recorder.h"
 
 namespace kesto::platform::desktop {
@@ -26,6 +27,7 @@ public:
     WaveOutput* waveOutput() override { return &audio_.waveOutput(); }
     AudioDecoder* audioDecoder() override;
     PcmStream* musicStream() override { return &audio_.musicStream(); }
+    Sequencer* sequencer() override { return &sequencer_; }
     void finish() override;
 
     // Connects to the display (false with a message when there is none; the
@@ -46,6 +48,8 @@ private:
     DesktopInput input_{window_};
     SdlPcmStream soundDevice_, musicDevice_;
     AudioOutputs audio_;
+    // A quarter of a second ahead covers a late tick.
+    FluidSequencer sequencer_{[this] { return musicStream(); }, 250};
     RunOptions options_;
     size_t nextScreenshot_ = 0;
     bool finished_ = false;

@@ -8,12 +8,14 @@
 #include <vector>
 
 #include "platform/backend.h"
+#include "platform/fluid_sequencer.h"
 #include "platform/wave_recorder.h"
 #include "platform/headless/event_script.h"
 #include "platform/headless/headless_audio.h"
 #include "platform/headless/headless_events.h"
 #include "platform/headless/headless_input.h"
 #include "platform/headless/headless_window.h"
+#include "platform/headless/simulated_cd.h"
 
 namespace kesto::platform::headless {
 
@@ -28,6 +30,8 @@ public:
     WaveOutput* waveOutput() override { return &audio_.waveOutput(); }
     AudioDecoder* audioDecoder() override;
     PcmStream* musicStream() override { return &audio_.musicStream(); }
+    Sequencer* sequencer() override { return &sequencer_; }
+    CdAudio* cdAudio() override { return &cd_; }
     void finish() override;
 
     // Starts over with these options: tick 0, no window, an empty queue.
@@ -41,6 +45,7 @@ public:
     HeadlessInput& headlessInput() { return input_; }
     HeadlessPcmStream& soundDevice() { return soundDevice_; }
     const WaveRecorder& audioRecorder() const { return audio_.recorder(); }
+    SimulatedCd& simulatedCd() { return cd_; }
     int64_t tick() const { return events_.tick(); }
     void inject(const Event& event) { events_.post(event); }
     // Does what a script line does, now.
@@ -75,6 +80,9 @@ private:
     HeadlessPcmStream soundDevice_{[this] { return audioClock(); }};
     HeadlessPcmStream musicDevice_{[this] { return audioClock(); }};
     AudioOutputs audio_;
+    // Rendering two ticks ahead keeps the virtual device from running dry.
+    FluidSequencer sequencer_{[this] { return musicStream(); }, 130};
+    SimulatedCd cd_{[this] { return audioClock(); }};
     RunOptions options_;
     std::vector<ScriptEntry> script_;
     size_t nextEntry_ = 0;
