@@ -167,7 +167,9 @@ void FluidSequencer::renderFrames(uint32_t n) {
 // past the song's last event; each event is sent at its own frame.
 void FluidSequencer::renderAhead() {
     const double framesPerMs = stream_->rate() / 1000.0;
-    const uint64_t songEnd = baseFrame_ + uint64_t(std::max(0.0, std::ceil((song_.lengthMs - startMs_) * framesPerMs)));
+    // A song can be longer than any run (ticks of hours each); 1e15 frames is beyond one.
+    const double framesLeft = std::clamp(std::ceil((song_.lengthMs - startMs_) * framesPerMs), 0.0, 1e15);
+    const uint64_t songEnd = baseFrame_ + uint64_t(framesLeft);
     const uint64_t target = std::min(stream_->playedFrames() + uint64_t(leadMs_ * framesPerMs), songEnd);
     for (uint64_t written = stream_->writtenFrames(); written < target;) {
         const double nowMs = startMs_ + double(written - baseFrame_) / framesPerMs;
