@@ -81,7 +81,10 @@ bool DesktopBackend::configure(const RunOptions& options, std::string& error) {
     return true;
 }
 
-void DesktopBackend::tickBegun(int64_t tick) { closeAtTickLimit(options_.maxTicks, tick, events_, kMainWindowHandle); }
+void DesktopBackend::tickBegun(int64_t tick) {
+    cd_.service();  // a playing disc goes on whether or not the program looks
+    closeAtTickLimit(options_.maxTicks, tick, events_, kMainWindowHandle);
+}
 
 void DesktopBackend::tickEnding(int64_t tick) {
     takeDueScreenshots(options_.screenshots, nextScreenshot_, tick,

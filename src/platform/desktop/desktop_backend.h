@@ -8,6 +8,7 @@
 
 #include "platform/backend.h"
 #include "platform/desktop/desktop_audio.h"
+#include "platform/desktop/desktop_cd.h"
 #include "platform/desktop/desktop_events.h"
 #include "platform/desktop/desktop_input.h"
 #include "platform/desktop/desktop_window.h"
@@ -28,6 +29,7 @@ public:
     AudioDecoder* audioDecoder() override;
     PcmStream* musicStream() override { return &audio_.musicStream(); }
     Sequencer* sequencer() override { return &sequencer_; }
+    CdAudio* cdAudio() override { return &cd_; }
     void finish() override;
 
     // Connects to the display (false with a message when there is none; the
@@ -50,6 +52,7 @@ private:
     AudioOutputs audio_;
     // A quarter of a second ahead covers a late tick.
     FluidSequencer sequencer_{[this] { return musicStream(); }, 250};
+    DesktopCd cd_;
     RunOptions options_;
     size_t nextScreenshot_ = 0;
     bool finished_ = false;
