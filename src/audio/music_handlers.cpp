@@ -46,8 +46,8 @@ void musicPauseSet() {
 bool musicPausedTest() { return gMusic.paused; }
 bool musicPlaying() { return gMusic.open; }
 void musicSeek() { seekMusic(engine::readMilliseconds()); }
-double musicPosition() { return gMusic.positionMs / 1000.0; }
-double musicLength() { return gMusic.lengthMs / 1000.0; }
+engine::Number musicPosition() { return engine::Number(gMusic.positionMs) / 1000; }
+engine::Number musicLength() { return engine::Number(gMusic.lengthMs) / 1000; }
 
 // --- CD -----------------------------------------------------------------------
 
@@ -59,15 +59,15 @@ void cdTrackPositionSet() { cdSetTrackPosition(engine::readMilliseconds()); }
 void cdEjectWith() { cdDoor(engine::runLogic()); }
 
 template <auto Field>
-double cdSeconds() {
+engine::Number cdSeconds() {
     refreshCd();
-    return gCd.*Field / 1000.0;
+    return engine::Number(gCd.*Field) / 1000;
 }
-double cdTracks() {
+engine::Number cdTracks() {
     refreshCd();
     return gCd.trackCount;
 }
-double cdCurrentTrack() {
+engine::Number cdCurrentTrack() {
     refreshCd();
     return gCd.currentTrack;
 }

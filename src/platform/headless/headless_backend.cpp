@@ -59,6 +59,7 @@ bool HeadlessBackend::configure(const RunOptions& options, std::string& error) {
     cd_.insert(options.cdTracksMs);
     input_.reset();
     window_.clear();
+    window_.setStandInForDisplay(false);
     window_.configure(options.screen, options.displayModesGiven ? options.displayModes : defaultDisplayModes());
     tickBegun(0);
     return true;
