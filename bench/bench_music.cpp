@@ -10,32 +10,14 @@
 
 #include "platform/fluid_sequencer.h"
 #include "unit/audio/midi_builder.h"
+#include "unit/platform/test_streams.h"
 
 namespace {
 
 using kesto::platform::FluidSequencer;
-using kesto::platform::PcmStream;
 using kesto::test::MidiTrack;
 
-// Plays everything written at once, so each service renders a full lead.
-class InstantStream final : public PcmStream {
-public:
-    bool open(uint32_t r) override { return rate_ = r, open_ = true; }
-    void close() override { open_ = false; }
-    bool isOpen() const override { return open_; }
-    uint32_t rate() const override { return rate_; }
-    void write(const int16_t*, uint32_t n) override { written_ += n; }
-    uint64_t writtenFrames() const override { return written_; }
-    uint64_t playedFrames() override { return written_; }
-    void setPaused(bool) override {}
-    bool paused() const override { return false; }
-    void clear() override {}
-
-private:
-    bool open_ = false;
-    uint32_t rate_ = 0;
-    uint64_t written_ = 0;
-};
+using kesto::test::InstantStream;
 
 std::vector<uint8_t> gardenTune() {
     std::ifstream in(KESTO_SOURCE_DIR "/examples/garden/assets/tune.mid", std::ios::binary);

@@ -7,31 +7,11 @@
 
 #include "platform/fluid_sequencer.h"
 #include "platform/midi_song.h"
+#include "unit/platform/test_streams.h"
 
 using namespace kesto::platform;
 
-namespace {
-
-class InstantStream final : public PcmStream {
-public:
-    bool open(uint32_t r) override { return rate_ = r, open_ = true; }
-    void close() override { open_ = false; }
-    bool isOpen() const override { return open_; }
-    uint32_t rate() const override { return rate_; }
-    void write(const int16_t*, uint32_t n) override { written_ += n; }
-    uint64_t writtenFrames() const override { return written_; }
-    uint64_t playedFrames() override { return written_; }
-    void setPaused(bool) override {}
-    bool paused() const override { return false; }
-    void clear() override {}
-
-private:
-    bool open_ = false;
-    uint32_t rate_ = 0;
-    uint64_t written_ = 0;
-};
-
-}  // namespace
+using kesto::test::InstantStream;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     MidiSong song;

@@ -10,36 +10,12 @@
 
 #include "platform/fluid_sequencer.h"
 #include "unit/audio/midi_builder.h"
+#include "unit/platform/test_streams.h"
 
 namespace kesto::platform {
 namespace {
 
-// Plays as many written frames as the test advances it by.
-class ManualStream final : public PcmStream {
-public:
-    bool open(uint32_t r) override { return rate_ = r, open_ = true; }
-    void close() override { open_ = false; }
-    bool isOpen() const override { return open_; }
-    uint32_t rate() const override { return rate_; }
-    void write(const int16_t* f, uint32_t n) override {
-        samples.insert(samples.end(), f, f + size_t(n) * 2);
-        written_ += n;
-    }
-    uint64_t writtenFrames() const override { return written_; }
-    uint64_t playedFrames() override { return played_; }
-    void setPaused(bool) override {}
-    bool paused() const override { return false; }
-    void clear() override { played_ = written_; }
-    // Plays ms of what is queued.
-    void advance(int32_t ms) { played_ = std::min(written_, played_ + uint64_t(ms) * rate_ / 1000); }
-
-    std::vector<int16_t> samples;
-
-private:
-    bool open_ = false;
-    uint32_t rate_ = 0;
-    uint64_t written_ = 0, played_ = 0;
-};
+using test::ManualStream;
 
 class FluidSequencerTest : public ::testing::Test {
 protected:
