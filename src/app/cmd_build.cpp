@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "asm/assembler.h"
+#include "asm/compile_check.h"
 #include "cli.h"
 #include "container/embed.h"
 
@@ -16,7 +17,7 @@ namespace kesto::app {
 namespace {
 
 int runBuild(const std::vector<std::string>& args);
-const Command kBuild{"build", "build [--rel] [--embed] SOURCE -o OUT",
+const Command kBuild{"build", "build [--rel] [--embed] [--werror] SOURCE -o OUT",
                      "assemble a .kes source into a container (or an executable with --embed)", runBuild};
 KESTO_COMMAND(kBuild);
 
@@ -34,10 +35,11 @@ bool writeFile(const std::string& path, const std::vector<uint8_t>& bytes) {
 
 int runBuild(const std::vector<std::string>& args) {
     std::string source, out;
-    bool rel = false, embed = false;
+    bool rel = false, embed = false, werror = false;
     for (std::size_t i = 1; i < args.size(); ++i) {
         if (args[i] == "--rel") rel = true;
         else if (args[i] == "--embed") embed = true;
+        else if (args[i] == "--werror") werror = true;
         else if (args[i] == "-o" && i + 1 < args.size()) out = args[++i];
         else if (!args[i].empty() && args[i][0] == '-') return usageError(kBuild, "unknown option '" + args[i] + "'");
         else if (source.empty()) source = args[i];
@@ -57,6 +59,10 @@ int runBuild(const std::vector<std::string>& args) {
         std::fputs(kasm::formatErrors(r, source, text.str()).c_str(), stderr);
         return kExitUsage;
     }
+    const kasm::CompileReport check = kasm::checkCompile(r);
+    std::fputs(kasm::formatCompileReport(check, source, text.str()).c_str(), stderr);
+    if (!check.errors.empty()) return kExitUsage;
+    if (werror && !check.warnings.empty()) return fail(kExitWarnings, "warnings treated as errors (--werror)");
     if (embed) {
         std::string error;
         if (!container::embedContainerFile(runtimeBesideTool().string(), r.container, out, error))

@@ -20,6 +20,7 @@ namespace {
 
 const container::ContainerView* running = nullptr;
 std::string runningPath;
+void (*afterCompile)() = nullptr;
 
 void locateContainer() {
     if (!runningPath.empty()) host::hostState().programPath = runningPath;
@@ -30,6 +31,7 @@ void loadAndCompile() {
     loader::loadProgram(*running);
     host::setTextReloader(&loader::reloadTexts);
     compiler::compileProgram();
+    if (afterCompile) afterCompile();
 }
 
 void buildPalette() {
@@ -59,6 +61,7 @@ void runProgram(const container::ContainerView& view, const RunOptions& options)
     useBackendClock();
     running = &view;
     runningPath = options.programPath;
+    afterCompile = options.afterCompile;
     values::installNumberStartupHooks();
     host::setStartupHook(host::StartupStep::Palette, &buildPalette);
     host::setStartupHook(host::StartupStep::Container, &locateContainer);
