@@ -8,7 +8,7 @@ build=${1:-build}; shift || true
 packages=(g++ cmake make pkg-config libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev libgtk-3-dev libsdl2-dev libfluidsynth-dev
   timgm6mb-soundfont libsndfile1-dev libmpg123-dev libicu-dev libpng-dev
-  fonts-liberation2 xvfb xauth xdotool libxtst-dev lua5.4 python3)
+  libpango1.0-dev libcairo2-dev libfontconfig-dev libharfbuzz-dev fonts-liberation2 xvfb xauth xdotool libxtst-dev lua5.4 python3)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

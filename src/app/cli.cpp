@@ -2,6 +2,7 @@
 #include "cli.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -29,6 +30,16 @@ int fail(int code, const std::string& message) {
 int usageError(const Command& command, const std::string& message) {
     std::fprintf(stderr, "kesto: %s\nusage: kesto %s\n", message.c_str(), command.usage);
     return kExitUsage;
+}
+
+int closeStandardOutput(int code) {
+    const bool failedBefore = std::ferror(stdout) != 0;
+    errno = failedBefore ? errno : 0;
+    if (std::fclose(stdout) == 0 && !failedBefore) return code;
+    const int reason = errno;
+    std::fprintf(stderr, "kesto: standard output: cannot write%s%s\n", reason ? ": " : "",
+                 reason ? std::strerror(reason) : "");
+    return code == kExitOk ? kExitUnreadable : code;
 }
 
 }  // namespace kesto::app

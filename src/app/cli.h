@@ -35,6 +35,10 @@ int fail(int code, const std::string& message);
 // A usage error of command: "kesto: message" plus its usage line; returns 2.
 int usageError(const Command& command, const std::string& message);
 
+// Closes standard output and returns code, or 1 with a message when
+// anything written there was lost (a full disk, a file system error).
+int closeStandardOutput(int code);
+
 }  // namespace kesto::app
 
 #define KESTO_COMMAND_CAT2(a, b) a##b

@@ -1,8 +1,6 @@
 // `kesto build SOURCE -o OUT [--rel]` and `kesto build --embed SOURCE -o
 // PROGRAM`: assembles a program source into a container, or into a
 // stand-alone executable made from the kesto-runtime beside this tool.
-#include <unistd.h>
-
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -12,6 +10,7 @@
 #include "asm/compile_check.h"
 #include "cli.h"
 #include "container/embed.h"
+#include "host/atomic_file.h"
 
 namespace kesto::app {
 namespace {
@@ -25,12 +24,6 @@ std::filesystem::path runtimeBesideTool() {
     std::error_code ec;
     auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
     return ec ? std::filesystem::path("kesto-runtime") : self.parent_path() / "kesto-runtime";
-}
-
-bool writeFile(const std::string& path, const std::vector<uint8_t>& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    return static_cast<bool>(out.flush());
 }
 
 int runBuild(const std::vector<std::string>& args) {
@@ -63,20 +56,11 @@ int runBuild(const std::vector<std::string>& args) {
     std::fputs(kasm::formatCompileReport(check, source, text.str()).c_str(), stderr);
     if (!check.errors.empty()) return kExitUsage;
     if (werror && !check.warnings.empty()) return fail(kExitWarnings, "warnings treated as errors (--werror)");
-    if (embed) {
-        std::string error;
-        if (!container::embedContainerFile(runtimeBesideTool().string(), r.container, out, error))
-            return fail(kExitUnreadable, error);
-        std::filesystem::permissions(out, std::filesystem::perms::owner_exec | std::filesystem::perms::group_exec |
-                                              std::filesystem::perms::others_exec,
-                                     std::filesystem::perm_options::add);
-        return kExitOk;
-    }
-    if (!writeFile(out, r.container)) {
-        std::filesystem::remove(out);
-        return fail(kExitUnreadable, out + ": cannot write the file");
-    }
-    return kExitOk;
+    // Both write beside OUT and rename: a failure leaves OUT as it was.
+    std::string error;
+    const bool written = embed ? container::embedContainerFile(runtimeBesideTool().string(), r.container, out, error)
+                               : host::writeFileAtomically(out, r.container, error);
+    return written ? kExitOk : fail(kExitUnreadable, error);
 }
 
 }  // namespace

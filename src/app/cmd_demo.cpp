@@ -7,12 +7,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <span>
 #include <string_view>
 
 #include "app/program_runner.h"
 #include "asm/assembler.h"
 #include "cli.h"
 #include "container/program_file.h"
+#include "host/atomic_file.h"
 #include "platform/backend.h"
 
 extern const char kesto_demo_source[];
@@ -58,11 +60,8 @@ bool interactive(const platform::RunOptions& options) {
 }
 
 bool writeKeyScript(const std::filesystem::path& file, std::string& error) {
-    std::FILE* f = std::fopen(file.c_str(), "wb");
-    const bool ok = f && std::fwrite(kesto_demo_events, 1, kesto_demo_events_size, f) == kesto_demo_events_size;
-    if (f && std::fclose(f) != 0) return (error = "cannot write " + file.string()), false;
-    if (!ok) error = "cannot write " + file.string();
-    return ok;
+    const auto* bytes = reinterpret_cast<const uint8_t*>(kesto_demo_events);
+    return host::writeFileAtomically(file.string(), std::span(bytes, kesto_demo_events_size), error);
 }
 
 int runDemo(const std::vector<std::string>& args) {

@@ -1,11 +1,12 @@
 // `kesto disasm FILE [-o OUT]`: prints the program of a raw container or of
 // an executable that carries one as program source.
 #include <cstdio>
-#include <fstream>
+#include <span>
 
 #include "asm/disassembler.h"
 #include "cli.h"
 #include "container/program_file.h"
+#include "host/atomic_file.h"
 
 namespace kesto::app {
 namespace {
@@ -34,11 +35,10 @@ int runDisasm(const std::vector<std::string>& args) {
     if (!kasm::disassemble(program.container(), source, error)) return fail(kExitBadContainer, file + ": " + error);
     if (out.empty()) {
         std::fwrite(source.data(), 1, source.size(), stdout);
-        return kExitOk;
+        return kExitOk;  // a failed write to standard output is reported when it is closed
     }
-    std::ofstream o(out, std::ios::binary | std::ios::trunc);
-    o.write(source.data(), static_cast<std::streamsize>(source.size()));
-    if (!o.flush()) return fail(kExitUnreadable, out + ": cannot write the file");
+    const auto bytes = std::span(reinterpret_cast<const uint8_t*>(source.data()), source.size());
+    if (!host::writeFileAtomically(out, bytes, error)) return fail(kExitUnreadable, error);
     return kExitOk;
 }
 

@@ -33,7 +33,7 @@ int main(int argc, char** argv) {
         return kExitOk;
     }
     for (const auto& c : commands()) {
-        if (first == c.name) return c.run(std::vector<std::string>(argv + 1, argv + argc));
+        if (first == c.name) return closeStandardOutput(c.run(std::vector<std::string>(argv + 1, argv + argc)));
     }
     return fail(kExitUsage, "unknown command '" + first + "' (try kesto --help)");
 }

@@ -6,6 +6,7 @@
 #include "host/host_state.h"
 #include "host/locale.h"
 #include "host/memory.h"
+#include "host/termination_signals.h"
 
 namespace kesto::host {
 namespace {
@@ -67,6 +68,7 @@ void startUp(const StartupInputs& inputs) {
 }
 
 void runRuntime(const StartupInputs& inputs) {
+    installTerminationSignals();
     startUp(inputs);
     runHook(StartupStep::MainRun);
     exitRuntime(hostState().returnCode);

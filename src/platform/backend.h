@@ -27,9 +27,11 @@ public:
     virtual EventQueue& events() = 0;
     virtual InputDevices& input() = 0;
 
+    // Fonts: one implementation serves every backend (see fonts.h).
+    virtual Fonts* fonts() { return &sharedFonts(); }
+
     // Services a backend may lack; null means the device or facility is
     // missing, which the core treats like a device that fails to open.
-    virtual Fonts* fonts() { return nullptr; }
     virtual Controls* controls() { return nullptr; }
     virtual Dialogs* dialogs() { return nullptr; }
     virtual WaveOutput* waveOutput() { return nullptr; }

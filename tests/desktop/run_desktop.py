@@ -12,6 +12,8 @@ usage: run_desktop.py CHECK KESTO XSEND
   close   closing the window ends the program within a tick
   snap    sizing the window snaps the client area to a 1/32 zoom, as the
           headless drag of the same edge does
+  text    the graphic text programs: the window shows their golden images,
+          the same pixels as headless
 """
 import os
 import struct
@@ -292,7 +294,20 @@ def check_input(kesto, xsend, tmp):
     print(f"ok: {len(keys)} keys, {len(chars)} characters and {len(mouse)} mouse lines as sent")
 
 
-CHECKS = {"frames": check_frames, "zoom": check_zoom, "input": check_input, "close": check_close,
+TEXT_PROGRAMS = os.path.join(ROOT, "tests", "programs", "text")
+
+
+def check_text(kesto, xsend, tmp):
+    for name in ("cases", "default_sizes"):
+        source = os.path.join(TEXT_PROGRAMS, name + ".kes")
+        run_headless(kesto, source, [f"--screenshot-at-exit={tmp}/h{name}.png"], tmp)
+        p = start_desktop(kesto, source, [f"--screenshot-at-exit={tmp}/d{name}.png"], tmp)
+        finish(p, name, timeout=60)
+        same_image(f"{tmp}/d{name}.png", f"{tmp}/h{name}.png", f"text {name}")
+        same_image(f"{tmp}/d{name}.png", os.path.join(TEXT_PROGRAMS, name + ".png"), f"text {name} golden")
+
+
+CHECKS = {"text": check_text, "frames": check_frames, "zoom": check_zoom, "input": check_input, "close": check_close,
           "snap": check_snap}
 
 
