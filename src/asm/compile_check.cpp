@@ -80,6 +80,8 @@ std::string describeCause(const Drop& d) {
             return what + " does not call a function with " + where + " result";
         case DropReason::NotArgument:
             return what + " is not a parameter of the called function (write NAME: VALUE)";
+        case DropReason::NotOperand:
+            return what + " is neither an operand nor a parameter of " + label(loader::program.at(d.cause).parent);
         case DropReason::Incomplete: return what + " as " + where + " lacks an operand or parameter it needs";
         case DropReason::TooDeep:
             return what + " is nested deeper than the compiler's limit of " + std::to_string(compiler::kMaxNesting) +
@@ -92,7 +94,7 @@ std::string describeDrop(const Drop& d) {
     std::string out = describeCause(d);
     const bool itself = d.element == d.cause;
     const bool statement = d.context == Context::Command;
-    if (d.reason == DropReason::NotArgument) return out + "; it passes nothing";
+    if (d.reason == DropReason::NotArgument || d.reason == DropReason::NotOperand) return out + "; it is left out";
     if (d.effect == DropEffect::Defaulted)
         return out + (itself ? "; the default is used instead" : "; so " + label(d.element) + " takes the default");
     if (itself) return out + (statement ? "; the statement is left out" : "; it is left out");

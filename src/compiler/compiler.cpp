@@ -611,7 +611,23 @@ bool compileSpriteProperty(int32_t e, const Form& form) {
     return true;
 }
 
-bool compileForm(int32_t e, const Form& form) {
+// Children a form has no use for: those past the operand, and those that
+// are none of its parameters.
+void reportExtraChildren(int32_t e, const Form& form) {
+    const bool operand = form.pattern == Pattern::Operand ||
+                         (form.pattern == Pattern::Variable && form.context == Context::Command);
+    int32_t position = 0;
+    forEachChild(program, e, [&](int32_t child) {
+        bool used = operand && position++ == 0;
+        if (form.pattern == Pattern::Parameters)
+            for (const Parameter& p : form.params()) used = used || p.typeId == typeOf(child);
+        if (!used && usable(child))
+            report({child, form.context, child, form.context, DropReason::NotOperand, DropEffect::Removed});
+        return true;
+    });
+}
+
+bool compileFormHere(int32_t e, const Form& form) {
     const AnyHandler main = form.handler(slot::kMain);
     switch (form.pattern) {
         case Pattern::Constant:
@@ -660,6 +676,12 @@ bool compileForm(int32_t e, const Form& form) {
         default:
             return false;
     }
+}
+
+bool compileForm(int32_t e, const Form& form) {
+    if (!compileFormHere(e, form)) return false;
+    if (form.pattern != Pattern::Block && form.pattern != Pattern::Literal && hasChildren(e)) reportExtraChildren(e, form);
+    return true;
 }
 
 bool compileStatementHere(int32_t e) {

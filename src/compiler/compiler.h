@@ -28,6 +28,7 @@ enum class DropReason : uint8_t {
     NoValue,       // a variable or list without a value entry
     NotCallable,   // a call of no function, or of one without a result of the wanted type
     NotArgument,   // a child of a call that is none of the callee's parameters
+    NotOperand,    // a child that is neither an operand nor a parameter of its parent
     Incomplete,    // an operand or parameter it needs is missing
     TooDeep,       // nested deeper than the compiler's limit
 };

@@ -48,7 +48,11 @@ TEST(CompileCheck, EachDroppedElementIsNamedWithItsContextAndReason) {
          {at(0, 13) + "warning: num (id 16) does not compile where a text is wanted (it is a number); "
                       "so the statement console_out (id 577) is left out"}},
         {"f(3)", {at(0, 3) + "warning: num (id 16) is not a parameter of the called function (write NAME: VALUE); "
-                             "it passes nothing"}},
+                             "it is left out"}},
+        {"console_out(\"a\", t)", {at(0, 18) + "warning: 't' (text variable, id 51) is neither an operand nor a "
+                                               "parameter of console_out (id 577); it is left out"}},
+        {"fill_box(colour: 255, 5)", {at(0, 23) + "warning: num (id 16) is neither an operand nor a parameter of "
+                                                 "fill_box (id 318); it is left out"}},
         {"f(a: \"3\")", {at(0, 6) + "warning: text_const (id 64) does not compile where a number is wanted "
                                     "(it is a text); the default is used instead"}},
         {"none = 2", {at(0, 1) + "warning: 'none' (number variable, id 43) has no value (declare it with = VALUE); "
