@@ -2,6 +2,7 @@
 
 #include "audio/music_handlers.h"
 #include "dialogs/console.h"
+#include "dialogs/control_handlers.h"
 #include "engine/handlers.h"
 #include "files/file_handlers.h"
 #include "graphics/display.h"
@@ -23,6 +24,8 @@ void registerAllHandlers() {
     done = true;
     registerCoreTypeHandlers();
     dialogs::registerConsoleHandlers();
+    dialogs::registerControlHandlers();
+    dialogs::registerStandardDialogHandlers();
     files::registerFileHandlers();
     values::registerNumberHandlers();
     gfx::registerMediaHandlers();

@@ -98,6 +98,16 @@ bool applyValue(const std::string& name, const std::string& value, RunOptions& o
     } else if (name == "--screenshot-at-exit") {
         if (value.empty()) return error = "--screenshot-at-exit needs a FILE", false;
         o.screenshotAtExit = value;
+    } else if (name == "--dump-controls") {
+        Screenshot dump;
+        if (!parseScreenshot(value, dump)) return error = "--dump-controls needs TICK:FILE", false;
+        o.controlDumps.push_back(dump);
+    } else if (name == "--dump-controls-at-exit") {
+        if (value.empty()) return error = "--dump-controls-at-exit needs a FILE", false;
+        o.controlDumpAtExit = value;
+    } else if (name == "--dialog-log") {
+        if (value.empty()) return error = "--dialog-log needs a FILE", false;
+        o.dialogLog = value;
     } else if (name == "--max-ticks") {
         if (!parseCount(value, 0, kMaxTickOption, o.maxTicks)) return error = "--max-ticks needs a whole number", false;
     } else if (name == "--display-modes") {
@@ -121,7 +131,8 @@ bool applyValue(const std::string& name, const std::string& value, RunOptions& o
 bool takesValue(const std::string& name) {
     if (name == "--cd" || name == "--cd-tracks") return true;
     for (const char* n : {"--script", "--screenshot", "--screenshot-at-exit", "--max-ticks", "--display-modes",
-                          "--screen", "--backend", "--record-audio"}) {
+                          "--screen", "--backend", "--record-audio", "--dump-controls", "--dump-controls-at-exit",
+                          "--dialog-log"}) {
         if (name == n) return true;
     }
     return false;

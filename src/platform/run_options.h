@@ -24,6 +24,9 @@ struct RunOptions {
     std::string script;                   // event script file
     std::vector<Screenshot> screenshots;  // in the order given
     std::string screenshotAtExit;
+    std::vector<Screenshot> controlDumps;  // the window table as text at these ticks
+    std::string controlDumpAtExit;
+    std::string dialogLog;                 // headless: what each dialog showed and got
     int64_t maxTicks = kNoTickLimit;
     bool realClock = false;
     std::vector<DisplayMode> displayModes;  // what the display driver offers

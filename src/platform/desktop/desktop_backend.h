@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/backend.h"
+#include "platform/control_store.h"
 #include "platform/desktop/desktop_audio.h"
 #include "platform/desktop/desktop_cd.h"
 #include "platform/desktop/desktop_events.h"
@@ -25,6 +26,9 @@ public:
     MainWindow& window() override { return window_; }
     EventQueue& events() override { return events_; }
     InputDevices& input() override { return input_; }
+    // Controls are kept as state only until the desktop shows real widgets:
+    // the program's window table works, nothing of it is drawn.
+    Controls* controls() override { return &controls_; }
     WaveOutput* waveOutput() override { return &audio_.waveOutput(); }
     AudioDecoder* audioDecoder() override;
     PcmStream* musicStream() override { return &audio_.musicStream(); }
@@ -48,6 +52,7 @@ private:
     DesktopEvents events_;
     DesktopWindow window_{events_};
     DesktopInput input_{window_};
+    ControlStore controls_;
     SdlPcmStream soundDevice_, musicDevice_;
     AudioOutputs audio_;
     // A quarter of a second ahead covers a late tick.
