@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "compiler/fusion.h"
 #include "container/loader.h"
 #include "engine/handlers.h"
 #include "graphics/colour_handlers.h"
@@ -177,7 +178,18 @@ void walkBlockChildren(int32_t e, Context c, int32_t header, std::vector<int32_t
     });
 }
 
-bool compileBlock(int32_t e, Context c, Handler several, Handler single) {
+// Takes item i out of the array; the items after it move down by one.
+void removeItem(int32_t i) {
+    const int32_t n = items.count();
+    for (int32_t k = i; k + 1 < n; ++k) items[k] = items[k + 1];
+    items.takeBack(n - 1);
+    for (int32_t& call : callItems)
+        if (call > i) --call;
+}
+
+// fuseId: the element type whose two-operand form may fuse (-1: none);
+// fuseLogic: the block is a logic element over number operands.
+bool compileBlock(int32_t e, Context c, Handler several, Handler single, int fuseId = -1, bool fuseLogic = false) {
     const int32_t header = items.add(several, -1);
     std::vector<int32_t> starts;
     walkBlockChildren(e, c, header, starts);
@@ -190,6 +202,8 @@ bool compileBlock(int32_t e, Context c, Handler several, Handler single) {
         items[header].handler = &engine::hNoOp;
     } else if (items[header].a == 0) {
         items[header].handler = single;
+    } else if (fuseId >= 0 && starts.size() == 2 && c == Context::Number) {
+        fuseTwoOperands(header, starts[1], fuseId, fuseLogic, &removeItem);
     }
     return true;
 }
@@ -298,7 +312,10 @@ bool compileAssignment(int32_t e, int kind) {
     if (!resolveVariable(e, kind, v)) return fail(e, Context::Command, DropReason::NoValue);
     const Handler h = engine::typeHandlers[kind].assign[v.form];
     if (!h.any) return fail(e, Context::Command, DropReason::Unsupported);
-    return compileOperand(e, h, v.a, v.b, contextOfKind(kind));
+    const int32_t start = items.count();
+    if (!compileOperand(e, h, v.a, v.b, contextOfKind(kind))) return false;
+    if (kind == 0) fuseUpdate(start, v.form, &removeItem);
+    return true;
 }
 
 // The list a declaration belongs to: record index (global) or ordinal
@@ -486,6 +503,7 @@ bool compileCall(int32_t e, int32_t result) {
         return fail(e, c, DropReason::Unsupported);
     }
     if (e >= 0) reportNonArguments(e, definition, c);
+    fuseCall(call, totals);
     callItems.push_back(call);
     return true;
 }
@@ -640,7 +658,11 @@ bool compileFormHere(int32_t e, const Form& form) {
             items.add(Handler(main));
             return true;
         case Pattern::Operand: {
-            if (main && compileOperand(e, Handler(main), 0, -1, contextOf(form.operand))) return true;
+            const int32_t start = items.count();
+            if (main && compileOperand(e, Handler(main), 0, -1, contextOf(form.operand))) {
+                if (form.context == Context::Number) fuseStep(start, typeOf(e));
+                return true;
+            }
             if (main && form.operandOptional && form.operandHasDefault) {
                 const int32_t start = items.add(Handler(main));
                 if (addDefault(contextOf(form.operand), form.operandDefault)) {
@@ -669,7 +691,9 @@ bool compileFormHere(int32_t e, const Form& form) {
         case Pattern::Block: {
             const AnyHandler one = form.handler(slot::kOne);
             if (!main || !one) return false;
-            return compileBlock(e, contextOf(form.operand), Handler(main), Handler(one));
+            const bool fusable = form.context == Context::Number || form.context == Context::Logic;
+            return compileBlock(e, contextOf(form.operand), Handler(main), Handler(one), fusable ? typeOf(e) : -1,
+                                form.context == Context::Logic);
         }
         case Pattern::Variable:
             return compileSpriteProperty(e, form);
