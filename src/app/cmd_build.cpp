@@ -23,8 +23,7 @@ const Command kBuild{"build", "build [--rel] [--embed] [--werror] SOURCE -o OUT"
                      "  --embed      write a stand-alone executable: a copy of the kesto-runtime\n"
                      "               beside this tool, carrying the program\n"
                      "  --rel        write a \"REL\" container, its texts scrambled\n"
-                     "  --werror     fail (exit 1, nothing written) when the compiler would\n"
-                     "               leave out elements: the warnings become errors\n"};
+                     "  --werror     treat warnings about dropped elements as errors\n"};
 KESTO_COMMAND(kBuild);
 
 std::filesystem::path runtimeBesideTool() {
@@ -39,11 +38,11 @@ int runBuild(const std::vector<std::string>& args) {
     for (std::size_t i = 1; i < args.size(); ++i) {
         if (args[i] == "--rel") rel = true;
         else if (args[i] == "--embed") embed = true;
-        else if (args[i] == "--werror") werror = true;
         else if (args[i] == "-o") {
             if (i + 1 >= args.size()) return usageError(kBuild, "-o needs a FILE");
             out = args[++i];
         }
+        else if (args[i] == "--werror") werror = true;
         else if (!args[i].empty() && args[i][0] == '-') return usageError(kBuild, "unknown option '" + args[i] + "'");
         else if (source.empty()) source = args[i];
         else return usageError(kBuild, "unexpected argument '" + args[i] + "'");

@@ -44,8 +44,7 @@ const Command kRun{"run",
                    "  --screen WxH          the size of the screen\n"
                    "  --record-audio FILE   write every sound buffer the device got as a WAV file\n"
                    "  --no-audio-device     run as on a machine without a sound device\n"
-                   "  --werror              a .kes source: fail (exit 1) instead of running when\n"
-                   "                        the compiler would leave out elements\n"
+                   "  --werror              a .kes source: treat warnings about dropped elements as errors\n"
                    "  -- ARGS               the rest is the program's own command line\n"};
 KESTO_COMMAND(kRun);
 

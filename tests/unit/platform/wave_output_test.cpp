@@ -141,6 +141,32 @@ INSTANTIATE_TEST_SUITE_P(Adpcm, Decoding,
                          ::testing::Values(Codec{SF_FORMAT_IMA_ADPCM, 1, 5000}, Codec{SF_FORMAT_IMA_ADPCM, 2, 3001},
                                            Codec{SF_FORMAT_MS_ADPCM, 1, 4444}, Codec{SF_FORMAT_MS_ADPCM, 2, 2000}));
 
+TEST(Mpeg, LayerThreeDecodesThroughMpg123) {
+    const std::string path = ::testing::TempDir() + "kesto_layer3.mp3";
+    SF_INFO info{};
+    info.samplerate = 22050;
+    info.channels = 1;
+    info.format = SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III;
+    SNDFILE* f = sf_open(path.c_str(), SFM_WRITE, &info);
+    ASSERT_NE(f, nullptr) << sf_strerror(nullptr);
+    const std::vector<int16_t> original = sine(22050, 1);
+    sf_writef_short(f, original.data(), 22050);
+    sf_close(f);
+    std::ifstream in(path, std::ios::binary);
+    const std::vector<uint8_t> mp3{std::istreambuf_iterator<char>(in), {}};
+    ASSERT_GT(mp3.size(), 100u);
+    // The MPEG layer 3 wave format: id 1, flags 2, block size, frames per
+    // block 1, codec delay.
+    WaveFormat format{85, 1, 22050, 2000, 1, 0, {1, 0, 2, 0, 0, 0, 0x68, 0x00, 1, 0, 0x71, 0x05}};
+    EXPECT_TRUE(sndfileDecoder().canDecode(format));
+    PcmSound pcm;
+    ASSERT_TRUE(sndfileDecoder().decode(format, mp3.data(), uint32_t(mp3.size()), pcm));
+    EXPECT_EQ(pcm.rate, 22050u);
+    EXPECT_EQ(pcm.channels, 1);
+    // A second of sound, give or take the encoder's padding and delay.
+    EXPECT_NEAR(double(pcm.samples.size()), 22050.0, 2400.0);
+}
+
 TEST(ShortLastBlock, GivesTheSamplesItsBytesHold) {
     const auto wav = testing::encodeWav(sine(3000, 1), 1, 22050, SF_FORMAT_IMA_ADPCM,
                                         ::testing::TempDir() + "kesto_short.wav");
