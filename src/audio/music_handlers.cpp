@@ -1,11 +1,11 @@
-// Handlers of the music and CD elements, and the player's hooks into the
-// timer tick, the main window's notifications and the end of the run.
+// Handlers of the music and CD elements, and the players' hooks into the
+// timer tick and the end of the run. The sequencer's end notification is
+// taken in the music step of the tick (see Sequencer::service).
 #include "audio/cd_player.h"
 #include "audio/music_handlers.h"
 #include "audio/music_player.h"
 #include "compiler/catalogue.h"
 #include "engine/operands.h"
-#include "graphics/display.h"
 #include "graphics/redraw.h"
 #include "host/exit.h"
 
@@ -84,8 +84,6 @@ bool cdEjectedTest() {
     return !gCd.discInfoValid;
 }
 
-void musicNotification(const platform::Event& e) { musicNotified(e.code); }
-
 void attachMusic() {
     using compiler::attachHandler;
     constexpr Context C = Context::Command, N = Context::Number, L = Context::Logic, M = Context::Music;
@@ -133,7 +131,6 @@ void registerMusicPlayerHandlers() {
     attachCd();
     gfx::tickHooks.music = &musicTick;
     gfx::tickHooks.cdAudio = &cdTick;
-    gfx::displayHooks.musicNotify = &musicNotification;
     host::addExitHook(host::ExitPhase::BeforeMemory, &closeMusic);
 }
 

@@ -3,8 +3,8 @@
 
 namespace kesto::audio {
 
-// Attaches the handlers; the players join the timer tick, the main
-// window's notifications and the end of the run.
+// Attaches the handlers; the players join the timer tick and the end of
+// the run.
 void registerMusicPlayerHandlers();
 
 }  // namespace kesto::audio

@@ -96,7 +96,6 @@ struct DisplayHooks {
     bool (*mainWindowCurrent)() = nullptr;  // the current window is the main window (null: yes)
     void (*focusGained)() = nullptr;        // clear the key state and re-read the lock keys
     void (*dispatchOther)(const platform::Event& event) = nullptr;  // events of other windows
-    void (*musicNotify)(const platform::Event& event) = nullptr;    // the sequencer's notification
 };
 extern DisplayHooks displayHooks;
 bool dialogModeOn();

@@ -242,9 +242,6 @@ bool handleMainWindowEvent(const platform::Event& e) {
             if (displayHooks.focusGained) displayHooks.focusGained();
             return true;
         case K::Activate: return true;
-        case K::MusicNotify:
-            if (displayHooks.musicNotify) displayHooks.musicNotify(e);
-            return true;
         case K::DisplayChanged:
             if (!gDisplay.fullScreen && attachedWindow()) readScreenMetrics();
             return true;

@@ -59,6 +59,10 @@ private:
     size_t pos_ = 0;
 };
 
+// Far beyond any song (a long orchestral file has some 100 000); a file
+// from outside with more is refused rather than allowed to take gigabytes.
+constexpr size_t kMaxEvents = size_t(1) << 22;
+
 struct TimedEvent {
     uint64_t tick;
     MidiEvent event;
@@ -161,6 +165,7 @@ struct TrackReader {
                 running = status;
             }
             if (!ok) return error = "damaged event", false;
+            if (events.size() > kMaxEvents) return error = "too many events", false;
             if (end) break;
         }
         return true;

@@ -495,6 +495,8 @@ def check_sound(kesto, xsend, tmp):
     print("ok: sound: without a device the program goes on silently")
 
 
+CHECKS = {"cursor": check_cursor, "text": check_text, "frames": check_frames, "zoom": check_zoom, "input": check_input,
+          "close": check_close, "snap": check_snap, "fullscreen": check_fullscreen, "sound": check_sound}
 
 
 CHECKS = {"cursor": check_cursor, "text": check_text, "frames": check_frames, "zoom": check_zoom, "input": check_input,
