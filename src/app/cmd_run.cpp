@@ -51,7 +51,7 @@ KESTO_COMMAND(kRun);
 // A source is compiled once, by the run itself; its drops are told when the
 // compile is done, before the program starts.
 struct SourceCheck {
-    std::string file;
+    std::string file, text;
     bool werror = false;
     std::optional<kasm::DropReporter> reporter;
 };
@@ -59,7 +59,7 @@ SourceCheck sourceCheck;
 
 void reportSourceDrops() {
     const kasm::CompileReport& report = sourceCheck.reporter->report();
-    std::fputs(kasm::formatCompileReport(report, sourceCheck.file, "").c_str(), stderr);
+    std::fputs(kasm::formatCompileReport(report, sourceCheck.file, sourceCheck.text).c_str(), stderr);
     compiler::setDropSink({});
     if (!report.errors.empty()) host::exitRuntime(kExitSourceErrors);
     if (sourceCheck.werror && !report.warnings.empty()) {
@@ -138,6 +138,7 @@ int loadForRun(const std::string& file, container::ProgramFile& program, RunOpti
             return kExitSourceErrors;
         }
         sourceCheck.file = file;
+        sourceCheck.text = std::move(text);
         sourceCheck.reporter.emplace(std::move(assembled.programPositions));
         compiler::setDropSink([](const compiler::Drop& d) { (*sourceCheck.reporter)(d); });
         options.afterCompile = &reportSourceDrops;
