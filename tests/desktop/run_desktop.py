@@ -499,6 +499,10 @@ CHECKS = {"cursor": check_cursor, "text": check_text, "frames": check_frames, "z
           "close": check_close, "snap": check_snap, "fullscreen": check_fullscreen, "sound": check_sound}
 
 
+CHECKS = {"cursor": check_cursor, "text": check_text, "frames": check_frames, "zoom": check_zoom, "input": check_input,
+          "close": check_close, "snap": check_snap, "fullscreen": check_fullscreen, "sound": check_sound}
+
+
 def main():
     if len(sys.argv) != 4 or sys.argv[1] not in CHECKS:
         print(__doc__)
