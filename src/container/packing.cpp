@@ -294,7 +294,15 @@ XcdStep unpackXcdMatch(BitReader& in, uint8_t* dst, std::size_t dstSize, std::si
     std::size_t d = h * 256 + low;
     if (d > pos) return XcdStep::Stop;
     std::size_t count = std::min<std::size_t>(n, dstSize - pos);
-    for (std::size_t i = 0; i < count; ++i, ++pos) dst[pos] = dst[pos - d];
+    uint8_t* out = dst + pos;
+    if (d == 1) {
+        std::memset(out, out[-1], count);
+    } else if (d >= count) {
+        std::memcpy(out, out - d, count);
+    } else {
+        for (std::size_t i = 0; i < count; ++i) out[i] = out[i - d];  // d = 0 leaves the bytes as they are
+    }
+    pos += count;
     return XcdStep::Continue;
 }
 
