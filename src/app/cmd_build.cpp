@@ -1,23 +1,27 @@
 // `kesto build SOURCE -o OUT [--rel]` and `kesto build --embed SOURCE -o
 // PROGRAM`: assembles a program source into a container, or into a
 // stand-alone executable made from the kesto-runtime beside this tool.
-#include <unistd.h>
-
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "asm/assembler.h"
 #include "cli.h"
 #include "container/embed.h"
+#include "host/atomic_file.h"
 
 namespace kesto::app {
 namespace {
 
 int runBuild(const std::vector<std::string>& args);
 const Command kBuild{"build", "build [--rel] [--embed] SOURCE -o OUT",
-                     "assemble a .kes source into a container (or an executable with --embed)", runBuild};
+                     "assemble a .kes source into a container (or an executable with --embed)", runBuild,
+                     "Assets (PNG, WAV, MIDI, map files) are read relative to SOURCE. OUT is\n"
+                     "written whole or not at all: a failed build leaves it as it was.\n"
+                     "\n"
+                     "  -o OUT       the container (.kesprg) or executable to write\n"
+                     "  --embed      write a stand-alone executable: a copy of the kesto-runtime\n"
+                     "               beside this tool, carrying the program\n"
+                     "  --rel        write a \"REL\" container, its texts scrambled\n"};
 KESTO_COMMAND(kBuild);
 
 std::filesystem::path runtimeBesideTool() {
@@ -26,19 +30,16 @@ std::filesystem::path runtimeBesideTool() {
     return ec ? std::filesystem::path("kesto-runtime") : self.parent_path() / "kesto-runtime";
 }
 
-bool writeFile(const std::string& path, const std::vector<uint8_t>& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    return static_cast<bool>(out.flush());
-}
-
 int runBuild(const std::vector<std::string>& args) {
     std::string source, out;
     bool rel = false, embed = false;
     for (std::size_t i = 1; i < args.size(); ++i) {
         if (args[i] == "--rel") rel = true;
         else if (args[i] == "--embed") embed = true;
-        else if (args[i] == "-o" && i + 1 < args.size()) out = args[++i];
+        else if (args[i] == "-o") {
+            if (i + 1 >= args.size()) return usageError(kBuild, "-o needs a FILE");
+            out = args[++i];
+        }
         else if (!args[i].empty() && args[i][0] == '-') return usageError(kBuild, "unknown option '" + args[i] + "'");
         else if (source.empty()) source = args[i];
         else return usageError(kBuild, "unexpected argument '" + args[i] + "'");
@@ -46,31 +47,19 @@ int runBuild(const std::vector<std::string>& args) {
     if (source.empty()) return usageError(kBuild, "build needs a SOURCE");
     if (out.empty()) return usageError(kBuild, "build needs -o OUT");
 
-    std::ifstream in(source, std::ios::binary);
-    if (!in) return fail(kExitUnreadable, source + ": cannot read the file");
-    std::ostringstream text;
-    text << in.rdbuf();
+    std::string text, error;
+    if (!readInputFile(source, text, error)) return fail(kExitUnreadable, error);
     kasm::AssembleOptions options;
     options.rel = rel;
-    kasm::AssembleResult r = kasm::assembleSource(text.str(), source, options);
+    kasm::AssembleResult r = kasm::assembleSource(text, source, options);
     if (!r.ok()) {
-        std::fputs(kasm::formatErrors(r, source, text.str()).c_str(), stderr);
-        return kExitUsage;
+        std::fputs(kasm::formatErrors(r, source, text).c_str(), stderr);
+        return kExitSourceErrors;
     }
-    if (embed) {
-        std::string error;
-        if (!container::embedContainerFile(runtimeBesideTool().string(), r.container, out, error))
-            return fail(kExitUnreadable, error);
-        std::filesystem::permissions(out, std::filesystem::perms::owner_exec | std::filesystem::perms::group_exec |
-                                              std::filesystem::perms::others_exec,
-                                     std::filesystem::perm_options::add);
-        return kExitOk;
-    }
-    if (!writeFile(out, r.container)) {
-        std::filesystem::remove(out);
-        return fail(kExitUnreadable, out + ": cannot write the file");
-    }
-    return kExitOk;
+    // Both write beside OUT and rename: a failure leaves OUT as it was.
+    const bool written = embed ? container::embedContainerFile(runtimeBesideTool().string(), r.container, out, error)
+                               : host::writeFileAtomically(out, r.container, error);
+    return written ? kExitOk : fail(kExitUnreadable, error);
 }
 
 }  // namespace

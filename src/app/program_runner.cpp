@@ -2,6 +2,8 @@
 
 #include "compiler/compiler.h"
 #include "container/loader.h"
+#include "dialogs/control_dump.h"
+#include "dialogs/window_table.h"
 #include "engine/registry.h"
 #include "engine/run.h"
 #include "graphics/colour_tables.h"
@@ -38,6 +40,8 @@ void buildPalette() {
 
 void createMainWindow() {
     if (!gfx::openMainWindow()) host::exitRuntime(host::kExitMainWindow);
+    dialogs::openWindowTable();
+    platform::setControlsDumper(&dialogs::dumpWindowTable);
 }
 
 void mainRun() {

@@ -7,6 +7,7 @@
 // every other item is written as `item SECTION #k = ...` at the end.
 #include "asm/disassembler.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 #include <map>
@@ -37,6 +38,7 @@ struct Forest {
     std::vector<int32_t> top;
     std::vector<uint32_t> derivedLinks;  // tree bits as the assembler would set them
     std::vector<std::string> label;
+    int32_t depth = 0;  // of the most deeply nested record; 0 for top-level ones
 };
 
 // The loader's tree pass: bit 0 opens a parent, a cleared bit 1 closes it.
@@ -48,6 +50,7 @@ void buildTree(Forest& f) {
     std::vector<int32_t> open;
     std::vector<bool> sibling;  // per depth: the element there has a following sibling
     for (int32_t i = 0; i < n; ++i) {
+        f.depth = std::max(f.depth, static_cast<int32_t>(open.size()));
         int32_t p = open.empty() ? -1 : open.back();
         f.parent[i] = p;
         (p < 0 ? f.top : f.children[p]).push_back(i);
@@ -88,18 +91,19 @@ std::string hexByte(uint8_t b) {
 std::string stringLiteral(std::string_view bytes, uint32_t codePageNumber) {
     const CodePage& cp = codePage(codePageNumber);
     std::string out = "\"";
+    // An escape stands for a character, which the code page turns into a
+    // byte; where the byte is not that character, it is written \xNN.
     for (char ch : bytes) {
         auto b = static_cast<uint8_t>(ch);
-        if (b == '"') out += "\\\"";
-        else if (b == '\\') out += "\\\\";
-        else if (b == '\n') out += "\\n";
-        else if (b == '\r') out += "\\r";
-        else if (b == '\t') out += "\\t";
-        else {
-            auto u = cp.decode(b);
-            bool printable = u && *u >= 0x20 && *u != 0x7F && !(*u >= 0x80 && *u < 0xA0) && cp.encode(*u) == b;
-            out += printable ? host::utf8Of(*u) : "\\x" + hexByte(b);
-        }
+        auto u = cp.decode(b);
+        if (!u || cp.encode(*u) != b) out += "\\x" + hexByte(b);
+        else if (*u == '"') out += "\\\"";
+        else if (*u == '\\') out += "\\\\";
+        else if (*u == '\n') out += "\\n";
+        else if (*u == '\r') out += "\\r";
+        else if (*u == '\t') out += "\\t";
+        else if (*u >= 0x20 && *u != 0x7F && !(*u >= 0x80 && *u < 0xA0)) out += host::utf8Of(*u);
+        else out += "\\x" + hexByte(b);
     }
     return out + "\"";
 }
@@ -121,9 +125,17 @@ class Disassembler {
 public:
     explicit Disassembler(const ContainerView& v) : v_(v) {}
 
-    std::string run() {
+    // A record at depth d is read back at parser depth d + 1 at most.
+    bool tooDeep() {
         readForests();
+        for (const Forest& f : f_)
+            if (f.depth >= kMaxNesting) return true;
+        return false;
+    }
+
+    std::string run() {
         readItemRanges();
+        pieces_ = plan();
         assignGlobalLabels();
         std::string body = topLevel();
         std::string out = header();
@@ -141,6 +153,11 @@ private:
     std::vector<std::pair<uint32_t, uint32_t>> itemRange_[16];       // offset, size of each item
     int64_t last_[16];
     std::vector<bool> inlined_[16];
+    struct Piece {
+        enum Kind { Global, Func, Local, Program } kind;
+        int32_t g = -1, l = -1, p = -1;
+    };
+    std::vector<Piece> pieces_;  // decided before labels: only functions written as `func` get one
 
     Forest& forest(int s) { return f_[s - kGlobal]; }
 
@@ -161,17 +178,39 @@ private:
     }
 
     // Stored bytes of every item of the media sections, so that they are
-    // written back unchanged: each item runs to the start of the next.
+    // written back unchanged: each item runs to the start of the next, the
+    // last to its own end (bytes the section leaves unused are not kept).
     void readItemRanges() {
         for (int s = kIcons; s <= kPalette; ++s) {
             auto sec = static_cast<Section>(s);
             const auto& info = v_.section(sec);
+            const uint32_t n = v_.count(sec);
             std::vector<uint32_t> starts;
-            for (uint32_t k = 0; k < info.count; ++k) starts.push_back(itemStart(s, k, info.offset));
-            for (uint32_t k = 0; k < info.count; ++k) {
-                uint32_t end = k + 1 < info.count ? starts[k + 1] : info.offset + info.size;
+            for (uint32_t k = 0; k < n; ++k) starts.push_back(itemStart(s, k, info.offset));
+            for (uint32_t k = 0; k < n; ++k) {
+                uint32_t end = k + 1 < n ? starts[k + 1] : itemEnd(s, k, info.offset);
                 itemRange_[s].push_back({starts[k], end - starts[k]});
             }
+        }
+    }
+
+    uint32_t itemEnd(int s, uint32_t k, uint32_t sectionOffset) const {
+        auto endOf = [](container::ByteRange r) { return r.offset + r.size; };
+        switch (s) {
+            case kIcons: return endOf(v_.icon(k).packed);
+            case kMaps: {
+                const auto& m = v_.map(k);
+                return m.cellsOffset + static_cast<uint32_t>(uint64_t(m.width) * m.height * container::kMapCellSize);
+            }
+            case kPictures: return endOf(v_.picture(k).image.packed);
+            case kSprites: {
+                const auto& sp = v_.sprite(k);
+                if (sp.phaseCount == 0) return sp.headerOffset + container::kSpriteHeaderSize;
+                return endOf(v_.spritePhase(k, sp.phaseCount - 1).packed);
+            }
+            case kSounds: return endOf(v_.sound(k).data);
+            case kMusic: return endOf(v_.music(k));
+            default: return sectionOffset + 4 * (k + 1);
         }
     }
 
@@ -219,11 +258,17 @@ private:
         for (int32_t c : f.children[i]) labelSubtree(f, c, prefix, taken);
     }
 
+    // A function declaration written in raw form defines no name, so calls
+    // of it stay raw too.
     void assignGlobalLabels() {
         Forest& g = forest(kGlobal);
+        std::set<int32_t> written;
+        for (const auto& pc : pieces_)
+            if (pc.kind == Piece::Func) written.insert(pc.g);
         std::set<std::string> taken;
         for (int32_t i = 0; i < static_cast<int32_t>(g.recs.size()); ++i) {
-            if (isDeclType(g.recs[i].typeId) || isFuncDecl(i)) g.label[i] = pickLabel(g.recs[i], isFuncDecl(i) ? 'f' : 'g', i, taken);
+            const bool func = written.count(i) > 0;
+            if (isDeclType(g.recs[i].typeId) || func) g.label[i] = pickLabel(g.recs[i], func ? 'f' : 'g', i, taken);
         }
         globalNames_ = taken;
     }
@@ -360,6 +405,7 @@ private:
         int forest = kProgram;
         const std::map<int32_t, std::string>* locals = nullptr;  // LOCAL index -> label of the function
         int depth = 0;
+        bool afterOpenIf = false;  // the element follows an if written without else
     };
 
     std::string indent(int depth) const { return std::string(4 * depth, ' '); }
@@ -381,7 +427,10 @@ private:
         out += "\n";
         Ctx inner = c;
         inner.depth = c.depth + 1;
-        for (std::size_t k = from; k < kids.size(); ++k) out += indent(inner.depth) + element(f, kids[k], inner) + "\n";
+        for (std::size_t k = from; k < kids.size(); ++k) {
+            inner.afterOpenIf = k > from && opensIf(f, kids[k - 1], inner);
+            out += indent(inner.depth) + element(f, kids[k], inner) + "\n";
+        }
         return out + indent(c.depth) + "}";
     }
 
@@ -432,8 +481,11 @@ private:
         return out + (braces ? " " + block(f, kids, 0, c) : args(f, i, c));
     }
 
-    std::string element(const Forest& f, int32_t i, const Ctx& c) {
+    std::string element(const Forest& f, int32_t i, const Ctx& at) {
         const ElementRecord& r = f.recs[i];
+        const bool readAsElse = r.typeId == types::kElse && at.afterOpenIf;
+        Ctx c = at;
+        c.afterOpenIf = false;  // holds for this element only, not for its children
         if (c.forest != kProgram) {
             if (auto s = declaration(f, i, c)) return *s;
         } else {
@@ -441,7 +493,7 @@ private:
             if (auto s = variableUse(f, i, c)) return *s;
         }
         if (auto s = literal(f, i, c)) return *s;
-        return generic(f, i, c, head(r.typeId), Expect{});
+        return generic(f, i, c, readAsElse ? "@" + std::to_string(r.typeId) : head(r.typeId), Expect{});
     }
 
     // ---- literals ----
@@ -480,13 +532,27 @@ private:
         return f.recs[i].typeId == type && plain(f, i) && (!oneChild || f.children[i].size() == 1);
     }
 
+    // An if that is written `if (C) { ... }`, with `else { ... }` when it
+    // has an else part.
+    bool ifSugar(const Forest& f, int32_t i) const {
+        const auto& k = f.children[i];
+        return f.recs[i].typeId == types::kIf && (k.size() == 2 || k.size() == 3) &&
+               paramChild(f, k[0], types::kIfCond, true) && paramChild(f, k[1], types::kThen, false) &&
+               (k.size() == 2 || paramChild(f, k[2], types::kElse, false));
+    }
+
+    // The parser takes an `else` right after an if without one as that
+    // if's else part, so a stand-alone else element there is written @5.
+    bool opensIf(const Forest& f, int32_t i, const Ctx& c) const {
+        return c.forest == kProgram && ifSugar(f, i) && f.children[i].size() == 2;
+    }
+
     std::optional<std::string> statementSugar(const Forest& f, int32_t i, const Ctx& c) {
         const ElementRecord& r = f.recs[i];
         const auto& k = f.children[i];
         switch (r.typeId) {
             case types::kIf:
-                if ((k.size() == 2 || k.size() == 3) && paramChild(f, k[0], types::kIfCond, true) &&
-                    paramChild(f, k[1], types::kThen, false) && (k.size() == 2 || paramChild(f, k[2], types::kElse, false))) {
+                if (ifSugar(f, i)) {
                     std::string out = "if" + joinAttrs(attrList(f, i, Expect{})) + " (" + element(f, f.children[k[0]][0], c) + ") " +
                                       block(f, f.children[k[1]], 0, c);
                     if (k.size() == 3) out += " else " + block(f, f.children[k[2]], 0, c);
@@ -654,7 +720,7 @@ private:
             out += "\n";
         }
         out += languages();
-        for (uint32_t k = 0; k < v_.count(Section::Import); ++k) {
+        for (uint32_t k = 0; k < v_.importCount(); ++k) {
             auto id = v_.importName(k);
             std::string s(id.begin(), id.end());
             out += "import " + stringLiteral(s, 0) + "\n";
@@ -682,11 +748,6 @@ private:
     // Which GLOBAL declarations are written as functions, decided before
     // anything is printed so that calls of later functions find the
     // parameter names of their callee.
-    struct Piece {
-        enum Kind { Global, Func, Local, Program } kind;
-        int32_t g = -1, l = -1, p = -1;
-    };
-
     std::vector<Piece> plan() const {
         std::vector<Piece> out;
         const Forest& l = f_[1];
@@ -710,7 +771,7 @@ private:
     }
 
     std::string topLevel() {
-        auto pieces = plan();
+        const auto& pieces = pieces_;
         Forest& l = forest(kLocal);
         for (const auto& pc : pieces) {
             if (pc.kind != Piece::Func) continue;
@@ -825,7 +886,11 @@ private:
         pc.forest = kProgram;
         pc.locals = &labels;
         pc.depth = 1;
-        for (int32_t s : p.children[pi]) out += indent(1) + element(p, s, pc) + "\n";
+        const auto& body = p.children[pi];
+        for (std::size_t k = 0; k < body.size(); ++k) {
+            pc.afterOpenIf = k > 0 && opensIf(p, body[k - 1], pc);
+            out += indent(1) + element(p, body[k], pc) + "\n";
+        }
         return out + "}\n";
     }
 
@@ -853,6 +918,10 @@ bool disassemble(std::span<const uint8_t> container, std::string& source, std::s
     ContainerView view;
     if (!view.parse(container, error)) return false;
     Disassembler d(view);
+    if (d.tooDeep()) {
+        error = "elements nested deeper than " + std::to_string(kMaxNesting) + " levels cannot be written as source";
+        return false;
+    }
     source = d.run();
     return true;
 }

@@ -8,7 +8,8 @@
 
 namespace kesto::kasm {
 
-// The container must be valid (it is validated here); on failure returns
+// The container must be valid (it is validated here) and its elements
+// nested no deeper than the parser reads (kMaxNesting); on failure returns
 // false with a one-line reason in error.
 bool disassemble(std::span<const uint8_t> container, std::string& source, std::string& error);
 

@@ -68,8 +68,6 @@ private:
     std::size_t i_ = 0;
     int depth_ = 0;
 
-    static constexpr int kMaxDepth = 400;  // deeper nesting is refused, not a stack overflow
-
     bool ok() const { return !diags_.any(); }
     const Token& peek(std::size_t k = 0) const {
         std::size_t j = i_ + k;
@@ -479,7 +477,7 @@ private:
 
     std::optional<Node> node(Ctx ctx) {
         DepthGuard guard(depth_);
-        if (depth_ > kMaxDepth) {
+        if (depth_ > kMaxNesting) {
             error(peek(), "nesting too deep");
             return std::nullopt;
         }

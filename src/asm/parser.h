@@ -8,6 +8,10 @@
 
 namespace kesto::kasm {
 
+// Elements nested deeper than this are refused: an error, not a stack
+// overflow. The disassembler refuses containers it could not write within it.
+inline constexpr int kMaxNesting = 400;
+
 // Parses a whole source. On errors the result is partial and diags holds
 // the first error (parsing stops there).
 SourceFile parseSource(std::string_view source, Diagnostics& diags);

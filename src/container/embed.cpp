@@ -3,17 +3,15 @@
 // The old section-name table stays where it was but is no longer referenced.
 #include "container/embed.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cstring>
-#include <fstream>
 
 #include "container/elf_layout.h"
 #include "container/executable.h"
 #include "container/format.h"
 #include "container/locator.h"
 #include "container/program_file.h"
+#include "host/atomic_file.h"
 
 namespace kesto::container {
 
@@ -133,12 +131,7 @@ bool embedContainerFile(const std::string& runtimePath, std::span<const uint8_t>
     if (!readWholeFile(runtimePath, runtime, error)) return false;
     std::vector<uint8_t> program;
     if (!embedContainer(runtime, container, program, error)) return fail(error, runtimePath + ": " + error);
-    std::ofstream f(outPath, std::ios::binary | std::ios::trunc);
-    f.write(reinterpret_cast<const char*>(program.data()), static_cast<std::streamsize>(program.size()));
-    f.close();
-    if (!f) return fail(error, outPath + ": cannot write the file");
-    ::chmod(outPath.c_str(), 0755);
-    return true;
+    return host::writeFileAtomically(outPath, program, error, 0777);
 }
 
 }  // namespace kesto::container

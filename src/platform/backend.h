@@ -36,6 +36,9 @@ public:
     virtual Dialogs* dialogs() { return nullptr; }
     virtual WaveOutput* waveOutput() { return nullptr; }
     virtual AudioDecoder* audioDecoder() { return nullptr; }
+    // The stream music is rendered into, played beside the wave output's
+    // (see wave_output.h).
+    virtual PcmStream* musicStream() { return nullptr; }
     virtual Sequencer* sequencer() { return nullptr; }
     virtual CdAudio* cdAudio() { return nullptr; }
 

@@ -13,6 +13,7 @@
 
 #include "asm/assembler.h"
 #include "asm/disassembler.h"
+#include "asm/parser.h"
 #include "container/writer.h"
 
 namespace kesto::kasm {
@@ -114,10 +115,12 @@ const OddCase kOddCases[] = {
          b.addTextBlock(0, 437);
          b.addTextBlock(5, 1250);
          b.addTextBlock(5, 1251);  // a second block of the same language
+         b.addTextBlock(7, 67110116);  // no such code page: only printable ASCII is a character
          uint32_t k = b.addText(0, std::string("a\x81\"\\\n\t\x7f\x9d\xe9", 9));
          b.setText(1, k, "\x80\xff");
          b.setText(2, k, "\x8a\xe8");
          b.setText(3, k, "\xc0");
+         b.setText(4, k, "\"\\\n\r\t~\x80");
          b.addText();
          ElementRecord r = rec(51);
          r.dataSection = 7;
@@ -239,6 +242,53 @@ const OddCase kOddCases[] = {
          b.addTextBlock(9, 1252);
          b.addText(0, "index name");
      }},
+    {"a stand-alone else right after an if without one, in a body and in a block",
+     [](ContainerBuilder& b) {
+         ElementRecord main = rec(47);
+         main.dataSection = 3;
+         main.dataIndex = 0;
+         b.addElement(Section::Global, main);
+         ElementRecord local = rec(47);
+         local.dataSection = 4;
+         local.dataIndex = 0;
+         b.addElement(Section::Local, local);
+         b.addElement(Section::Program, rec(47, 1));
+         b.addElement(Section::Program, rec(2, 1 | 2));  // if (true) { } without else
+         b.addElement(Section::Program, rec(3, 1 | 2));
+         b.addElement(Section::Program, rec(65));
+         b.addElement(Section::Program, rec(4));
+         b.addElement(Section::Program, rec(5, 1 | 2));  // else { break }: its own statement
+         b.addElement(Section::Program, rec(9));
+         b.addElement(Section::Program, rec(1, 1));  // group { if (true) { } else-element }: the same in a block
+         b.addElement(Section::Program, rec(2, 1 | 2));
+         b.addElement(Section::Program, rec(3, 1 | 2));
+         b.addElement(Section::Program, rec(65));
+         b.addElement(Section::Program, rec(4));
+         b.addElement(Section::Program, rec(5));
+     }},
+    {"a call of a function that is declared only in raw form",
+     [](ContainerBuilder& b) {
+         ElementRecord main = rec(47, 2);
+         main.dataSection = 3;
+         main.dataIndex = 0;
+         b.addElement(Section::Global, main);
+         ElementRecord raw = rec(47);
+         raw.dataSection = 3;
+         raw.dataIndex = 7;  // no such local definition: not written as `func`
+         raw.nameIndex = 0;
+         b.addElement(Section::Global, raw);
+         b.addTextBlock(9, 1252);
+         b.addText(0, "helper");
+         ElementRecord local = rec(47);
+         local.dataSection = 4;
+         local.dataIndex = 0;
+         b.addElement(Section::Local, local);
+         b.addElement(Section::Program, rec(47, 1));
+         ElementRecord call = rec(47);
+         call.refSection = 2;
+         call.refIndex = 1;
+         b.addElement(Section::Program, call);
+     }},
 };
 
 TEST(SourceRoundTrip, OddContainersComeBackByteForByte) {
@@ -252,11 +302,30 @@ TEST(SourceRoundTrip, OddContainersComeBackByteForByte) {
     }
 }
 
+// A chain of `not` elements below one PROGRAM root; the deepest record
+// lies at depth `depth`.
+std::vector<uint8_t> nestedChain(int depth) {
+    ContainerBuilder b;
+    for (int d = 0; d < depth; ++d) b.addElement(Section::Program, rec(d == 0 ? 1 : 38, 1));
+    b.addElement(Section::Program, rec(65));
+    return b.build();
+}
+
+TEST(SourceRoundTrip, NestingUpToTheParserLimitRoundTripsDeeperIsRefused) {
+    std::vector<uint8_t> deepest = nestedChain(kMaxNesting - 1), again;
+    std::string text = roundTrip(deepest, "deep.kes", again);
+    EXPECT_EQ(again, deepest) << text.substr(0, 400);
+
+    std::string error;
+    EXPECT_FALSE(disassemble(nestedChain(kMaxNesting), text, error));
+    EXPECT_NE(error.find("nested deeper than 400 levels"), std::string::npos) << error;
+}
+
 TEST(SourceRoundTrip, DisassemblerRejectsBrokenContainers) {
     ContainerBuilder b;
     b.addElement(Section::Program, rec(9));
     std::vector<uint8_t> bytes = b.build();
-    bytes[16 + 4 * 32] = 33;  // PROGRAM size no longer a multiple of 32
+    bytes[16 + 4 * 32 + 4] = 33;  // 33 PROGRAM records: more than the data holds
     std::string text, error;
     EXPECT_FALSE(disassemble(bytes, text, error));
     EXPECT_NE(error.find("PROGRAM"), std::string::npos) << error;

@@ -1,0 +1,47 @@
+// Output files that are never left half-written: the bytes go to a
+// temporary file beside the target, which is renamed over the target only
+// once everything is written and on disk. Until then, and after any failure,
+// the target is exactly what it was (or still absent), and the temporary
+// file is gone. For every file the tools write: containers, executables,
+// sources, screenshots, recordings.
+//
+// A target that is a device or a pipe (/dev/null, /dev/stdout, a FIFO) is
+// written in place: it cannot be replaced, and replacing it would remove
+// it. A directory is refused. A symbolic link is followed, so the file it
+// names is replaced and the link stays.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+
+namespace kesto::host {
+
+class AtomicFile {
+public:
+    AtomicFile() = default;
+    AtomicFile(const AtomicFile&) = delete;
+    AtomicFile& operator=(const AtomicFile&) = delete;
+    ~AtomicFile();  // discards what was written unless committed
+
+    // mode: permission bits of a new file (less the umask); a file that is
+    // replaced keeps its own, plus the execute bits of mode.
+    bool open(const std::string& path, std::string& error, unsigned mode = 0666);
+    bool write(const void* data, std::size_t size, std::string& error);
+    // Flushes to disk and renames the file into place.
+    bool commit(std::string& error);
+    void discard();
+
+private:
+    bool failed(std::string& error, const char* what, int code);
+    std::string shown_;      // the path as given, for messages
+    std::string target_;     // the file that is replaced
+    std::string temporary_;  // empty when writing in place
+    int fd_ = -1;
+};
+
+// The whole of bytes as path. Errors are one line: "PATH: reason".
+bool writeFileAtomically(const std::string& path, std::span<const uint8_t> bytes, std::string& error,
+                         unsigned mode = 0666);
+
+}  // namespace kesto::host
