@@ -452,8 +452,6 @@ def check_cursor(kesto, xsend, tmp):
     print("ok: full screen shows the run-time's own arrow, hot spot (0, 0)")
 
 
-CHECKS = {"cursor": check_cursor, "text": check_text, "frames": check_frames, "zoom": check_zoom, "input": check_input,
-          "close": check_close, "snap": check_snap, "fullscreen": check_fullscreen, "sound": check_sound}
 SOUND = """func main() {
     console_on
     sound_play(sound_play_sound: sound_tone(sound_tone_frequency: 440, sound_tone_duration: 0.4),
@@ -497,6 +495,8 @@ def check_sound(kesto, xsend, tmp):
     print("ok: sound: without a device the program goes on silently")
 
 
+CHECKS = {"cursor": check_cursor, "text": check_text, "frames": check_frames, "zoom": check_zoom, "input": check_input,
+          "close": check_close, "snap": check_snap, "fullscreen": check_fullscreen, "sound": check_sound}
 
 
 def main():
