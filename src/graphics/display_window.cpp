@@ -51,6 +51,7 @@ void enterFullScreen() {
         d.modesListed = true;
     }
     if (d.modes.empty()) return;  // no driver
+    d.beforeFullScreen = {w->normalRect(), w->statusVisible(), d.savedZoom, d.width, d.height};
     w->showCursor(false);
     d.windowShown = true;
     d.statusChanged = true;
@@ -69,6 +70,19 @@ void enterFullScreen() {
     w->showCursor(true);
 }
 
+// The rectangle the window had, while the display has not changed size: a
+// rectangle recomputed from the zoom would move the window by half the
+// status bar (hidden until the next redraw shows it again below) each time.
+platform::Rect rectAfterFullScreen() {
+    DisplayState& d = gDisplay;
+    const DisplayState::BeforeFullScreen& b = d.beforeFullScreen;
+    if (b.width != d.width || b.height != d.height || b.rect.width() <= 0) return windowRectForDisplay();
+    d.savedZoom = b.savedZoom;
+    platform::Rect r = b.rect;
+    if (b.statusShown && !attachedWindow()->statusVisible()) r.bottom -= attachedWindow()->statusBarHeight();
+    return r;
+}
+
 void leaveFullScreen() {
     DisplayState& d = gDisplay;
     platform::MainWindow* w = attachedWindow();
@@ -78,7 +92,7 @@ void leaveFullScreen() {
     readScreenMetrics();
     d.fullScreen = false;
     w->setTopmost(false);
-    w->place(windowRectForDisplay());
+    w->place(rectAfterFullScreen());
     w->show(false);
     if (d.wasMaximized) w->setState(platform::WindowState::Maximized, false);
     recomputeZoom();

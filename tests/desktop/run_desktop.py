@@ -19,6 +19,8 @@ usage: run_desktop.py CHECK KESTO XSEND
           and transparent where the icon has them, and the inverting pixel
           as the checkerboard that stands in for inversion; and the
           window's icon is the run-time's own (src/host/resource_images.cpp)
+  fullscreen  Alt+Enter three times into full screen and back: the window
+          covers the screen, and comes back with exactly its size and place
 """
 import os
 import struct
@@ -233,6 +235,42 @@ def check_snap(kesto, xsend, tmp):
         fail("the client area did not snap to 690 x 460")
 
 
+def position(window):
+    out = xdotool("getwindowgeometry", window)
+    line = next(l for l in out.splitlines() if "Position:" in l)
+    x, y = line.split()[1].split(",")
+    return int(x), int(y)
+
+
+def wait_for_place(window, place, what):
+    deadline = time.time() + 5
+    while time.time() < deadline:
+        if (geometry(window), position(window)) == place:
+            time.sleep(10 * TICK)  # and it stays there
+            if (geometry(window), position(window)) == place:
+                return
+        time.sleep(0.05)
+    fail(f"{what}: the window is {geometry(window)} at {position(window)}, expected {place[0]} at {place[1]}")
+
+
+def check_fullscreen(kesto, xsend, tmp):
+    p = start_desktop(kesto, "scene.kes", [], PROGRAMS)
+    window = find_window("scene", p)
+    status_height(window)
+    time.sleep(5 * TICK)
+    before = (geometry(window), position(window))
+    screen = tuple(int(v) for v in xdotool("getdisplaygeometry").split())
+    for round in range(3):
+        xdotool("windowfocus", "--sync", window)
+        xdotool("key", "alt+Return")
+        wait_for_place(window, (screen, (0, 0)), f"full screen {round + 1}")
+        xdotool("key", "alt+Return")
+        wait_for_place(window, before, f"back from full screen {round + 1}")
+    close(xsend, window)
+    finish(p, "fullscreen")
+    print(f"ok: three times full screen {screen} and back to {before[0]} at {before[1]}")
+
+
 def check_close(kesto, xsend, tmp):
     p = start_desktop(kesto, "scene.kes", [], PROGRAMS)
     window = find_window("scene", p)
@@ -384,8 +422,8 @@ def check_cursor(kesto, xsend, tmp):
     print("ok: the region cursor shows the icon's planes with its hot spot at (5, 7)")
 
 
-CHECKS = {"cursor": check_cursor, "text": check_text, "frames": check_frames, "zoom": check_zoom, "input": check_input, "close": check_close,
-          "snap": check_snap}
+CHECKS = {"cursor": check_cursor, "text": check_text, "frames": check_frames, "zoom": check_zoom, "input": check_input,
+          "close": check_close, "snap": check_snap, "fullscreen": check_fullscreen}
 
 
 def main():

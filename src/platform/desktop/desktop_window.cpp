@@ -158,6 +158,7 @@ Size DesktopWindow::windowSizeForClient(Size client) const {
 
 void DesktopWindow::requestContentSize(Size content) {
     requested_ = {std::max(content.width, 1), std::max(content.height, 1)};
+    if (leftFullScreen_) askedSinceFullScreen_.push_back(requested_);
     gtk_window_resize(GTK_WINDOW(window_), requested_.width, requested_.height);
 }
 
@@ -205,6 +206,15 @@ void DesktopWindow::applyClientSize(Size client) {
 // corrected by the sizing callback, anything else is taken as it is.
 bool DesktopWindow::userConfigured(Size content, Rect frame) {
     const int32_t status = statusVisible_ ? statusHeight_ : 0;
+    if (leftFullScreen_) {
+        // Until the window has the size last asked for, the full-screen size
+        // and sizes asked for since are the window system catching up.
+        const bool asked = std::find(askedSinceFullScreen_.begin(), askedSinceFullScreen_.end(), content) !=
+                           askedSinceFullScreen_.end();
+        if (content != requested_ && (content == fullScreenArea_ || asked)) return false;
+        leftFullScreen_ = false;
+        askedSinceFullScreen_.clear();
+    }
     if (content == requested_ || fullScreen_) return false;
     if (state_ == WindowState::Normal && callbacks_.sizing) {
         using E = SizingEdge;
@@ -336,6 +346,8 @@ bool DesktopWindow::enterFullScreen(DisplayMode mode) {
     // Without a window manager nobody makes the window cover the monitor.
     gtk_window_move(w, r.x, r.y);
     gtk_window_resize(w, r.width, r.height);
+    fullScreenArea_ = {r.width, r.height};
+    leftFullScreen_ = false;
     updateFullScreenPlacement();
     applyClientSize({mode.width, mode.height});
     events_.postPaint(kMainWindowHandle);
@@ -345,6 +357,8 @@ bool DesktopWindow::enterFullScreen(DisplayMode mode) {
 void DesktopWindow::leaveFullScreen() {
     if (!fullScreen_) return;
     fullScreen_ = false;
+    leftFullScreen_ = true;
+    askedSinceFullScreen_.clear();
     GtkWindow* w = GTK_WINDOW(window_);
     gtk_window_unfullscreen(w);
     gtk_window_set_keep_above(w, topmost_);

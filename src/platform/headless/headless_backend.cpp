@@ -57,6 +57,7 @@ bool HeadlessBackend::configure(const RunOptions& options, std::string& error) {
     audio_.configure(options.recordAudio);
     input_.reset();
     window_.clear();
+    window_.setStandInForDisplay(false);
     window_.configure(options.screen, options.displayModesGiven ? options.displayModes : defaultDisplayModes());
     tickBegun(0);
     return true;

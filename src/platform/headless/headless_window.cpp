@@ -2,6 +2,9 @@
 #include "platform/headless/headless_window.h"
 
 #include <algorithm>
+#include <cstdio>
+
+#include "host/exit.h"
 
 namespace kesto::platform::headless {
 namespace {
@@ -61,7 +64,16 @@ void HeadlessWindow::clear() {
     cursorCount_ = 0;
 }
 
+void HeadlessWindow::endForMissingDisplay() const {
+    std::fprintf(stderr,
+                 "kesto: the program shows its window, but there is no display; to run it without one, "
+                 "use `kesto run --headless` (or --script, --max-ticks), or KESTO_BACKEND=headless for a "
+                 "stand-alone program\n");
+    host::exitRuntime(host::kExitMainWindow);
+}
+
 void HeadlessWindow::show(bool activate) {
+    if (standIn_ && !visible_) endForMissingDisplay();
     if (!visible_) {
         visible_ = true;
         events_.postPaint();
@@ -185,6 +197,7 @@ void HeadlessWindow::setState(WindowState state, bool activate) {
 }
 
 bool HeadlessWindow::enterFullScreen(DisplayMode mode) {
+    if (standIn_) endForMissingDisplay();
     if (fullScreen_ || mode.bitsPerPixel != 8 || std::find(modes_.begin(), modes_.end(), mode) == modes_.end())
         return false;
     fullScreen_ = true;

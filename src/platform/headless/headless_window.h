@@ -77,6 +77,10 @@ public:
     // script does to the window.
     void configure(Size screen, std::vector<DisplayMode> modes);
     void clear();  // back to no window at all
+    // Standing in for a display that is not there: the first time the
+    // window would be shown (or go full screen) the run ends with exit 252
+    // and a message saying how to run headless.
+    void setStandInForDisplay(bool on) { standIn_ = on; }
     const std::string& title() const { return title_; }
     const std::string& statusText() const { return statusText_; }
     bool focused() const { return focused_; }
@@ -110,7 +114,10 @@ private:
     Size clientForState() const;
     void postSize();
 
+    void endForMissingDisplay() const;
+
     HeadlessEvents& events_;
+    bool standIn_ = false;
     bool created_ = false, visible_ = false, focused_ = false, topmost_ = false;
     bool statusVisible_ = false, fullScreen_ = false;
     WindowState state_ = WindowState::Normal;

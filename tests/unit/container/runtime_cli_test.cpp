@@ -105,7 +105,7 @@ TEST_F(Executables, KestoExitCodesAndMessages) {
     std::string bad = write("cut.kesprg", cut);
     struct Case { std::string args; int code; std::string message; };
     const Case cases[] = {
-        {"--help", 0, "info FILE"},
+        {"--help", 0, "info     describe the program container"},
         {"--version", 0, "kesto 0.1.0"},
         {"", 2, "usage"},
         {"frobnicate", 2, "unknown command 'frobnicate'"},

@@ -341,6 +341,26 @@ TEST_F(DisplayTest, FullScreenChoosesAModeAndComesBack) {
     EXPECT_EQ(window.cursorCount, 0);
 }
 
+TEST_F(DisplayTest, LeavingFullScreenRestoresTheExactRectangleEveryTime) {
+    showMap(15, 10);
+    window.modes = {{640, 480, 8}, {1024, 768, 8}};
+    window.place({37, 51, 37 + 510, 51 + 380});  // zoom 1 1/32, off-centre
+    recomputeZoom();
+    setStatusText(values::Text::fromChars("status", 6));
+    redraw();
+    ASSERT_TRUE(window.statusShown);
+    const Rect before = window.rect;
+    const double zoom = gDisplay.savedZoom;
+    for (int round = 0; round < 3; ++round) {
+        setFullScreen(true);
+        ASSERT_TRUE(gDisplay.fullScreen);
+        setFullScreen(false);
+        redraw();  // shows the status line again, below
+        EXPECT_EQ(window.rect, before) << "round " << round;
+        EXPECT_DOUBLE_EQ(gDisplay.savedZoom, zoom) << "round " << round;
+    }
+}
+
 TEST_F(DisplayTest, FullScreenIsRefusedWithoutModesAndLeftWhenTheSwitchFails) {
     showMap(2, 2);
     setFullScreen(true);
