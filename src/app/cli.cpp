@@ -1,6 +1,8 @@
 // Subcommand registry and error reporting shared by the subcommands.
 #include "cli.h"
 
+#include "container/program_file.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -21,6 +23,31 @@ CommandRegistrar::CommandRegistrar(const Command& command) {
 }
 
 const std::vector<Command>& commands() { return registry(); }
+
+const Command* findCommand(const std::string& name) {
+    for (const auto& c : registry())
+        if (name == c.name) return &c;
+    return nullptr;
+}
+
+void printCommandHelp(const Command& command) {
+    std::printf("usage: kesto %s\n\n%s.\n", command.usage, command.summary);
+    if (command.help && *command.help) std::printf("\n%s", command.help);
+    std::printf("  -h, --help   show this help\n");
+}
+
+bool asksForHelp(const std::vector<std::string>& args) {
+    for (std::size_t i = 1; i < args.size() && args[i] != "--"; ++i)
+        if (args[i] == "--help" || args[i] == "-h") return true;
+    return false;
+}
+
+bool readInputFile(const std::string& path, std::string& text, std::string& error) {
+    std::vector<uint8_t> bytes;
+    if (!container::readWholeFile(path, bytes, error)) return false;
+    text.assign(bytes.begin(), bytes.end());
+    return true;
+}
 
 int fail(int code, const std::string& message) {
     std::fprintf(stderr, "kesto: %s\n", message.c_str());

@@ -7,8 +7,10 @@
 
 namespace kesto::app {
 
+// One exit code per kind of failure, the same for every subcommand.
 inline constexpr int kExitOk = 0;
-inline constexpr int kExitUnreadable = 1;      // a file could not be read or written
+inline constexpr int kExitUnreadable = 1;      // a file could not be read or written, or the source has errors
+inline constexpr int kExitSourceErrors = 1;
 inline constexpr int kExitUsage = 2;           // bad command line
 inline constexpr int kExitBadContainer = 251;  // malformed or missing container
 
@@ -18,8 +20,9 @@ using CommandFn = int (*)(const std::vector<std::string>& args);
 struct Command {
     const char* name;
     const char* usage;    // "info FILE"
-    const char* summary;  // one line for --help
+    const char* summary;  // one line for kesto --help
     CommandFn run;
+    const char* help;     // what `kesto help NAME` adds: a paragraph and the options
 };
 
 struct CommandRegistrar {
@@ -28,6 +31,16 @@ struct CommandRegistrar {
 
 // Sorted by name.
 const std::vector<Command>& commands();
+const Command* findCommand(const std::string& name);
+
+// The full help of a command on standard output.
+void printCommandHelp(const Command& command);
+// Whether args asks for help (-h or --help before any "--").
+bool asksForHelp(const std::vector<std::string>& args);
+
+// The whole of a file, or a one-line reason ("PATH: cannot open: ...") the
+// same for every subcommand.
+bool readInputFile(const std::string& path, std::string& text, std::string& error);
 
 // Prints "kesto: message" on stderr and returns code.
 int fail(int code, const std::string& message);

@@ -3,8 +3,6 @@
 // stand-alone executable made from the kesto-runtime beside this tool.
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "asm/assembler.h"
 #include "cli.h"
@@ -16,7 +14,14 @@ namespace {
 
 int runBuild(const std::vector<std::string>& args);
 const Command kBuild{"build", "build [--rel] [--embed] SOURCE -o OUT",
-                     "assemble a .kes source into a container (or an executable with --embed)", runBuild};
+                     "assemble a .kes source into a container (or an executable with --embed)", runBuild,
+                     "Assets (PNG, WAV, MIDI, map files) are read relative to SOURCE. OUT is\n"
+                     "written whole or not at all: a failed build leaves it as it was.\n"
+                     "\n"
+                     "  -o OUT       the container (.kesprg) or executable to write\n"
+                     "  --embed      write a stand-alone executable: a copy of the kesto-runtime\n"
+                     "               beside this tool, carrying the program\n"
+                     "  --rel        write a \"REL\" container, its texts scrambled\n"};
 KESTO_COMMAND(kBuild);
 
 std::filesystem::path runtimeBesideTool() {
@@ -31,7 +36,10 @@ int runBuild(const std::vector<std::string>& args) {
     for (std::size_t i = 1; i < args.size(); ++i) {
         if (args[i] == "--rel") rel = true;
         else if (args[i] == "--embed") embed = true;
-        else if (args[i] == "-o" && i + 1 < args.size()) out = args[++i];
+        else if (args[i] == "-o") {
+            if (i + 1 >= args.size()) return usageError(kBuild, "-o needs a FILE");
+            out = args[++i];
+        }
         else if (!args[i].empty() && args[i][0] == '-') return usageError(kBuild, "unknown option '" + args[i] + "'");
         else if (source.empty()) source = args[i];
         else return usageError(kBuild, "unexpected argument '" + args[i] + "'");
@@ -39,19 +47,16 @@ int runBuild(const std::vector<std::string>& args) {
     if (source.empty()) return usageError(kBuild, "build needs a SOURCE");
     if (out.empty()) return usageError(kBuild, "build needs -o OUT");
 
-    std::ifstream in(source, std::ios::binary);
-    if (!in) return fail(kExitUnreadable, source + ": cannot read the file");
-    std::ostringstream text;
-    text << in.rdbuf();
+    std::string text, error;
+    if (!readInputFile(source, text, error)) return fail(kExitUnreadable, error);
     kasm::AssembleOptions options;
     options.rel = rel;
-    kasm::AssembleResult r = kasm::assembleSource(text.str(), source, options);
+    kasm::AssembleResult r = kasm::assembleSource(text, source, options);
     if (!r.ok()) {
-        std::fputs(kasm::formatErrors(r, source, text.str()).c_str(), stderr);
-        return kExitUsage;
+        std::fputs(kasm::formatErrors(r, source, text).c_str(), stderr);
+        return kExitSourceErrors;
     }
     // Both write beside OUT and rename: a failure leaves OUT as it was.
-    std::string error;
     const bool written = embed ? container::embedContainerFile(runtimeBesideTool().string(), r.container, out, error)
                                : host::writeFileAtomically(out, r.container, error);
     return written ? kExitOk : fail(kExitUnreadable, error);

@@ -26,7 +26,14 @@ namespace kesto::app {
 namespace {
 
 int runDemo(const std::vector<std::string>& args);
-const Command kDemo{"demo", "demo [--frames DIR]", "run the built-in demo program", runDemo};
+const Command kDemo{"demo", "demo [--frames DIR]", "run the built-in demo program", runDemo,
+                    "A small game: the arrow keys walk the hero round a garden to pick five\n"
+                    "flowers. With a display it opens a window and you play; without one (or\n"
+                    "with KESTO_BACKEND=headless) it plays itself from built-in keys and\n"
+                    "writes its frames as PNG files.\n"
+                    "\n"
+                    "  --frames DIR where the frames go when it plays itself (default:\n"
+                    "               kesto-demo in the temporary directory)\n"};
 KESTO_COMMAND(kDemo);
 
 constexpr int64_t kFramePeriod = 12;  // ticks between frames: one key press each
@@ -68,11 +75,12 @@ int runDemo(const std::vector<std::string>& args) {
     std::filesystem::path frames = defaultFrameDirectory();
     for (size_t i = 1; i < args.size(); ++i) {
         if (args[i] == "--frames" && i + 1 < args.size()) frames = args[++i];
+        else if (args[i] == "--frames") return usageError(kDemo, "--frames needs a DIR");
         else return usageError(kDemo, "unexpected argument '" + args[i] + "'");
     }
     const std::string_view source(kesto_demo_source, kesto_demo_source_size);
     kasm::AssembleResult assembled = kasm::assembleSource(source, "demo.kes");
-    if (!assembled.ok()) return fail(kExitUsage, kasm::formatErrors(assembled, "demo.kes", source));
+    if (!assembled.ok()) return fail(kExitSourceErrors, kasm::formatErrors(assembled, "demo.kes", source));
     static container::ProgramFile program;
     std::string error;
     if (container::loadProgramBytes(std::move(assembled.container), "demo.kes", program, error) !=
@@ -84,7 +92,7 @@ int runDemo(const std::vector<std::string>& args) {
     if (!interactive(platformOptions)) {
         std::error_code ec;
         std::filesystem::create_directories(frames, ec);
-        if (ec) return fail(kExitUsage, "cannot create " + frames.string() + ": " + ec.message());
+        if (ec) return fail(kExitUnreadable, frames.string() + ": cannot create: " + ec.message());
         if (!writeKeyScript(frames / "demo.events", error)) return fail(kExitUnreadable, error);
         platformOptions.script = (frames / "demo.events").string();
         addFrames(platformOptions, frames);

@@ -12,13 +12,21 @@ namespace kesto::app {
 namespace {
 
 int runDisasm(const std::vector<std::string>& args);
-const Command kDisasm{"disasm", "disasm FILE [-o OUT]", "print the program in FILE as .kes source", runDisasm};
+const Command kDisasm{"disasm", "disasm FILE [-o OUT]", "print the program in FILE as .kes source", runDisasm,
+                      "FILE is a raw container (.kesprg) or an executable carrying one (PE or\n"
+                      "ELF). `kesto build` of the source gives the same program back.\n"
+                      "\n"
+                      "  -o OUT       write the source to OUT (whole or not at all) instead of\n"
+                      "               standard output\n"};
 KESTO_COMMAND(kDisasm);
 
 int runDisasm(const std::vector<std::string>& args) {
     std::string file, out;
     for (std::size_t i = 1; i < args.size(); ++i) {
-        if (args[i] == "-o" && i + 1 < args.size()) out = args[++i];
+        if (args[i] == "-o") {
+            if (i + 1 >= args.size()) return usageError(kDisasm, "-o needs a FILE");
+            out = args[++i];
+        }
         else if (!args[i].empty() && args[i][0] == '-') return usageError(kDisasm, "unknown option '" + args[i] + "'");
         else if (file.empty()) file = args[i];
         else return usageError(kDisasm, "unexpected argument '" + args[i] + "'");
@@ -32,7 +40,9 @@ int runDisasm(const std::vector<std::string>& args) {
         case container::LoadStatus::Ok: break;
     }
     std::string source;
-    if (!kasm::disassemble(program.container(), source, error)) return fail(kExitBadContainer, file + ": " + error);
+    // The container is valid by now: what remains is a program the source
+    // format cannot hold (nesting too deep).
+    if (!kasm::disassemble(program.container(), source, error)) return fail(kExitUnreadable, file + ": " + error);
     if (out.empty()) {
         std::fwrite(source.data(), 1, source.size(), stdout);
         return kExitOk;  // a failed write to standard output is reported when it is closed

@@ -12,7 +12,9 @@ using container::ContainerView;
 using container::Section;
 
 int runInfo(const std::vector<std::string>& args);
-const Command kInfo{"info", "info FILE", "describe the program container of FILE (raw, PE or ELF)", runInfo};
+const Command kInfo{"info", "info FILE", "describe the program container of FILE (raw, PE or ELF)", runInfo,
+                    "Prints the container's header, its sections, its elements and texts and\n"
+                    "every media item (icons, maps, pictures, sprites, sounds, music).\n"};
 KESTO_COMMAND(kInfo);
 
 void printSections(const ContainerView& v) {
@@ -81,8 +83,10 @@ int runInfo(const std::vector<std::string>& args) {
     if (program.section.kind != container::FileKind::Raw)
         std::printf(", .kesprg at offset %llu", static_cast<unsigned long long>(program.section.offset));
     std::printf(")\nmagic: %s\n", v.scrambled() ? "REL (texts scrambled)" : "KES");
-    std::printf("container: %u bytes, data offset %u, header word %u\n", v.containerSize(), v.dataOffset(),
-                v.headerWord());
+    std::printf("container: %llu bytes, data offset %u, header word %u\n",
+                static_cast<unsigned long long>(v.containerSize()), v.dataOffset(), v.headerWord());
+    if (v.descriptorCount() != container::kSectionCount)
+        std::printf("descriptor count: %u (the run-time reads %u)\n", v.descriptorCount(), container::kSectionCount);
     printSections(v);
     printElements(v);
     printTexts(v);

@@ -11,21 +11,45 @@
 #include "container/program_file.h"
 #include "files/path_mapping.h"
 #include "platform/backend.h"
+#include "values/clock.h"
+#include "values/number_functions.h"
 
 namespace kesto::app {
 namespace {
 
 int runRun(const std::vector<std::string>& args);
 const Command kRun{"run",
-                   "run FILE [--seed N] [--clock \"YYYY-MM-DD HH:MM:SS\"] [--drive C=DIR]... [--headless] "
-                   "[--script FILE] [--screenshot TICK:FILE]... [--screenshot-at-exit FILE] [--max-ticks N] "
-                   "[--real-clock] [--record-audio FILE] [--no-audio-device] [--display-modes WxH[xBITS],...|none] [--screen WxH] [-- ARGS]",
-                   "run the program in FILE (.kes source, raw container, PE or ELF)", runRun};
+                   "run FILE [OPTIONS] [-- ARGS]",
+                   "run the program in FILE (.kes source, raw container, PE or ELF)", runRun,
+                   "A .kes source is assembled in memory. With a display the program opens\n"
+                   "its window; without one it runs headless only when asked (--headless,\n"
+                   "--script, --max-ticks or KESTO_BACKEND=headless): a console program works\n"
+                   "anywhere, but a window with no display ends the run with exit 252.\n"
+                   "The exit code is the program's return code. The same options reach a\n"
+                   "stand-alone executable through KESTO_OPTIONS.\n"
+                   "\n"
+                   "  --headless, --backend headless|desktop   choose the backend\n"
+                   "  --seed N              fix the random seed (a whole number)\n"
+                   "  --clock \"YYYY-MM-DD HH:MM:SS\"   start the local clock there\n"
+                   "  --drive C=DIR         map a drive letter to a directory (repeatable)\n"
+                   "  --script FILE         headless: play an event script\n"
+                   "  --screenshot TICK:FILE  headless: write the window as PNG at a tick\n"
+                   "  --screenshot-at-exit FILE  headless: write the window as PNG at the end\n"
+                   "  --max-ticks N         headless: end the run after N ticks\n"
+                   "  --real-clock          headless: run on real time\n"
+                   "  --display-modes WxH[xBITS],...|none   the full-screen modes on offer\n"
+                   "  --screen WxH          the size of the screen\n"
+                   "  --record-audio FILE   write every sound buffer the device got as a WAV file\n"
+                   "  --no-audio-device     run as on a machine without a sound device\n"
+                   "  -- ARGS               the rest is the program's own command line\n"};
 KESTO_COMMAND(kRun);
 
 bool endsWith(const std::string& s, const std::string& tail) {
     return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
 }
+
+bool validSeed(const std::string& s) { return values::parseSeed(s).has_value(); }
+bool validClock(const std::string& s) { return values::parseClockText(s).has_value(); }
 
 // Each --drive entry goes after those of KESTO_DRIVES, so it wins.
 void appendDrive(const std::string& entry) {
@@ -44,19 +68,21 @@ int parseRunOptions(const std::vector<std::string>& args, std::string& file, Run
         if (taken == platform::OptionResult::Error) return usageError(kRun, error);
         if (taken == platform::OptionResult::Taken) continue;
         const std::string& a = args[i];
-        auto value = [&](const char* name) -> const std::string* {
-            if (i + 1 >= args.size()) return nullptr;
+        // The value of an option that the run-time reads from the
+        // environment, checked here so that a bad one is a usage error.
+        auto value = [&](const char* name, bool (*valid)(const std::string&)) {
+            if (i + 1 >= args.size() || !valid(args[i + 1])) return false;
             ::setenv(name, args[++i].c_str(), 1);
-            return &args[i];
+            return true;
         };
         if (a == "--") {
             options.arguments.assign(args.begin() + long(i) + 1, args.end());
             options.commandLineGiven = true;
             break;
         } else if (a == "--seed") {
-            if (!value("KESTO_SEED")) return usageError(kRun, "--seed needs a number");
+            if (!value("KESTO_SEED", &validSeed)) return usageError(kRun, "--seed needs a whole number");
         } else if (a == "--clock") {
-            if (!value("KESTO_CLOCK")) return usageError(kRun, "--clock needs \"YYYY-MM-DD HH:MM:SS\"");
+            if (!value("KESTO_CLOCK", &validClock)) return usageError(kRun, "--clock needs \"YYYY-MM-DD HH:MM:SS\"");
         } else if (a == "--drive") {
             if (i + 1 >= args.size() || !files::validDriveSpec(args[i + 1]))
                 return usageError(kRun, "--drive needs LETTER=DIR, e.g. C=/home/ann/kesto");
@@ -78,10 +104,12 @@ int loadForRun(const std::string& file, container::ProgramFile& program) {
     std::string error;
     container::LoadStatus status;
     if (endsWith(file, ".kes")) {
-        kasm::AssembleResult assembled = kasm::assembleFile(file);
+        std::string text;
+        if (!readInputFile(file, text, error)) return fail(kExitUnreadable, error);
+        kasm::AssembleResult assembled = kasm::assembleSource(text, file);
         if (!assembled.ok()) {
-            std::fputs(kasm::formatErrors(assembled, file, "").c_str(), stderr);
-            return kExitUsage;
+            std::fputs(kasm::formatErrors(assembled, file, text).c_str(), stderr);
+            return kExitSourceErrors;
         }
         status = container::loadProgramBytes(std::move(assembled.container), file, program, error);
     } else {

@@ -10,9 +10,14 @@ bool isDigit(char c) { return c >= '0' && c <= '9'; }
 bool isHexDigit(char c) { return isDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 int hexValue(char c) { return isDigit(c) ? c - '0' : (c | 0x20) - 'a' + 10; }
 
+std::string_view withoutByteOrderMark(std::string_view s) {
+    return s.substr(0, 3) == "\xEF\xBB\xBF" ? s.substr(3) : s;
+}
+
 class Lexer {
 public:
-    Lexer(std::string_view src, Diagnostics& diags) : src_(src), diags_(diags) {}
+    // A UTF-8 byte-order mark, as some editors write, is no part of the text.
+    Lexer(std::string_view src, Diagnostics& diags) : src_(withoutByteOrderMark(src)), diags_(diags) {}
 
     std::vector<Token> run() {
         std::vector<Token> out;

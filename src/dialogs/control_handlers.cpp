@@ -13,6 +13,7 @@
 #include "dialogs/control_text.h"
 #include "dialogs/window_table.h"
 #include "engine/items.h"
+#include "engine/operands.h"
 #include "graphics/display.h"
 #include "graphics/input_mouse.h"
 #include "values/number_convert.h"
@@ -26,10 +27,10 @@ using compiler::slot::kWithoutOperand;
 
 constexpr double kCell = 32.0;
 
-int32_t readPixels() { return values::roundToInt(engine::runNumber() * kCell); }
-int32_t readInteger() { return values::roundToInt(engine::runNumber()); }
-int32_t readColour() { return values::roundToInt(engine::runNumber()) & 0xFFFFFF; }
-int32_t readHundredths() { return std::clamp(values::roundToInt(engine::runNumber() * 100), 0, 100); }
+using engine::readInteger;
+using engine::readPixels;
+int32_t readColourNumber() { return engine::readInteger() & 0xFFFFFF; }
+int32_t readHundredths() { return std::clamp(engine::roundToInt32(engine::readNumber() * 100), 0, 100); }
 values::Text readText() {
     values::Text t;
     engine::runInto(t);
@@ -41,13 +42,13 @@ platform::Controls* widgetsOf(const WindowEntry& e) { return e.hwnd ? controls()
 // --- creating ---------------------------------------------------------------
 
 template <int32_t Kind>
-double newWindow() { return createProgramWindow(Kind); }
+engine::Number newWindow() { return createProgramWindow(Kind); }
 
 template <int32_t Kind>
-double newControl() { return createControl(Kind, kindInfo(Kind).style); }
+engine::Number newControl() { return createControl(Kind, kindInfo(Kind).style); }
 
 template <uint32_t Alignment>
-double newStaticText() { return createControl(kStaticText, kindInfo(kStaticText).style | Alignment); }
+engine::Number newStaticText() { return createControl(kStaticText, kindInfo(kStaticText).style | Alignment); }
 
 // --- selection, focus, Esc ----------------------------------------------------
 
@@ -55,7 +56,7 @@ void cmdWindowId() {
     const int32_t n = readInteger();
     gWindows.currentControl = isUsed(n) ? n : -1;
 }
-double fnWindowId() { return gWindows.currentControl; }
+engine::Number fnWindowId() { return gWindows.currentControl; }
 
 void cmdWindowDel() { destroyEntry(readInteger()); }
 
@@ -68,13 +69,13 @@ void cmdWindowFocus() {
     setFocusTo(n);
     gWindows.suppressNotifications = before;
 }
-double fnWindowFocus() { return gWindows.focusedEntry; }
+engine::Number fnWindowFocus() { return gWindows.focusedEntry; }
 
 void cmdWindowEsc() {
     const int32_t n = readInteger();
     gWindows.escapeControl = isUsed(n) ? n : -1;
 }
-double fnWindowEsc() { return gWindows.escapeControl; }
+engine::Number fnWindowEsc() { return gWindows.escapeControl; }
 
 // --- geometry -----------------------------------------------------------------
 
@@ -85,7 +86,7 @@ void cmdWindowX() {
     e->x = x;
     moveEntry(gWindows.currentControl);
 }
-double fnWindowX() {
+engine::Number fnWindowX() {
     const WindowEntry* e = current();
     return e ? e->x / kCell : 0;
 }
@@ -99,7 +100,7 @@ void cmdWindowY() {
     e->y = y;
     moveEntry(gWindows.currentControl);
 }
-double fnWindowY() {
+engine::Number fnWindowY() {
     const WindowEntry* e = current();
     return e ? (parentHeight(gWindows.currentControl) - e->height - e->y) / kCell : 0;
 }
@@ -112,7 +113,7 @@ void cmdWindowW() {
     e->width = w;
     moveEntry(gWindows.currentControl);
 }
-double fnWindowW() {
+engine::Number fnWindowW() {
     const WindowEntry* e = current();
     return e ? e->width / kCell : gfx::gDisplay.screen.width / kCell;
 }
@@ -127,7 +128,7 @@ void cmdWindowH() {
     e->y -= delta;
     moveEntry(gWindows.currentControl);
 }
-double fnWindowH() {
+engine::Number fnWindowH() {
     const WindowEntry* e = current();
     return e ? e->height / kCell : gfx::gDisplay.screen.height / kCell;
 }
@@ -140,7 +141,7 @@ void cmdWindowClientW() {
     e->clientWidth = w;
     moveEntry(gWindows.currentControl);
 }
-double fnWindowClientW() {
+engine::Number fnWindowClientW() {
     const WindowEntry* e = current();
     return e ? e->clientWidth / kCell : gfx::gDisplay.workArea.width / kCell;
 }
@@ -155,7 +156,7 @@ void cmdWindowClientH() {
     e->y -= delta;
     moveEntry(gWindows.currentControl);
 }
-double fnWindowClientH() {
+engine::Number fnWindowClientH() {
     const WindowEntry* e = current();
     return e ? e->clientHeight / kCell : gfx::gDisplay.workArea.height / kCell;
 }
@@ -175,7 +176,7 @@ void cmdWindowPos() {
     if (e->kind == kHorizontalTrackbar) c->repaint(e->hwnd, false);
     gWindows.suppressNotifications = before;
 }
-double fnWindowPos() {
+engine::Number fnWindowPos() {
     const WindowEntry* e = current();
     platform::Controls* c = e ? widgetsOf(*e) : nullptr;
     if (!c) return 0;
@@ -367,39 +368,39 @@ void cmdFontHeight() {
     e->fontAttributes.height = h;
     applyControlFont(gWindows.currentControl);
 }
-double fnFontHeight() {
+engine::Number fnFontHeight() {
     const WindowEntry* e = current();
     return e ? e->fontAttributes.height : 0;
 }
 
 template <double gfx::FontAttributes::*Field>
 void cmdFontNumber() {
-    const double v = engine::runNumber();
+    const double v = engine::readNumber();
     WindowEntry* e = current();
     if (!e || e->fontAttributes.*Field == v) return;
     e->fontAttributes.*Field = v;
     applyControlFont(gWindows.currentControl);
 }
 template <double gfx::FontAttributes::*Field>
-double fnFontNumber() {
+engine::Number fnFontNumber() {
     const WindowEntry* e = current();
     return e ? e->fontAttributes.*Field : 0;
 }
 
 void cmdFontColour() {
-    const int32_t colour = readColour();
+    const int32_t colour = readColourNumber();
     if (current()) setTextColour(gWindows.currentControl, colour);
 }
-double fnFontColour() {
+engine::Number fnFontColour() {
     const WindowEntry* e = current();
     return e ? e->textColour : kButtonTextColour;
 }
 
 void cmdBackColour() {
-    const int32_t colour = readColour();
+    const int32_t colour = readColourNumber();
     if (current()) setBackColour(gWindows.currentControl, colour);
 }
-double fnBackColour() {
+engine::Number fnBackColour() {
     const WindowEntry* e = current();
     return e ? e->backColour : kButtonFaceColour;
 }
@@ -511,7 +512,7 @@ void registerNumbers() {
     const struct {
         int id;
         void (*set)();
-        double (*get)();
+        engine::Number (*get)();
     } rows[] = {
         {593, &cmdWindowId, &fnWindowId},         {612, &cmdWindowFocus, &fnWindowFocus},
         {686, &cmdWindowEsc, &fnWindowEsc},       {596, &cmdWindowX, &fnWindowX},

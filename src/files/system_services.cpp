@@ -180,7 +180,7 @@ Text readTextOperand() {
 
 void cmdExec() { runCommand(readTextOperand(), false); }
 void cmdExecWait() { runCommand(readTextOperand(), true); }
-double numExecWait() { return runCommand(readTextOperand(), true); }
+engine::Number numExecWait() { return runCommand(readTextOperand(), true); }
 
 }  // namespace
 

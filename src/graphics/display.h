@@ -65,6 +65,14 @@ struct DisplayState {
     bool windowShown = false;
     bool fullScreen = false;
     bool wasMaximized = false;
+    // The window as it was before full screen, restored exactly when it is
+    // left while the display still has the same size.
+    struct BeforeFullScreen {
+        platform::Rect rect;
+        bool statusShown = false;
+        double savedZoom = 1.0;
+        int32_t width = 0, height = 0;
+    } beforeFullScreen;
     platform::Point windowCentre;
     platform::Size screen;
     platform::Size workArea;

@@ -7,6 +7,7 @@
 #include "graphics/display.h"
 #include "graphics/maps.h"
 #include "graphics/redraw.h"
+#include "graphics/window_images.h"
 #include "values/number_convert.h"
 
 namespace kesto::gfx {
@@ -33,13 +34,13 @@ void choosePalette() {
     attachedWindow()->setPalette(entries);
 }
 
-// A hidden window is placed too: a program that sets its main map before the
-// first redraw would otherwise show the new map squeezed into the old size.
+// Only a shown window in its normal state takes the new rectangle: one that
+// is still hidden (before the first redraw, or in console mode) keeps its
+// size, and the zoom fits the new map into it when it is shown.
 void placeAroundNormalCentre() {
     platform::MainWindow* w = attachedWindow();
     gDisplay.windowCentre = centreOf(w->normalRect());
-    const platform::Rect r = windowRectForDisplay();
-    if (w->state() == platform::WindowState::Normal) w->place(r);
+    if (gDisplay.windowShown && w->state() == platform::WindowState::Normal) w->place(windowRectForDisplay());
 }
 
 void enterFullScreen() {
@@ -50,6 +51,7 @@ void enterFullScreen() {
         d.modesListed = true;
     }
     if (d.modes.empty()) return;  // no driver
+    d.beforeFullScreen = {w->normalRect(), w->statusVisible(), d.savedZoom, d.width, d.height};
     w->showCursor(false);
     d.windowShown = true;
     d.statusChanged = true;
@@ -68,6 +70,19 @@ void enterFullScreen() {
     w->showCursor(true);
 }
 
+// The rectangle the window had, while the display has not changed size: a
+// rectangle recomputed from the zoom would move the window by half the
+// status bar (hidden until the next redraw shows it again below) each time.
+platform::Rect rectAfterFullScreen() {
+    DisplayState& d = gDisplay;
+    const DisplayState::BeforeFullScreen& b = d.beforeFullScreen;
+    if (b.width != d.width || b.height != d.height || b.rect.width() <= 0) return windowRectForDisplay();
+    d.savedZoom = b.savedZoom;
+    platform::Rect r = b.rect;
+    if (b.statusShown && !attachedWindow()->statusVisible()) r.bottom -= attachedWindow()->statusBarHeight();
+    return r;
+}
+
 void leaveFullScreen() {
     DisplayState& d = gDisplay;
     platform::MainWindow* w = attachedWindow();
@@ -77,7 +92,7 @@ void leaveFullScreen() {
     readScreenMetrics();
     d.fullScreen = false;
     w->setTopmost(false);
-    w->place(windowRectForDisplay());
+    w->place(rectAfterFullScreen());
     w->show(false);
     if (d.wasMaximized) w->setState(platform::WindowState::Maximized, false);
     recomputeZoom();
@@ -119,6 +134,7 @@ bool createMainWindow(const values::Text& title) {
                                 std::min(values::ceilToInt(d.height * d.savedZoom), d.screen.height)};
     if (!w->create(client, title.chars(), title.length())) return false;
     choosePalette();
+    loadWindowImages(*w);  // after the palette: the icon is shown through it
     w->place(windowRectForDisplay());
     d.shownTitle = title;
     d.titleText = title;

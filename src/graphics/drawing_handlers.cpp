@@ -107,7 +107,7 @@ void centringWidthHandler() { setTextCentringWidth(readPixels()); }
 
 void captureHandler() { captureScreen(); }
 
-double pointColourHandler() {
+engine::Number pointColourHandler() {
     const int32_t x = readPixels();
     const int32_t y = readPixels();
     return double(pointColour(x, y));

@@ -24,8 +24,10 @@ void queryVersion() {
 }
 
 void chooseLanguage(const EnvironmentSnapshot& env) {
-    std::string localeName = effectiveLocaleName(env);
-    applySystemCodePage(ansiCodePageOfLocale(localeName));
+    HostState& h = hostState();
+    h.systemCodePage = ansiCodePageOfLocale(effectiveLocaleName(env));
+    h.userLocale = userLocaleId(collationLocaleName(env));
+    applySystemCodePage(h.systemCodePage);
     selectStartupLanguage(resolveLanguageValue(env, readTextFile(configFilePath(env))));
 }
 

@@ -23,6 +23,11 @@ bool displayNamed() {
     return (x && *x) || (wayland && *wayland);
 }
 
+// Options that only the headless backend serves say that headless is wanted.
+bool asksForHeadless(const RunOptions& o) {
+    return !o.script.empty() || o.maxTicks != kNoTickLimit || !o.screenshots.empty() || !o.screenshotAtExit.empty();
+}
+
 }  // namespace
 
 Backend& backend() { return current ? *current : headless::headlessBackend(); }
@@ -56,6 +61,9 @@ bool startBackend(const RunOptions& options, std::string& error) {
     if (!chosen) {
         if (!headless::headlessBackend().configure(options, error)) return false;
         chosen = &headless::headlessBackend();
+        // Nobody asked for headless: console programs work as they are,
+        // but a window with no display to show it on ends the run.
+        headless::headlessBackend().headlessWindow().setStandInForDisplay(choice.empty() && !asksForHeadless(options));
         // The engine's own pump, used until a display pumps this backend's
         // queue, keeps its own clock: give it the same limit.
         if (options.maxTicks != kNoTickLimit) headless::setQuitAfterTicks(options.maxTicks);

@@ -80,16 +80,18 @@ void RecordingStream::write(const int16_t* frames, uint32_t n) {
 }
 
 AudioOutputs::AudioOutputs(PcmStream& soundDevice, PcmStream& musicDevice, AudioDecoder* decoder)
-    : soundDevice_(soundDevice), musicDevice_(musicDevice), decoder_(decoder) {
-    configure("");
-}
+    : soundDevice_(soundDevice),
+      musicDevice_(musicDevice),
+      decoder_(decoder),
+      deviceOutput_(makeWaveOutput(soundDevice_, decoder_)),
+      recordedOutput_(makeWaveOutput(soundTee_, decoder_)) {}
 
 void AudioOutputs::configure(const std::string& recordPath) {
-    if (waveOutput_) waveOutput_->close();
+    deviceOutput_->close();
+    recordedOutput_->close();
     musicDevice_.close();
     recordPath_ = recordPath;
     recorder_.clear();
-    waveOutput_ = makeWaveOutput(recording() ? static_cast<PcmStream&>(soundTee_) : soundDevice_, decoder_);
 }
 
 bool AudioOutputs::finish(std::string& error) {

@@ -71,7 +71,7 @@ public:
     // it could not be written.
     bool finish(std::string& error);
 
-    WaveOutput& waveOutput() { return *waveOutput_; }
+    WaveOutput& waveOutput() { return recording() ? *recordedOutput_ : *deviceOutput_; }
     PcmStream& musicStream() { return recording() ? musicTee_ : musicDevice_; }
     const WaveRecorder& recorder() const { return recorder_; }
 
@@ -84,7 +84,8 @@ private:
     WaveRecorder recorder_;
     RecordingStream soundTee_{soundDevice_, recorder_, WaveRecorder::kSoundTrack};
     RecordingStream musicTee_{musicDevice_, recorder_, WaveRecorder::kMusicTrack};
-    std::unique_ptr<WaveOutput> waveOutput_;
+    // Made once, so that a wave output handed out stays valid for the process.
+    std::unique_ptr<WaveOutput> deviceOutput_, recordedOutput_;
     std::string recordPath_;
 };
 

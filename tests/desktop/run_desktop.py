@@ -14,6 +14,13 @@ usage: run_desktop.py CHECK KESTO XSEND
           headless drag of the same edge does
   text    the graphic text programs: the window shows their golden images,
           the same pixels as headless
+  cursor  a region cursor made from an icon, as the X server shows it
+          (XFixes): its hot spot at the icon's yellow pixel, black, white
+          and transparent where the icon has them, and the inverting pixel
+          as the checkerboard that stands in for inversion; and the
+          window's icon is the run-time's own (src/host/resource_images.cpp)
+  fullscreen  Alt+Enter three times into full screen and back: the window
+          covers the screen, and comes back with exactly its size and place
 """
 import os
 import struct
@@ -228,6 +235,42 @@ def check_snap(kesto, xsend, tmp):
         fail("the client area did not snap to 690 x 460")
 
 
+def position(window):
+    out = xdotool("getwindowgeometry", window)
+    line = next(l for l in out.splitlines() if "Position:" in l)
+    x, y = line.split()[1].split(",")
+    return int(x), int(y)
+
+
+def wait_for_place(window, place, what):
+    deadline = time.time() + 5
+    while time.time() < deadline:
+        if (geometry(window), position(window)) == place:
+            time.sleep(10 * TICK)  # and it stays there
+            if (geometry(window), position(window)) == place:
+                return
+        time.sleep(0.05)
+    fail(f"{what}: the window is {geometry(window)} at {position(window)}, expected {place[0]} at {place[1]}")
+
+
+def check_fullscreen(kesto, xsend, tmp):
+    p = start_desktop(kesto, "scene.kes", [], PROGRAMS)
+    window = find_window("scene", p)
+    status_height(window)
+    time.sleep(5 * TICK)
+    before = (geometry(window), position(window))
+    screen = tuple(int(v) for v in xdotool("getdisplaygeometry").split())
+    for round in range(3):
+        xdotool("windowfocus", "--sync", window)
+        xdotool("key", "alt+Return")
+        wait_for_place(window, (screen, (0, 0)), f"full screen {round + 1}")
+        xdotool("key", "alt+Return")
+        wait_for_place(window, before, f"back from full screen {round + 1}")
+    close(xsend, window)
+    finish(p, "fullscreen")
+    print(f"ok: three times full screen {screen} and back to {before[0]} at {before[1]}")
+
+
 def check_close(kesto, xsend, tmp):
     p = start_desktop(kesto, "scene.kes", [], PROGRAMS)
     window = find_window("scene", p)
@@ -307,8 +350,80 @@ def check_text(kesto, xsend, tmp):
         same_image(f"{tmp}/d{name}.png", os.path.join(TEXT_PROGRAMS, name + ".png"), f"text {name} golden")
 
 
-CHECKS = {"text": check_text, "frames": check_frames, "zoom": check_zoom, "input": check_input, "close": check_close,
-          "snap": check_snap}
+def pointer_cursor():
+    """What the cursor of programs/assets/pointer.png must look like."""
+    rows = []
+    for y in range(32):
+        row = ""
+        for x in range(32):
+            if (x, y) == (5, 7):
+                row += "w" if (x + y) % 2 == 0 else "k"  # inverting: the checkerboard
+            elif x >= 16 and y < 10:
+                row += "."
+            else:
+                row += "k" if x < 16 else "w"
+        rows.append(row)
+    return rows
+
+
+def shown_cursor(xsend):
+    r = subprocess.run([xsend, "cursor"], capture_output=True, text=True, timeout=10)
+    if r.returncode != 0:
+        fail(f"xsend cursor: {r.stderr}")
+    lines = r.stdout.splitlines()
+    words = lines[0].split()
+    return (int(words[1]), int(words[2])), (int(words[4]), int(words[5])), lines[1:]
+
+
+def own_icon_art():
+    """The window icon's rows as drawn in the run-time's source, colours as 'c'."""
+    source = open(os.path.join(ROOT, "src", "host", "resource_images.cpp")).read()
+    art = source[source.index("kIconArt[32] = {"):]
+    rows = [line.strip().strip('",') for line in art.splitlines()[1:33]]
+    return ["".join(c if c in ".kw" else "c" for c in row) for row in rows]
+
+
+def check_window_icon(result):
+    if result.returncode != 0:
+        fail(f"xsend icon: {result.stderr}")
+    lines = result.stdout.splitlines()
+    if lines[0] != "size 32 32":
+        fail(f"the window's icon is {lines[0]}, not 32 x 32")
+    want = own_icon_art()
+    for y in range(32):
+        if lines[1 + y] != want[y]:
+            fail(f"window icon row {y} is {lines[1 + y]}, expected {want[y]}")
+    print("ok: the window shows the run-time's own icon")
+
+
+def check_cursor(kesto, xsend, tmp):
+    p = start_desktop(kesto, "cursor.kes", [], PROGRAMS)
+    window = find_window("cursor", p)
+    xdotool("mousemove", "--window", window, "100", "100")
+    deadline = time.time() + 5
+    while True:
+        hot, size, rows = shown_cursor(xsend)
+        if size == (32, 32) or time.time() > deadline:
+            break
+        xdotool("mousemove", "--window", window, "101", "100")
+        time.sleep(4 * TICK)
+    icon = subprocess.run([xsend, "icon", window], capture_output=True, text=True, timeout=10)
+    close(xsend, window)
+    finish(p, "cursor")
+    check_window_icon(icon)
+    if size != (32, 32):
+        fail(f"the cursor over the display is {size[0]} x {size[1]}, not the icon's 32 x 32")
+    if hot != (5, 7):
+        fail(f"the cursor's hot spot is {hot}, expected (5, 7) at the yellow pixel")
+    want = pointer_cursor()
+    for y in range(32):
+        if rows[y] != want[y]:
+            fail(f"cursor row {y} is {rows[y]}, expected {want[y]}")
+    print("ok: the region cursor shows the icon's planes with its hot spot at (5, 7)")
+
+
+CHECKS = {"cursor": check_cursor, "text": check_text, "frames": check_frames, "zoom": check_zoom, "input": check_input,
+          "close": check_close, "snap": check_snap, "fullscreen": check_fullscreen}
 
 
 def main():

@@ -164,7 +164,9 @@ def twice(kesto, backend):
     if run.wait_for(lambda lines: len(lines) > 20000, "twice"):
         run.process.send_signal(signal.SIGTERM)
         run.process.send_signal(signal.SIGINT)
-    ended_by(run.finish(), signal.SIGTERM, "twice")
+    # Both may be pending when the process next runs: the lower number comes first.
+    code = run.finish()
+    check(code in (-signal.SIGTERM, -signal.SIGINT), f"twice: exit {code}, expected the end by SIGTERM or SIGINT")
     words_on_disk(run, "twice", reported_words(run))
     run.clean()
 

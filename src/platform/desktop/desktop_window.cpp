@@ -158,6 +158,7 @@ Size DesktopWindow::windowSizeForClient(Size client) const {
 
 void DesktopWindow::requestContentSize(Size content) {
     requested_ = {std::max(content.width, 1), std::max(content.height, 1)};
+    if (leftFullScreen_) askedSinceFullScreen_.push_back(requested_);
     gtk_window_resize(GTK_WINDOW(window_), requested_.width, requested_.height);
 }
 
@@ -205,6 +206,15 @@ void DesktopWindow::applyClientSize(Size client) {
 // corrected by the sizing callback, anything else is taken as it is.
 bool DesktopWindow::userConfigured(Size content, Rect frame) {
     const int32_t status = statusVisible_ ? statusHeight_ : 0;
+    if (leftFullScreen_) {
+        // Until the window has the size last asked for, the full-screen size
+        // and sizes asked for since are the window system catching up.
+        const bool asked = std::find(askedSinceFullScreen_.begin(), askedSinceFullScreen_.end(), content) !=
+                           askedSinceFullScreen_.end();
+        if (content != requested_ && (content == fullScreenArea_ || asked)) return false;
+        leftFullScreen_ = false;
+        askedSinceFullScreen_.clear();
+    }
     if (content == requested_ || fullScreen_) return false;
     if (state_ == WindowState::Normal && callbacks_.sizing) {
         using E = SizingEdge;
@@ -336,6 +346,8 @@ bool DesktopWindow::enterFullScreen(DisplayMode mode) {
     // Without a window manager nobody makes the window cover the monitor.
     gtk_window_move(w, r.x, r.y);
     gtk_window_resize(w, r.width, r.height);
+    fullScreenArea_ = {r.width, r.height};
+    leftFullScreen_ = false;
     updateFullScreenPlacement();
     applyClientSize({mode.width, mode.height});
     events_.postPaint(kMainWindowHandle);
@@ -345,6 +357,8 @@ bool DesktopWindow::enterFullScreen(DisplayMode mode) {
 void DesktopWindow::leaveFullScreen() {
     if (!fullScreen_) return;
     fullScreen_ = false;
+    leftFullScreen_ = true;
+    askedSinceFullScreen_.clear();
     GtkWindow* w = GTK_WINDOW(window_);
     gtk_window_unfullscreen(w);
     gtk_window_set_keep_above(w, topmost_);
@@ -558,13 +572,33 @@ GdkPixbuf* pixbufFromIcon(const uint8_t* pixels, const std::array<PaletteEntry, 
     return pb;
 }
 
+// The cursor's planes as an RGBA picture. X cursors (core and ARGB alike)
+// cannot invert the screen beneath them: inverting pixels become a black
+// and white checkerboard, which stays visible on any background as an
+// inverted pixel does (docs/desktop.md).
+GdkPixbuf* pixbufFromCursor(const CursorImage& image) {
+    GdkPixbuf* pb = gdk_pixbuf_new(GDK_COLORSPACE_RGB, TRUE, 8, kIconSide, kIconSide);
+    if (!pb) return nullptr;
+    guchar* dst = gdk_pixbuf_get_pixels(pb);
+    const int rowstride = gdk_pixbuf_get_rowstride(pb);
+    for (int y = 0; y < kIconSide; ++y)
+        for (int x = 0; x < kIconSide; ++x) {
+            const bool andBit = image.andBit(x, y), xorBit = image.xorBit(x, y);
+            const bool white = andBit ? (x + y) % 2 == 0 : xorBit;
+            guchar* p = dst + y * rowstride + x * 4;
+            p[0] = p[1] = p[2] = white ? 255 : 0;
+            p[3] = andBit && !xorBit ? 0 : 255;
+        }
+    return pb;
+}
+
 }  // namespace
 
-CursorHandle DesktopWindow::createCursor(const uint8_t* pixels, Point hotSpot) {
+CursorHandle DesktopWindow::createCursor(const CursorImage& image) {
     GdkDisplay* display = gdk_display_get_default();
-    GdkPixbuf* pb = display ? pixbufFromIcon(pixels, paletteEntries_) : nullptr;
-    GdkCursor* c = pb ? gdk_cursor_new_from_pixbuf(display, pb, std::clamp(hotSpot.x, 0, kIconSide - 1),
-                                                   std::clamp(hotSpot.y, 0, kIconSide - 1))
+    GdkPixbuf* pb = display ? pixbufFromCursor(image) : nullptr;
+    GdkCursor* c = pb ? gdk_cursor_new_from_pixbuf(display, pb, std::clamp(image.hotSpot.x, 0, kIconSide - 1),
+                                                   std::clamp(image.hotSpot.y, 0, kIconSide - 1))
                       : nullptr;
     if (pb) g_object_unref(pb);
     cursors_.push_back(c);

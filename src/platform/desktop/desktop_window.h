@@ -63,7 +63,7 @@ public:
     void fillClient(const Rect& area, PaletteEntry colour) override;
     bool captureScreen(const Rect& area, PaletteEntry* out) override;
 
-    CursorHandle createCursor(const uint8_t* pixels, Point hotSpot) override;
+    CursorHandle createCursor(const CursorImage& image) override;
     CursorHandle standardCursor(StandardCursor which) override;
     IconHandle createIcon(const uint8_t* pixels) override;
     void setIcon(IconHandle icon) override;
@@ -129,6 +129,11 @@ private:
     Size requested_;        // content size last asked of the window system
     Rect lastFrame_;        // frame at the last configure, for the edge dragged
     DisplayMode mode_;
+    // Left full screen: configure events that still give the full-screen
+    // size come after it and are no sizing by the user.
+    Size fullScreenArea_;
+    bool leftFullScreen_ = false;
+    std::vector<Size> askedSinceFullScreen_;
     int32_t modeScale_ = 1;
     Point modeOrigin_;      // area position of the mode image in full screen
     WindowCallbacks callbacks_;

@@ -209,7 +209,7 @@ private:
     FontRecord makeRecord(const FontRequest& request, bool stock) {
         FontRecord r;
         r.request = request;
-        r.request.height = std::max(request.height, 1);
+        r.request.height = std::clamp(request.height, 1, 2 * kMaxEmPixels);
         r.stock = stock;
         r.codePage = codePageOfCharset(request.charset);
         r.angle = double(request.escapement % 3600) * std::numbers::pi / 1800.0;
@@ -227,7 +227,8 @@ private:
         const int32_t em = std::clamp(int32_t(std::lround(r.request.height * m.unitsPerEm / cellUnits)), 1, kMaxEmPixels);
         pango_font_description_set_absolute_size(d, double(em) * PANGO_SCALE);
         r.ascent = int32_t(std::lround(m.winAscent * em / m.unitsPerEm));
-        if (request.width > 0) r.xScale = request.width / (m.averageWidth * em / m.unitsPerEm);
+        if (request.width > 0)
+            r.xScale = std::min(request.width / (m.averageWidth * em / m.unitsPerEm), double(kMaxEmPixels) / em);
         r.description = d;
         return r;
     }

@@ -63,6 +63,7 @@ bool HeadlessBackend::configure(const RunOptions& options, std::string& error) {
     input_.reset();
     controls_.clear();
     window_.clear();
+    window_.setStandInForDisplay(false);
     window_.configure(options.screen, options.displayModesGiven ? options.displayModes : defaultDisplayModes());
     controls_.setScreenSize(window_.screenSize());
     tickBegun(0);

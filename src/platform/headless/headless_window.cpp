@@ -2,6 +2,9 @@
 #include "platform/headless/headless_window.h"
 
 #include <algorithm>
+#include <cstdio>
+
+#include "host/exit.h"
 
 namespace kesto::platform::headless {
 namespace {
@@ -54,14 +57,23 @@ void HeadlessWindow::clear() {
     statusText_.clear();
     placement_ = {};
     callbacks_ = {};
-    cursorPixels_.clear();
+    cursorImages_.clear();
+    iconPixels_.clear();
     cursor_ = {};
     icon_ = {};
-    iconCount_ = 0;
     cursorCount_ = 0;
 }
 
+void HeadlessWindow::endForMissingDisplay() const {
+    std::fprintf(stderr,
+                 "kesto: the program shows its window, but there is no display; to run it without one, "
+                 "use `kesto run --headless` (or --script, --max-ticks), or KESTO_BACKEND=headless for a "
+                 "stand-alone program\n");
+    host::exitRuntime(host::kExitMainWindow);
+}
+
 void HeadlessWindow::show(bool activate) {
+    if (standIn_ && !visible_) endForMissingDisplay();
     if (!visible_) {
         visible_ = true;
         events_.postPaint();
@@ -185,6 +197,7 @@ void HeadlessWindow::setState(WindowState state, bool activate) {
 }
 
 bool HeadlessWindow::enterFullScreen(DisplayMode mode) {
+    if (standIn_) endForMissingDisplay();
     if (fullScreen_ || mode.bitsPerPixel != 8 || std::find(modes_.begin(), modes_.end(), mode) == modes_.end())
         return false;
     fullScreen_ = true;
@@ -288,17 +301,26 @@ bool HeadlessWindow::captureScreen(const Rect& area, PaletteEntry* out) {
     return true;
 }
 
-CursorHandle HeadlessWindow::createCursor(const uint8_t* pixels, Point hotSpot) {
-    (void)hotSpot;
-    cursorPixels_.emplace_back(pixels ? pixels : nullptr, pixels ? pixels + 32 * 32 : nullptr);
-    return CursorHandle{kFirstCustomCursor + uint32_t(cursorPixels_.size()) - 1};
+CursorHandle HeadlessWindow::createCursor(const CursorImage& image) {
+    cursorImages_.push_back(image);
+    return CursorHandle{kFirstCustomCursor + uint32_t(cursorImages_.size()) - 1};
+}
+
+const CursorImage* HeadlessWindow::cursorImage(CursorHandle cursor) const {
+    const size_t i = size_t(cursor.value) - kFirstCustomCursor;
+    return cursor.value >= kFirstCustomCursor && i < cursorImages_.size() ? &cursorImages_[i] : nullptr;
+}
+
+const std::vector<uint8_t>* HeadlessWindow::iconPixels(IconHandle icon) const {
+    const size_t i = size_t(icon.value) - kFirstIcon;
+    return icon.value >= kFirstIcon && i < iconPixels_.size() ? &iconPixels_[i] : nullptr;
 }
 
 CursorHandle HeadlessWindow::standardCursor(StandardCursor which) { return CursorHandle{1 + uint32_t(which)}; }
 
 IconHandle HeadlessWindow::createIcon(const uint8_t* pixels) {
-    (void)pixels;
-    return IconHandle{kFirstIcon + iconCount_++};
+    iconPixels_.emplace_back(pixels ? pixels : nullptr, pixels ? pixels + 32 * 32 : nullptr);
+    return IconHandle{kFirstIcon + uint32_t(iconPixels_.size()) - 1};
 }
 
 void HeadlessWindow::cursorRequest(Point client) {

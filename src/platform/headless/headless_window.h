@@ -63,7 +63,7 @@ public:
     void fillClient(const Rect& area, PaletteEntry colour) override;
     bool captureScreen(const Rect& area, PaletteEntry* out) override;
 
-    CursorHandle createCursor(const uint8_t* pixels, Point hotSpot) override;
+    CursorHandle createCursor(const CursorImage& image) override;
     CursorHandle standardCursor(StandardCursor which) override;
     IconHandle createIcon(const uint8_t* pixels) override;
     void setIcon(IconHandle icon) override { icon_ = icon; }
@@ -77,6 +77,10 @@ public:
     // script does to the window.
     void configure(Size screen, std::vector<DisplayMode> modes);
     void clear();  // back to no window at all
+    // Standing in for a display that is not there: the first time the
+    // window would be shown (or go full screen) the run ends with exit 252
+    // and a message saying how to run headless.
+    void setStandInForDisplay(bool on) { standIn_ = on; }
     const std::string& title() const { return title_; }
     const std::string& statusText() const { return statusText_; }
     bool focused() const { return focused_; }
@@ -84,6 +88,9 @@ public:
     bool cursorShown() const { return cursorCount_ >= 0; }
     CursorHandle cursor() const { return cursor_; }
     IconHandle icon() const { return icon_; }
+    // What a cursor or icon was made from; null for handles not made here.
+    const CursorImage* cursorImage(CursorHandle cursor) const;
+    const std::vector<uint8_t>* iconPixels(IconHandle icon) const;
     const std::vector<PaletteEntry>& image() const { return image_; }
     PaletteEntry pixel(int32_t x, int32_t y) const;
     const DisplayPlacement& placement() const { return placement_; }
@@ -107,7 +114,10 @@ private:
     Size clientForState() const;
     void postSize();
 
+    void endForMissingDisplay() const;
+
     HeadlessEvents& events_;
+    bool standIn_ = false;
     bool created_ = false, visible_ = false, focused_ = false, topmost_ = false;
     bool statusVisible_ = false, fullScreen_ = false;
     WindowState state_ = WindowState::Normal;
@@ -122,10 +132,10 @@ private:
     DisplayPlacement placement_;
     bool placementKnown_ = false;
     WindowCallbacks callbacks_;
-    std::vector<std::vector<uint8_t>> cursorPixels_;
+    std::vector<CursorImage> cursorImages_;
+    std::vector<std::vector<uint8_t>> iconPixels_;
     CursorHandle cursor_;
     IconHandle icon_;
-    uint32_t iconCount_ = 0;
     int32_t cursorCount_ = 0;
 };
 

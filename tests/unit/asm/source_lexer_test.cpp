@@ -64,6 +64,16 @@ TEST(SourceLexer, ColumnsCountCharactersNotBytes) {
     EXPECT_EQ(toks[2].pos.column, 3);
 }
 
+TEST(SourceLexer, AByteOrderMarkAtTheStartIsSkippedAndElsewhereAnError) {
+    Diagnostics d;
+    auto toks = tokenize("\xEF\xBB\xBFvar x", d);
+    ASSERT_FALSE(d.any());
+    EXPECT_EQ(toks[0].text, "var");
+    EXPECT_EQ(toks[0].pos.column, 1);
+    EXPECT_EQ(toks[1].pos.column, 5);
+    EXPECT_EQ(kinds("var \xEF\xBB\xBFx").substr(0, 6), "error:");
+}
+
 TEST(SourceLexer, StringErrorsPointAtTheFault) {
     struct Case {
         const char* src;

@@ -118,7 +118,8 @@ TEST_P(Decoding, DecodesTheWholeBlocksCloseToTheOriginal) {
     const Codec c = GetParam();
     const std::vector<int16_t> original = sine(c.frames, c.channels);
     const auto wav = testing::encodeWav(original, c.channels, 22050, c.sndfileFormat,
-                                        ::testing::TempDir() + "kesto_codec.wav");
+                                        ::testing::TempDir() + "kesto_codec_" + std::to_string(c.sndfileFormat) + "_" +
+                                            std::to_string(c.channels) + ".wav");
     ASSERT_FALSE(wav.data.empty());
     WaveFormat f;
     ASSERT_TRUE(WaveFormat::parse(wav.header.data(), uint32_t(wav.header.size()), f));
