@@ -56,17 +56,27 @@ struct Item {
     Handler handler;
     int32_t a = 0;
     int32_t b = -1;
+    int32_t c = 0;  // a fused item's second operand (fills the padding)
     int32_t jump = 0;
 
-    // An inline number constant fills a and b together.
+    // An inline number constant fills a and b together; a fused item's
+    // second constant fills b and c.
     double constant() const {
         double d;
         std::memcpy(&d, &a, sizeof d);
         return d;
     }
     void setConstant(double d) { std::memcpy(&a, &d, sizeof d); }
+    double secondConstant() const {
+        double d;
+        std::memcpy(&d, &b, sizeof d);
+        return d;
+    }
+    void setSecondConstant(double d) { std::memcpy(&b, &d, sizeof d); }
 };
 static_assert(offsetof(Item, b) == offsetof(Item, a) + 4, "a and b hold one double");
+static_assert(offsetof(Item, c) == offsetof(Item, b) + 4, "b and c hold one double");
+static_assert(sizeof(Item) == 24, "an item stays three words");
 
 // While a handler runs, ip points at the item after the handler's own item.
 extern Item* ip;

@@ -163,15 +163,4 @@ void FontCache::release(platform::FontHandle font) {
     if (platform::Fonts* fonts = this->fonts()) fonts->release(font);
 }
 
-void FontCache::reset() {
-    platform::Fonts* fonts = this->fonts();
-    for (int32_t i = kStockEntries; i < kEntries; ++i)
-        if (entries_[size_t(i)].font && fonts) fonts->release(entries_[size_t(i)].font);
-    entries_ = {};
-    rotation_ = kStockEntries;
-    started_ = false;
-    userFontName_ = values::Text();
-    userFontNameSet_ = false;
-}
-
 }  // namespace kesto::gfx

@@ -53,8 +53,6 @@ public:
 
     const FontCacheEntry& entry(int32_t i) const { return entries_[size_t(i)]; }
     int32_t rotation() const { return rotation_; }
-    // Back to the state before start (tests; the platform's fonts are released).
-    void reset();
     // The fonts the cache makes its fonts with; null: the backend's (tests).
     void useFonts(platform::Fonts* fonts) { fonts_ = fonts; }
 

@@ -3,6 +3,7 @@
 #include "values/logic_functions.h"
 
 #include "compiler/catalogue.h"
+#include "engine/fused.h"
 #include "engine/operands.h"
 #include "values/text.h"
 
@@ -108,6 +109,8 @@ bool logicNot() { return !runLogic(); }
 
 template <bool (*Cmp)(Number, Number), bool KeepFirst = false>
 void attachNumberComparison(int id) {
+    static constexpr engine::fused::Forms fused = engine::fused::comparisonForms<Cmp>();
+    engine::fused::attachForms(id, &fused);
     compiler::attachHandler(id, compiler::Context::Logic, compiler::slot::kSeveral, &numberChain<Cmp, KeepFirst>);
     compiler::attachHandler(id, compiler::Context::Logic, compiler::slot::kOne, &numberOne<Cmp>);
 }

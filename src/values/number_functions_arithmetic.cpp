@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "compiler/catalogue.h"
+#include "engine/fused.h"
 #include "engine/operands.h"
 #include "values/number_functions.h"
 
@@ -77,6 +78,13 @@ void attach(int id, Number (*h)()) {
     compiler::attachHandler(id, compiler::Context::Number, compiler::slot::kMain, h);
 }
 
+constexpr engine::fused::Forms kFusedAdd = engine::fused::arithmeticForms<add>();
+constexpr engine::fused::Forms kFusedSubtract = engine::fused::arithmeticForms<subtract>();
+constexpr engine::fused::Forms kFusedMultiply = engine::fused::arithmeticForms<multiply>();
+constexpr engine::fused::Forms kFusedDivide = engine::fused::arithmeticForms<divideStep>();
+constexpr engine::fused::Forms kFusedModulo = engine::fused::arithmeticForms<modulo>();
+constexpr engine::fused::Forms kFusedPower = engine::fused::arithmeticForms<power>();
+
 }  // namespace
 
 void registerArithmeticHandlers() {
@@ -86,6 +94,12 @@ void registerArithmeticHandlers() {
     attachBlock(42, fold<divideStep>, numReciprocal);
     attachBlock(89, fold<modulo>, numIdentity);
     attachBlock(111, fold<power>, numIdentity);
+    engine::fused::attachForms(39, &kFusedAdd);
+    engine::fused::attachForms(40, &kFusedSubtract);
+    engine::fused::attachForms(41, &kFusedMultiply);
+    engine::fused::attachForms(42, &kFusedDivide);
+    engine::fused::attachForms(89, &kFusedModulo);
+    engine::fused::attachForms(111, &kFusedPower);
     attach(99, numIntPart);
     attach(100, numFracPart);
     attach(101, numAbs);

@@ -17,12 +17,16 @@ usage: run_desktop.py CHECK KESTO XSEND
   cursor  a region cursor made from an icon, as the X server shows it
           (XFixes): its hot spot at the icon's yellow pixel, black, white
           and transparent where the icon has them, and the inverting pixel
-          as the checkerboard that stands in for inversion; and the
-          window's icon is the run-time's own (src/host/resource_images.cpp)
+          as the checkerboard that stands in for inversion; the window's
+          icon is the run-time's own (src/host/resource_images.cpp); in full
+          screen, where no region has a cursor, the run-time's own arrow
   fullscreen  Alt+Enter three times into full screen and back: the window
           covers the screen, and comes back with exactly its size and place
+  sound   SDL audio (dummy and disk drivers) plays what the headless device
+          records; a driver that cannot open leaves the program silent
 """
 import os
+import re
 import struct
 import subprocess
 import sys
@@ -396,34 +400,107 @@ def check_window_icon(result):
     print("ok: the window shows the run-time's own icon")
 
 
+def own_arrow_art():
+    """The run-time's own arrow as drawn in its source, on 32 x 32."""
+    source = open(os.path.join(ROOT, "src", "host", "resource_images.cpp")).read()
+    art = source[source.index("kCursorArt[20] = {"):source.index("};", source.index("kCursorArt[20] = {"))]
+    rows = [r.ljust(32, ".") for r in re.findall(r'"([.kw]+)"', art)]
+    return rows + ["." * 32] * (32 - len(rows))
+
+
+def cursor_at(xsend, move, want_size=(32, 32)):
+    """The cursor the server shows after the pointer moved there (retried
+    while the window has not yet answered with a new cursor)."""
+    deadline = time.time() + 5
+    nudge = 0
+    while True:
+        xdotool("mousemove", *move(nudge))
+        time.sleep(4 * TICK)
+        hot, size, rows = shown_cursor(xsend)
+        if size == want_size or time.time() > deadline:
+            return hot, size, rows
+        nudge = 1 - nudge
+
+
+def same_cursor(what, hot, size, rows, want_hot, want_rows):
+    if size != (32, 32):
+        fail(f"{what}: the cursor is {size[0]} x {size[1]}, not 32 x 32")
+    if hot != want_hot:
+        fail(f"{what}: the cursor's hot spot is {hot}, expected {want_hot}")
+    for y in range(32):
+        if rows[y] != want_rows[y]:
+            fail(f"{what}: cursor row {y} is {rows[y]}, expected {want_rows[y]}")
+
+
 def check_cursor(kesto, xsend, tmp):
     p = start_desktop(kesto, "cursor.kes", [], PROGRAMS)
     window = find_window("cursor", p)
-    xdotool("mousemove", "--window", window, "100", "100")
-    deadline = time.time() + 5
-    while True:
-        hot, size, rows = shown_cursor(xsend)
-        if size == (32, 32) or time.time() > deadline:
-            break
-        xdotool("mousemove", "--window", window, "101", "100")
-        time.sleep(4 * TICK)
+    hot, size, rows = cursor_at(xsend, lambda n: ("--window", window, str(100 + n), "100"))
     icon = subprocess.run([xsend, "icon", window], capture_output=True, text=True, timeout=10)
+    same_cursor("region cursor", hot, size, rows, (5, 7), pointer_cursor())
+    print("ok: the region cursor shows the icon's planes with its hot spot at (5, 7)")
+    check_window_icon(icon)
+    # Full screen: the 480 x 320 display at scale 2, centred on the 1280 x
+    # 1024 screen; the right half of the display has no region cursor.
+    xdotool("windowfocus", "--sync", window)
+    xdotool("key", "f")
+    time.sleep(10 * TICK)
+    hot, size, rows = cursor_at(xsend, lambda n: (str(640 + 300 + n), "512"))
     close(xsend, window)
     finish(p, "cursor")
-    check_window_icon(icon)
-    if size != (32, 32):
-        fail(f"the cursor over the display is {size[0]} x {size[1]}, not the icon's 32 x 32")
-    if hot != (5, 7):
-        fail(f"the cursor's hot spot is {hot}, expected (5, 7) at the yellow pixel")
-    want = pointer_cursor()
-    for y in range(32):
-        if rows[y] != want[y]:
-            fail(f"cursor row {y} is {rows[y]}, expected {want[y]}")
-    print("ok: the region cursor shows the icon's planes with its hot spot at (5, 7)")
+    same_cursor("full screen", hot, size, rows, (0, 0), own_arrow_art())
+    print("ok: full screen shows the run-time's own arrow, hot spot (0, 0)")
+
+
+SOUND = """func main() {
+    console_on
+    sound_play(sound_play_sound: sound_tone(sound_tone_frequency: 440, sound_tone_duration: 0.4),
+               sound_play_volume: 0.5, sound_play_balance: 1)
+    sound_play(sound_play_sound: sound_conv_8bit(sound_tone(sound_tone_frequency: 300, sound_tone_duration: 0.3)),
+               sound_play_speed: 0.75, sound_play_balance: -3)
+    if (sound_playing) { console_out("open ") } else { console_out("silent ") }
+    wait(2)
+    console_out("went on")
+}
+"""
+
+
+def check_sound(kesto, xsend, tmp):
+    """SDL audio (dummy and disk drivers) plays what the headless device
+    records; a driver that cannot open leaves the program silent."""
+    source = os.path.join(tmp, "sound.kes")
+    with open(source, "w") as f:
+        f.write(SOUND)
+    run_headless(kesto, source, [f"--record-audio={tmp}/h.wav"], tmp)
+    headless = open(f"{tmp}/h.wav", "rb").read()
+    for driver in ("dummy", "disk"):
+        e = env("desktop")
+        e.update(SDL_AUDIODRIVER=driver, SDL_DISKAUDIOFILE=f"{tmp}/disk.raw")
+        r = subprocess.run([kesto, "run", f"--record-audio={tmp}/{driver}.wav", source], cwd=tmp, env=e,
+                           capture_output=True, text=True, timeout=60)
+        if r.returncode != 0 or r.stdout != "open went on":
+            fail(f"sound with SDL driver {driver}: exit {r.returncode}, output {r.stdout!r}: {r.stderr}")
+        if open(f"{tmp}/{driver}.wav", "rb").read() != headless:
+            fail(f"sound with SDL driver {driver}: the recording differs from the headless one")
+    played = open(f"{tmp}/disk.raw", "rb").read()
+    data = headless[46:]
+    if len(data) < 8192 or data[:8192] not in played:
+        fail("SDL's disk driver did not play the mixed sound")
+    print(f"ok: sound: {len(data)} bytes queued, equal to headless; the disk driver played them")
+    e = env("desktop")
+    e["SDL_AUDIODRIVER"] = "no-such-driver"
+    r = subprocess.run([kesto, "run", source], cwd=tmp, env=e, capture_output=True, text=True, timeout=60)
+    if r.returncode != 0 or r.stdout != "silent went on":
+        fail(f"sound without a device: exit {r.returncode}, output {r.stdout!r}: {r.stderr}")
+    print("ok: sound: without a device the program goes on silently")
 
 
 CHECKS = {"cursor": check_cursor, "text": check_text, "frames": check_frames, "zoom": check_zoom, "input": check_input,
-          "close": check_close, "snap": check_snap, "fullscreen": check_fullscreen}
+          "close": check_close, "snap": check_snap, "fullscreen": check_fullscreen, "sound": check_sound}
+
+
+CHECKS = {"cursor": check_cursor, "text": check_text, "frames": check_frames, "zoom": check_zoom, "input": check_input,
+          "close": check_close, "snap": check_snap, "fullscreen": check_fullscreen, "sound": check_sound}
 
 
 def main():

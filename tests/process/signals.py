@@ -104,14 +104,17 @@ def reported_words(run):
     return len(numbers)
 
 
-def words_on_disk(run, what, expected):
+def words_on_disk(run, what, expected, unreported=0):
+    """The data file holds the words 0 .. expected - 1, and at most
+    `unreported` more that were written but not yet reported."""
     data = run.file("written.dat")
     if data is None:
         check(False, f"{what}: no data file")
         return
     n = len(data) // 4
     words = struct.unpack(f"<{n}i", data[: 4 * n])
-    check(len(data) == 4 * expected, f"{what}: {len(data)} bytes on disk, {4 * expected} written")
+    check(4 * expected <= len(data) <= 4 * (expected + unreported),
+          f"{what}: {len(data)} bytes on disk, {4 * expected} written")
     check(list(words) == list(range(n)), f"{what}: the words on disk are not 0, 1, 2, ...")
 
 
@@ -167,7 +170,8 @@ def twice(kesto, backend):
     # Both may be pending when the process next runs: the lower number comes first.
     code = run.finish()
     check(code in (-signal.SIGTERM, -signal.SIGINT), f"twice: exit {code}, expected the end by SIGTERM or SIGINT")
-    words_on_disk(run, "twice", reported_words(run))
+    # The second signal may end the run between a word and its report.
+    words_on_disk(run, "twice", reported_words(run), unreported=1)
     run.clean()
 
 

@@ -116,6 +116,15 @@ int32_t codePageOfCharset(int32_t charset) {
     }
 }
 
+// Underline and strikeout of a font as Pango attributes; null for neither.
+PangoAttrList* attributesOf(const FontRecord& r) {
+    if (!r.request.underline && !r.request.strikeout) return nullptr;
+    PangoAttrList* attrs = pango_attr_list_new();
+    if (r.request.underline) pango_attr_list_insert(attrs, pango_attr_underline_new(PANGO_UNDERLINE_SINGLE));
+    if (r.request.strikeout) pango_attr_list_insert(attrs, pango_attr_strikethrough_new(TRUE));
+    return attrs;
+}
+
 class PangoFonts final : public Fonts {
 public:
     PangoFonts() {
@@ -258,16 +267,6 @@ private:
         return layout;
     }
 
-public:
-    static PangoAttrList* attributesOf(const FontRecord& r) {
-        if (!r.request.underline && !r.request.strikeout) return nullptr;
-        PangoAttrList* attrs = pango_attr_list_new();
-        if (r.request.underline) pango_attr_list_insert(attrs, pango_attr_underline_new(PANGO_UNDERLINE_SINGLE));
-        if (r.request.strikeout) pango_attr_list_insert(attrs, pango_attr_strikethrough_new(TRUE));
-        return attrs;
-    }
-
-private:
     PangoFontMap* fontMap_ = nullptr;
     PangoContext* context_ = nullptr;  // untransformed: shaping, extents and face metrics
     std::vector<FontRecord> records_;
@@ -289,7 +288,7 @@ const PangoFontDescription* pangoDescription(FontHandle font) {
 
 PangoAttrList* pangoAttributes(FontHandle font) {
     const FontRecord* r = pangoFonts().find(font);
-    return r ? PangoFonts::attributesOf(*r) : nullptr;
+    return r ? attributesOf(*r) : nullptr;
 }
 
 double horizontalScale(FontHandle font) {
@@ -302,3 +301,9 @@ double horizontalScale(FontHandle font) {
 namespace kesto::platform {
 Fonts& sharedFonts() { return fonts::pangoFonts(); }
 }  // namespace kesto::platform
+
+#if defined(__SANITIZE_ADDRESS__)
+// fontconfig keeps the patterns of its caches to the end of the process and
+// frees none of them; the leak checker of sanitizer builds is told so.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+#endif

@@ -114,6 +114,19 @@ TEST(Fonts, EscapementTurnsCounterClockwise) {
     EXPECT_LT(ink.right - ink.left, 30);
 }
 
+TEST(Fonts, BytesAreCharactersOfTheFontsCharacterSet) {
+    // 0xC4 is A with diaeresis in Windows-1252 and the Cyrillic capital DE in
+    // Windows-1251 (charset 204): the two draw differently, and both draw.
+    FontRequest western = request("Arial", 32), cyrillic = western;
+    western.charset = 0;
+    cyrillic.charset = 204;
+    const Ink a = drawn(western, "\xC4", {0, 0}), d = drawn(cyrillic, "\xC4", {0, 0});
+    ASSERT_GT(a.count, 0);
+    ASSERT_GT(d.count, 0);
+    EXPECT_NE(a.count, d.count);
+    EXPECT_LT(a.top, drawn(western, "A", {0, 0}).top);  // the diaeresis stands above the A
+}
+
 TEST(Fonts, OneBitOutputAndClipping) {
     // Pixels outside the mask are dropped, not wrapped into other rows.
     const Ink ink = drawn(request("Arial", 40), "MMMMMMMMMMMMMMMM", {-20, -10}, 64, 16);
