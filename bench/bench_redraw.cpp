@@ -68,7 +68,7 @@ public:
     }
     void fillClient(const platform::Rect&, platform::PaletteEntry) override {}
     bool captureScreen(const platform::Rect&, platform::PaletteEntry*) override { return false; }
-    platform::CursorHandle createCursor(const uint8_t*, platform::Point) override { return {}; }
+    platform::CursorHandle createCursor(const platform::CursorImage&) override { return {}; }
     platform::CursorHandle standardCursor(platform::StandardCursor) override { return {}; }
     platform::IconHandle createIcon(const uint8_t*) override { return {}; }
     void setIcon(platform::IconHandle) override {}

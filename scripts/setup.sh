@@ -8,16 +8,22 @@ build=${1:-build}; shift || true
 packages=(g++ cmake make pkg-config libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev libgtk-3-dev libsdl2-dev libfluidsynth-dev
   timgm6mb-soundfont libsndfile1-dev libmpg123-dev libicu-dev libpng-dev
-  fonts-liberation2 xvfb xauth xdotool libxtst-dev lua5.4 python3)
+  libpango1.0-dev libcairo2-dev libfontconfig-dev libharfbuzz-dev fonts-liberation2
+  xvfb xauth xdotool libxtst-dev libxfixes-dev lua5.4 python3
+  sox locales)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
+sudo=""; [ "$(id -u)" -eq 0 ] || sudo=sudo
 if ((${#missing[@]})); then
-  sudo=""; [ "$(id -u)" -eq 0 ] || sudo=sudo
   $sudo apt-get update -qq
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
+# Program tests also run under Czech and German locales.
+for l in cs_CZ de_DE; do
+  locale -a 2>/dev/null | grep -qx "$l.utf8" || $sudo localedef -i "$l" -f UTF-8 "$l.UTF-8"
+done
 
 cmake -S . -B "$build" -DKESTO_WERROR=ON "$@" >/dev/null
 cmake --build "$build" -j"$(nproc)"

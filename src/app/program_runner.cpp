@@ -2,6 +2,8 @@
 
 #include "compiler/compiler.h"
 #include "container/loader.h"
+#include "dialogs/control_dump.h"
+#include "dialogs/window_table.h"
 #include "engine/registry.h"
 #include "engine/run.h"
 #include "graphics/colour_tables.h"
@@ -20,6 +22,7 @@ namespace {
 
 const container::ContainerView* running = nullptr;
 std::string runningPath;
+void (*afterCompile)() = nullptr;
 
 void locateContainer() {
     if (!runningPath.empty()) host::hostState().programPath = runningPath;
@@ -30,6 +33,7 @@ void loadAndCompile() {
     loader::loadProgram(*running);
     host::setTextReloader(&loader::reloadTexts);
     compiler::compileProgram();
+    if (afterCompile) afterCompile();
 }
 
 void buildPalette() {
@@ -38,6 +42,8 @@ void buildPalette() {
 
 void createMainWindow() {
     if (!gfx::openMainWindow()) host::exitRuntime(host::kExitMainWindow);
+    dialogs::openWindowTable();
+    platform::setControlsDumper(&dialogs::dumpWindowTable);
 }
 
 void mainRun() {
@@ -59,6 +65,7 @@ void runProgram(const container::ContainerView& view, const RunOptions& options)
     useBackendClock();
     running = &view;
     runningPath = options.programPath;
+    afterCompile = options.afterCompile;
     values::installNumberStartupHooks();
     host::setStartupHook(host::StartupStep::Palette, &buildPalette);
     host::setStartupHook(host::StartupStep::Container, &locateContainer);

@@ -178,17 +178,39 @@ private:
     }
 
     // Stored bytes of every item of the media sections, so that they are
-    // written back unchanged: each item runs to the start of the next.
+    // written back unchanged: each item runs to the start of the next, the
+    // last to its own end (bytes the section leaves unused are not kept).
     void readItemRanges() {
         for (int s = kIcons; s <= kPalette; ++s) {
             auto sec = static_cast<Section>(s);
             const auto& info = v_.section(sec);
+            const uint32_t n = v_.count(sec);
             std::vector<uint32_t> starts;
-            for (uint32_t k = 0; k < info.count; ++k) starts.push_back(itemStart(s, k, info.offset));
-            for (uint32_t k = 0; k < info.count; ++k) {
-                uint32_t end = k + 1 < info.count ? starts[k + 1] : info.offset + info.size;
+            for (uint32_t k = 0; k < n; ++k) starts.push_back(itemStart(s, k, info.offset));
+            for (uint32_t k = 0; k < n; ++k) {
+                uint32_t end = k + 1 < n ? starts[k + 1] : itemEnd(s, k, info.offset);
                 itemRange_[s].push_back({starts[k], end - starts[k]});
             }
+        }
+    }
+
+    uint32_t itemEnd(int s, uint32_t k, uint32_t sectionOffset) const {
+        auto endOf = [](container::ByteRange r) { return r.offset + r.size; };
+        switch (s) {
+            case kIcons: return endOf(v_.icon(k).packed);
+            case kMaps: {
+                const auto& m = v_.map(k);
+                return m.cellsOffset + static_cast<uint32_t>(uint64_t(m.width) * m.height * container::kMapCellSize);
+            }
+            case kPictures: return endOf(v_.picture(k).image.packed);
+            case kSprites: {
+                const auto& sp = v_.sprite(k);
+                if (sp.phaseCount == 0) return sp.headerOffset + container::kSpriteHeaderSize;
+                return endOf(v_.spritePhase(k, sp.phaseCount - 1).packed);
+            }
+            case kSounds: return endOf(v_.sound(k).data);
+            case kMusic: return endOf(v_.music(k));
+            default: return sectionOffset + 4 * (k + 1);
         }
     }
 
@@ -698,7 +720,7 @@ private:
             out += "\n";
         }
         out += languages();
-        for (uint32_t k = 0; k < v_.count(Section::Import); ++k) {
+        for (uint32_t k = 0; k < v_.importCount(); ++k) {
             auto id = v_.importName(k);
             std::string s(id.begin(), id.end());
             out += "import " + stringLiteral(s, 0) + "\n";

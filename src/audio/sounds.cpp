@@ -2,9 +2,11 @@
 // copy on write; the sound table and the sound type's variable handlers.
 #include "audio/sounds.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 
+#include "audio/sound_handlers.h"
 #include "engine/type_handlers.h"
 #include "host/memory.h"
 
@@ -57,6 +59,21 @@ Sound Sound::create(int32_t n) {
     return s;
 }
 
+Sound Sound::create(const SoundFormat& format, int32_t n) {
+    Sound s = create(n);
+    SoundData& d = *s.rec_;
+    d.rate = format.rate;
+    d.formatTag = format.formatTag;
+    d.channels = format.channels;
+    d.bits = format.bits;
+    d.headerSize = format.headerSize;
+    return s;
+}
+
+SoundFormat Sound::format() const {
+    return {rec_->rate, rec_->formatTag, rec_->channels, rec_->bits, rec_->headerSize};
+}
+
 Sound Sound::fromContainer(const SoundFormat& format, const uint8_t* data, int32_t size) {
     SoundData* d = new (mem::allocate(sizeof(SoundData))) SoundData();
     d->refs = values::packedBias + 1;  // this handle's reference
@@ -87,6 +104,39 @@ void Sound::makeUnique() {
     rec_ = copy;
 }
 
+void Sound::resize(int32_t n) {
+    if (n < 0) n = 0;
+    makeUnique();
+    if (rec_ == SoundData::emptyRecord()) *this = create(format(), 0);
+    SoundData& d = *rec_;
+    uint8_t* mine = static_cast<uint8_t*>(mem::allocate(n));
+    if (n > 0 && d.size > 0) std::memcpy(mine, d.data, size_t(std::min(n, d.size)));
+    mem::release(d.owned);
+    d.owned = mine;
+    d.data = mine;
+    d.size = n;
+}
+
+void Sound::copySound() {
+    constexpr int32_t kLoaderRecord = values::packedBias - 999;
+    if (rec_->refs < kLoaderRecord) {
+        makeUnique();
+        return;
+    }
+    const SoundData& old = *rec_;
+    SoundData* d = new (mem::allocate(sizeof(SoundData))) SoundData();
+    d->refs = values::packedBias + 1;  // never freed, like the record it copies
+    d->size = old.size;
+    d->rate = old.rate;
+    d->formatTag = old.formatTag;
+    d->channels = old.channels;
+    d->bits = old.bits;
+    d->headerSize = old.headerSize;
+    d->data = old.data;
+    drop();
+    rec_ = d;
+}
+
 uint8_t* Sound::writableData() {
     makeUnique();
     return rec_->owned;
@@ -94,6 +144,8 @@ uint8_t* Sound::writableData() {
 
 void registerSoundHandlers() {
     engine::typeHandlers[7] = engine::makeTypeHandlers<Sound>(engine::Handler(&emptySound));
+    registerSoundElementHandlers();
+    registerSoundOutputHandlers();
 }
 
 }  // namespace kesto::audio

@@ -41,11 +41,15 @@ public:
 
     // n bytes (negative gives 0) of uninitialised 16-bit mono PCM at 22050 Hz.
     static Sound create(int32_t n);
+    // n bytes (negative gives 0), uninitialised, in this format.
+    static Sound create(const SoundFormat& format, int32_t n);
     // Loader: a record over bytes in the container, which stay valid for
     // the whole run.
     static Sound fromContainer(const SoundFormat& format, const uint8_t* data, int32_t size);
 
     int32_t size() const { return rec_->size; }
+    SoundFormat format() const;
+    bool isPcm() const { return rec_->formatTag == kFormatPcm; }
     const uint8_t* data() const { return rec_->data; }
     // Bytes for writing: the record is made unique first.
     uint8_t* writableData();
@@ -53,6 +57,12 @@ public:
     // Gives this handle a copy of the record and its bytes when another
     // handle shares it.
     void makeUnique();
+    // makeUnique, then n bytes (negative gives 0); the bytes kept are the
+    // first ones, new bytes are undefined.
+    void resize(int32_t n);
+    // The loader's records share their container bytes with a new record
+    // that is never freed either; other records: makeUnique.
+    void copySound();
 };
 
 // The sound type's variable handlers.

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <span>
 #include <string_view>
+#include <type_traits>
 
 namespace kesto::compiler {
 
@@ -162,6 +163,7 @@ struct Form {
     AnyHandler handler(int slot = slot::kMain) const;
     template <class F>
     F handlerAs(int slot = slot::kMain) const {
+        static_assert(!std::is_same_v<F, double (*)()>, "number handlers have the type engine::Number (*)()");
         return reinterpret_cast<F>(handler(slot));
     }
 };
@@ -198,6 +200,8 @@ const Form* findForm(int id, Context c);
 bool attachHandlerErased(int id, Context c, int slot, AnyHandler h);
 template <class F>
 bool attachHandler(int id, Context c, int slot, F h) {
+    // Called through a Number (*)(), a double handler would return garbage.
+    static_assert(!std::is_same_v<F, double (*)()>, "a number handler returns engine::Number, not double");
     return attachHandlerErased(id, c, slot, reinterpret_cast<AnyHandler>(h));
 }
 // The attached handler, or null.

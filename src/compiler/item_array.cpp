@@ -15,6 +15,7 @@ int32_t ItemArray::add(Handler h, int32_t a, int32_t b) {
     it.handler = h;
     it.a = a;
     it.b = b;
+    it.c = 0;
     it.jump = 0;
     return count_++;
 }

@@ -1,8 +1,12 @@
-// Container validation and typed access. All arithmetic on sizes read from
-// the data is done in 64 bits, and every count is compared with the bytes
-// left before anything is reserved for it.
+// Container validation and typed access. The run-time reads the 16
+// descriptors at their fixed places and each section's items from the
+// section's start, trusting the sizes and counts; so is this reader, except
+// that no item may run past the end of the data. All arithmetic on sizes
+// read from the data is done in 64 bits, and every count is compared with
+// the bytes left before anything is reserved for it.
 #include "container/reader.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace kesto::container {
@@ -44,12 +48,13 @@ Magic checkMagic(std::span<const uint8_t> bytes, std::string* message) {
 // end; every failure becomes "section NAME: ...".
 class SectionParser {
 public:
-    SectionParser(ContainerView& view, Section s, std::string& error)
+    // start: where the section begins, possibly beyond the data.
+    SectionParser(ContainerView& view, Section s, uint64_t start, std::string& error)
         : v_(view), s_(s), error_(error), base_(view.data()) {
-        const SectionInfo& info = view.section(s);
-        pos_ = info.offset;
-        end_ = info.offset + info.size;
-        count_ = info.count;
+        end_ = view.bytes().size();
+        pos_ = std::min(start, end_);
+        beyondData_ = start > end_;
+        count_ = view.section(s).count;
     }
 
     bool run();
@@ -63,21 +68,18 @@ private:
     // Fails unless n more bytes of item k are there.
     bool need(uint64_t n, uint32_t k) {
         if (n <= left()) return true;
-        return fail("item " + num(k) + " runs past the end of the section");
+        return fail("item " + num(k) + " runs past the end of the data");
     }
     // Fails when count items of at least minSize bytes cannot fit.
     bool countFits(uint64_t minSize) {
         if (static_cast<uint64_t>(count_) * minSize <= left()) return true;
-        return fail(num(count_) + " items cannot fit in " + num(left()) + " bytes");
+        return fail(num(count_) + " items cannot fit in the " + num(left()) + " bytes left");
     }
-    bool exactSize(uint64_t itemSize) {
-        if (static_cast<uint64_t>(count_) * itemSize == left()) return true;
-        return fail("size " + num(left()) + " does not match " + num(count_) + " items of " + num(itemSize) +
-                    " bytes");
-    }
-    bool allUsed() {
-        if (left() == 0) return true;
-        return fail(num(left()) + " bytes left after the last item");
+    bool fixedItems(uint64_t itemSize) { return countFits(itemSize); }
+    // A section with something to read must start inside the data.
+    bool startsInside(bool hasItems) {
+        if (!beyondData_ || !hasItems) return true;
+        return fail("starts beyond the end of the data (" + num(end_) + " bytes)");
     }
     uint32_t u32() {
         uint32_t v = readU32(base_ + pos_);
@@ -96,6 +98,7 @@ private:
     }
 
     bool imports();
+    bool palette();
     bool texts();
     bool icons();
     bool maps();
@@ -110,54 +113,67 @@ private:
     const uint8_t* base_;
     uint64_t pos_ = 0;
     uint64_t end_ = 0;
+    bool beyondData_ = false;
     uint32_t count_ = 0;
 };
 
 bool SectionParser::run() {
+    const bool hasItems = s_ == Section::Text ? v_.section(s_).extra[1] > 0 : count_ > 0;
     switch (s_) {
         case Section::Import: return imports();
         case Section::Class:
         case Section::Struc: return true;  // opaque to the run-time
+        case Section::Palette: return palette();
+        default: break;
+    }
+    if (!startsInside(hasItems)) return false;
+    switch (s_) {
         case Section::Global:
         case Section::Local:
-        case Section::Program: return exactSize(kElementRecordSize);
-        case Section::Real: return exactSize(8);
+        case Section::Program: return fixedItems(kElementRecordSize);
+        case Section::Real: return fixedItems(8);
         case Section::Text: return texts();
-        case Section::Bool: return exactSize(1);
+        case Section::Bool: return fixedItems(1);
         case Section::Picture: return icons();
         case Section::Map: return maps();
         case Section::Backgrnd: return pictures();
         case Section::Sprite: return sprites();
         case Section::Sound: return sounds();
         case Section::Music: return music();
-        case Section::Palette: return exactSize(4);
+        default: break;
     }
     return fail("unknown section");
 }
 
+// The run-time never reads IMPORT: the identifiers that can be read are
+// kept for the tools, the rest are no error.
 bool SectionParser::imports() {
-    if (!countFits(1)) return false;
-    v_.importOffsets_.reserve(count_);
-    for (uint32_t k = 0; k < count_; ++k) {
-        if (!need(1, k)) return false;
-        uint8_t n = base_[pos_];
-        if (!need(1 + static_cast<uint64_t>(n), k)) return false;
+    for (uint32_t k = 0; k < count_ && left() >= 1; ++k) {
+        const uint8_t n = base_[pos_];
+        if (1 + static_cast<uint64_t>(n) > left()) break;
         v_.importOffsets_.push_back(static_cast<uint32_t>(pos_));
         pos_ += 1 + n;
     }
-    return allUsed();
+    return true;
+}
+
+// Nor PALETTE: as many entries as the data holds.
+bool SectionParser::palette() {
+    v_.paletteEntries_ = static_cast<uint32_t>(std::min<uint64_t>(count_, left() / 4));
+    v_.paletteOffset_ = static_cast<uint32_t>(pos_);
+    return true;
 }
 
 bool SectionParser::texts() {
     uint32_t blocks = v_.section(Section::Text).extra[1];
     uint64_t perBlock = 8 + 4 * static_cast<uint64_t>(count_);
     if (perBlock > left() ? blocks > 0 : blocks > left() / perBlock)
-        return fail(num(blocks) + " language blocks of " + num(count_) + " items cannot fit in " + num(left()) +
-                    " bytes");
+        return fail(num(blocks) + " language blocks of " + num(count_) + " items cannot fit in the " + num(left()) +
+                    " bytes left");
     v_.textBlocks_.reserve(blocks);
     v_.textItemOffsets_.reserve(static_cast<std::size_t>(blocks) * count_);
     for (uint32_t b = 0; b < blocks; ++b) {
-        if (left() < 8) return fail("language block " + num(b) + " runs past the end of the section");
+        if (left() < 8) return fail("language block " + num(b) + " runs past the end of the data");
         TextBlockInfo info;
         info.languageId = u32();
         info.codePage = u32();
@@ -172,7 +188,7 @@ bool SectionParser::texts() {
         }
         v_.textBlocks_.push_back(info);
     }
-    return allUsed();
+    return true;
 }
 
 bool SectionParser::icons() {
@@ -183,7 +199,7 @@ bool SectionParser::icons() {
         if (!packedImage(k, img)) return false;
         v_.icons_.push_back(img);
     }
-    return allUsed();
+    return true;
 }
 
 bool SectionParser::maps() {
@@ -197,12 +213,12 @@ bool SectionParser::maps() {
         uint64_t cells = static_cast<uint64_t>(m.width) * m.height;  // cannot overflow 64 bits
         if (cells > left() / kMapCellSize)
             return fail("item " + num(k) + ": " + num(m.width) + " x " + num(m.height) +
-                        " cells run past the end of the section");
+                        " cells run past the end of the data");
         m.cellsOffset = static_cast<uint32_t>(pos_);
         pos_ += cells * kMapCellSize;
         v_.maps_.push_back(m);
     }
-    return allUsed();
+    return true;
 }
 
 bool SectionParser::pictures() {
@@ -216,7 +232,7 @@ bool SectionParser::pictures() {
         if (!packedImage(k, p.image)) return false;
         v_.pictures_.push_back(p);
     }
-    return allUsed();
+    return true;
 }
 
 bool SectionParser::sprites() {
@@ -233,7 +249,7 @@ bool SectionParser::sprites() {
         uint64_t phases = static_cast<uint64_t>(sp.header.phases) * sp.header.directions;
         if (phases > left() / 4)
             return fail("item " + num(k) + ": " + num(sp.header.phases) + " x " + num(sp.header.directions) +
-                        " phases cannot fit in the section");
+                        " phases cannot fit in the data");
         sp.firstPhase = static_cast<uint32_t>(v_.phases_.size());
         sp.phaseCount = static_cast<uint32_t>(phases);
         for (uint64_t j = 0; j < phases; ++j) {
@@ -243,7 +259,7 @@ bool SectionParser::sprites() {
         }
         v_.sprites_.push_back(sp);
     }
-    return allUsed();
+    return true;
 }
 
 bool SectionParser::sounds() {
@@ -271,7 +287,7 @@ bool SectionParser::sounds() {
         pos_ += snd.dataSize;
         v_.sounds_.push_back(snd);
     }
-    return allUsed();
+    return true;
 }
 
 bool SectionParser::music() {
@@ -282,7 +298,7 @@ bool SectionParser::music() {
         if (!packedImage(k, item)) return false;
         v_.music_.push_back(item.packed);
     }
-    return allUsed();
+    return true;
 }
 
 bool ContainerView::parse(std::span<const uint8_t> bytes, std::string& error) {
@@ -295,6 +311,10 @@ bool ContainerView::parse(std::span<const uint8_t> bytes, std::string& error) {
     return parseHeader(error) && parseSections(error);
 }
 
+// Only the size and the magic can make a container unreadable here; the
+// descriptor count is the authoring tool's business (the run-time reads 16
+// descriptors whatever it says), and the data offset is checked by the
+// sections that are read from it.
 bool ContainerView::parseHeader(std::string& error) {
     Magic magic = checkMagic(bytes_, &error);
     if (magic == Magic::Bad) return false;
@@ -302,57 +322,51 @@ bool ContainerView::parseHeader(std::string& error) {
     const uint8_t* p = bytes_.data();
     headerWord_ = readU32(p + 4);
     dataOffset_ = readU32(p + 8);
-    uint32_t descriptors = readU32(p + 12);
-    if (descriptors != kSectionCount) {
-        error = "header: " + num(descriptors) + " section descriptors, expected " + num(kSectionCount);
-        return false;
-    }
-    if (dataOffset_ < kDataOffset) {
-        error = "header: data offset " + num(dataOffset_) + " lies inside the section descriptors (ending at " +
-                num(kDataOffset) + ")";
-        return false;
-    }
-    if (dataOffset_ > bytes_.size()) {
-        error = "header: data offset " + num(dataOffset_) + " is beyond the end of the file (" +
-                num(bytes_.size()) + " bytes)";
-        return false;
-    }
+    descriptorCount_ = readU32(p + 12);
     return true;
+}
+
+// Descriptor s, or zeros when it lies beyond the data: only PALETTE's can,
+// in a container of 500 to 527 bytes, and the run-time never reads it.
+SectionInfo ContainerView::readDescriptor(uint32_t s) const {
+    SectionInfo info;
+    const std::size_t at = kHeaderSize + std::size_t(s) * kDescriptorSize;
+    if (at + kDescriptorSize > bytes_.size()) return info;
+    const uint8_t* d = bytes_.data() + at;
+    info.size = readU32(d);
+    info.count = readU32(d + 4);
+    std::memcpy(info.name.data(), d + 8, 8);
+    for (int w = 0; w < 4; ++w) info.extra[w] = readU32(d + 16 + 4 * w);
+    return info;
 }
 
 bool ContainerView::parseSections(std::string& error) {
     uint64_t offset = dataOffset_;
+    std::array<uint64_t, kSectionCount> starts{};
     for (uint32_t s = 0; s < kSectionCount; ++s) {
-        const uint8_t* d = bytes_.data() + kHeaderSize + s * kDescriptorSize;
-        std::span<const uint8_t> name(d + 8, 8);
-        if (std::memcmp(name.data(), kSectionNames[s].data(), 8) != 0) {
-            error = "descriptor " + num(s) + ": name " + quoted(name) + " where " + std::string(sectionLabel(s)) +
-                    " belongs";
-            return false;
-        }
         SectionInfo& info = sections_[s];
-        info.size = readU32(d);
-        info.count = readU32(d + 4);
-        for (int w = 0; w < 4; ++w) info.extra[w] = readU32(d + 16 + 4 * w);
-        if (offset + info.size > bytes_.size()) {
-            error = "section " + std::string(sectionLabel(s)) + ": " + num(info.size) + " bytes from offset " +
-                    num(offset) + " run past the end of the file (" + num(bytes_.size()) + " bytes)";
-            return false;
-        }
-        info.offset = static_cast<uint32_t>(offset);
+        info = readDescriptor(s);
+        starts[s] = offset;
+        info.offset = static_cast<uint32_t>(std::min<uint64_t>(offset, bytes_.size()));
         offset += info.size;
     }
-    containerSize_ = static_cast<uint32_t>(offset);
+    containerSize_ = offset;
     for (uint32_t s = 0; s < kSectionCount; ++s) {
-        SectionParser parser(*this, static_cast<Section>(s), error);
+        SectionParser parser(*this, static_cast<Section>(s), starts[s], error);
         if (!parser.run()) return false;
     }
     return true;
 }
 
+uint32_t ContainerView::count(Section s) const {
+    if (s == Section::Import) return importCount();
+    if (s == Section::Palette) return paletteCount();
+    return section(s).count;
+}
+
 std::span<const uint8_t> ContainerView::sectionBytes(Section s) const {
     const SectionInfo& info = section(s);
-    return bytes_.subspan(info.offset, info.size);
+    return bytes_.subspan(info.offset, std::min<std::size_t>(info.size, bytes_.size() - info.offset));
 }
 
 std::span<const uint8_t> ContainerView::importName(uint32_t k) const {
@@ -394,7 +408,7 @@ MapCell ContainerView::mapCell(uint32_t k, uint32_t cell) const {
 }
 
 std::array<uint8_t, 4> ContainerView::paletteEntry(uint32_t k) const {
-    const uint8_t* p = bytes_.data() + section(Section::Palette).offset + static_cast<std::size_t>(k) * 4;
+    const uint8_t* p = bytes_.data() + paletteOffset_ + static_cast<std::size_t>(k) * 4;
     return {p[0], p[1], p[2], p[3]};
 }
 

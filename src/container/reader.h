@@ -2,10 +2,14 @@
 // bounds-checked access to its sections. The bytes are not copied; the
 // view points into them, so they must outlive it.
 //
-// Validation is structural and complete: after parse() succeeds, every
+// Validation accepts what the run-time can read: the descriptor count,
+// the section names, sizes that leave bytes unused and the unread sections
+// IMPORT and PALETTE are not held against a container; only items that
+// would run past the end of the data are. After parse() succeeds, every
 // accessor below stays inside the data for every index below the section's
-// count. Cross references (element indices, icon indices of map cells) are
-// not checked here; the loader and compiler deal with those.
+// count (importCount() and paletteCount() for the two unread sections).
+// Cross references (element indices, icon indices of map cells) are not
+// checked here; the loader and compiler deal with those.
 #pragma once
 #include <cstdint>
 #include <span>
@@ -23,9 +27,10 @@ enum class Magic { Kes, Rel, Bad };
 Magic checkMagic(std::span<const uint8_t> bytes, std::string* message = nullptr);
 
 struct SectionInfo {
-    uint32_t offset = 0;  // from the container start
-    uint32_t size = 0;
+    uint32_t offset = 0;  // from the container start, at most the data's end
+    uint32_t size = 0;    // as the descriptor says
     uint32_t count = 0;
+    std::array<uint8_t, 8> name{};    // as stored; not read by the run-time
     std::array<uint32_t, 4> extra{};  // extra words 1..4
 };
 
@@ -97,7 +102,7 @@ class ContainerView {
 public:
     // Validates bytes; on failure returns false and sets error to one line
     // without the file name ("section TEXT: item 12 runs past the end of the
-    // section"). Bytes after the last section are allowed and ignored.
+    // data"). Bytes after the last section are allowed and ignored.
     bool parse(std::span<const uint8_t> bytes, std::string& error);
 
     std::span<const uint8_t> bytes() const { return bytes_; }
@@ -105,13 +110,18 @@ public:
     bool scrambled() const { return scrambled_; }
     uint32_t headerWord() const { return headerWord_; }
     uint32_t dataOffset() const { return dataOffset_; }
-    uint32_t containerSize() const { return containerSize_; }  // data offset + all sections
+    uint32_t descriptorCount() const { return descriptorCount_; }  // header word 3, as stored
+    uint64_t containerSize() const { return containerSize_; }      // data offset + all section sizes
 
     const SectionInfo& section(Section s) const { return sections_[index(s)]; }
-    uint32_t count(Section s) const { return section(s).count; }
+    // Items to read: the descriptor's count, but for IMPORT and PALETTE only
+    // as many as the data holds.
+    uint32_t count(Section s) const;
     std::span<const uint8_t> sectionBytes(Section s) const;
 
-    // IMPORT identifier k (characters only).
+    // IMPORT identifier k < importCount() (characters only): those of the
+    // count that the data holds.
+    uint32_t importCount() const { return static_cast<uint32_t>(importOffsets_.size()); }
     std::span<const uint8_t> importName(uint32_t k) const;
 
     // Element record i of GLOBAL, LOCAL or PROGRAM.
@@ -138,19 +148,23 @@ public:
     PackedImage spritePhase(uint32_t k, uint32_t phase) const { return phases_[sprites_[k].firstPhase + phase]; }
     const SoundInfo& sound(uint32_t k) const { return sounds_[k]; }
     ByteRange music(uint32_t k) const { return music_[k]; }
-    // PALETTE entry k as stored: blue, green, red, 0.
+    // PALETTE entry k < paletteCount() as stored: blue, green, red, 0.
+    uint32_t paletteCount() const { return paletteEntries_; }
     std::array<uint8_t, 4> paletteEntry(uint32_t k) const;
 
 private:
     bool parseHeader(std::string& error);
+    SectionInfo readDescriptor(uint32_t s) const;
     bool parseSections(std::string& error);
-    bool parseSection(Section s, std::string& error);
 
     std::span<const uint8_t> bytes_;
     bool scrambled_ = false;
     uint32_t headerWord_ = 0;
     uint32_t dataOffset_ = 0;
-    uint32_t containerSize_ = 0;
+    uint32_t descriptorCount_ = 0;
+    uint64_t containerSize_ = 0;
+    uint32_t paletteOffset_ = 0;
+    uint32_t paletteEntries_ = 0;
     std::array<SectionInfo, kSectionCount> sections_{};
 
     // Offsets found while validating the variable-length sections. Parse

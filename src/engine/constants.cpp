@@ -10,7 +10,7 @@ namespace kesto::engine {
 
 TypeHandlers typeHandlers[9];
 
-double hNumberConstant() { return self().constant(); }
+Number hNumberConstant() { return self().constant(); }
 bool hTrue() { return true; }
 bool hFalse() { return false; }
 
@@ -39,10 +39,10 @@ void hSetListIncrementLocal() {
     const int32_t v = readInteger();
     values::setListIncrement(localList(ordinal), v);
 }
-double hListIndexGlobal() { return globalList().index; }
-double hListIndexLocal() { return localList(self().b).index; }
-double hListIncrementGlobal() { return globalList().increment; }
-double hListIncrementLocal() { return localList(self().b).increment; }
+Number hListIndexGlobal() { return globalList().index; }
+Number hListIndexLocal() { return localList(self().b).index; }
+Number hListIncrementGlobal() { return globalList().increment; }
+Number hListIncrementLocal() { return localList(self().b).increment; }
 
 template <>
 inline bool caseEqual<values::Text>(const values::Text& a, const values::Text& b) { return a.equals(b); }

@@ -27,7 +27,7 @@ void pushListCopy();
 void popLists();
 
 // Constants.
-double hNumberConstant();  // the item's a and b hold the double
+Number hNumberConstant();  // the item's a and b hold the double
 bool hTrue();
 bool hFalse();
 
@@ -37,10 +37,10 @@ void hSetListIndexGlobal();
 void hSetListIndexLocal();
 void hSetListIncrementGlobal();
 void hSetListIncrementLocal();
-double hListIndexGlobal();
-double hListIndexLocal();
-double hListIncrementGlobal();
-double hListIncrementLocal();
+Number hListIndexGlobal();
+Number hListIndexLocal();
+Number hListIncrementGlobal();
+Number hListIncrementLocal();
 
 // Per value type (by store kind, see values/stores.h): the handlers of its
 // variables, frames and calls. Filled by the subsystem that defines the

@@ -16,12 +16,18 @@ namespace kesto::audio { class Sound; class Music; }
 
 namespace kesto::engine {
 
+// What a number handler returns: its last combination in the x87's extended
+// precision, which the next handler uses as delivered. Only a value that is
+// kept (variable, list entry, item constant, running result of a fold) is
+// rounded to a double.
+using Number = long double;
+
 // One handler signature per context: commands return nothing, numbers a
-// double, logic a truth value; the other types assign their result to a
+// Number, logic a truth value; the other types assign their result to a
 // value the caller passes in.
 union Handler {
     void (*command)();
-    double (*number)();
+    Number (*number)();
     bool (*logic)();
     void (*text)(values::Text&);
     void (*icon)(gfx::Icon&);
@@ -34,7 +40,8 @@ union Handler {
 
     constexpr Handler() : any(nullptr) {}
     constexpr Handler(void (*h)()) : command(h) {}
-    constexpr Handler(double (*h)()) : number(h) {}
+    constexpr Handler(Number (*h)()) : number(h) {}
+    Handler(double (*)()) = delete;  // a number handler returns Number
     constexpr Handler(bool (*h)()) : logic(h) {}
     constexpr Handler(void (*h)(values::Text&)) : text(h) {}
     constexpr Handler(void (*h)(gfx::Icon&)) : icon(h) {}
@@ -49,17 +56,27 @@ struct Item {
     Handler handler;
     int32_t a = 0;
     int32_t b = -1;
+    int32_t c = 0;  // a fused item's second operand (fills the padding)
     int32_t jump = 0;
 
-    // An inline number constant fills a and b together.
+    // An inline number constant fills a and b together; a fused item's
+    // second constant fills b and c.
     double constant() const {
         double d;
         std::memcpy(&d, &a, sizeof d);
         return d;
     }
     void setConstant(double d) { std::memcpy(&a, &d, sizeof d); }
+    double secondConstant() const {
+        double d;
+        std::memcpy(&d, &b, sizeof d);
+        return d;
+    }
+    void setSecondConstant(double d) { std::memcpy(&b, &d, sizeof d); }
 };
 static_assert(offsetof(Item, b) == offsetof(Item, a) + 4, "a and b hold one double");
+static_assert(offsetof(Item, c) == offsetof(Item, b) + 4, "b and c hold one double");
+static_assert(sizeof(Item) == 24, "an item stays three words");
 
 // While a handler runs, ip points at the item after the handler's own item.
 extern Item* ip;
@@ -67,7 +84,7 @@ extern Item* ip;
 inline const Item& self() { return ip[-1]; }
 
 inline void runCommand() { Item* it = ip++; it->handler.command(); }
-inline double runNumber() { Item* it = ip++; return it->handler.number(); }
+inline Number runNumber() { Item* it = ip++; return it->handler.number(); }
 inline bool runLogic() { Item* it = ip++; return it->handler.logic(); }
 // Value expressions assign their result to a value the caller passes in.
 inline void runInto(values::Text& out) { Item* it = ip++; it->handler.text(out); }

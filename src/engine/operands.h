@@ -17,25 +17,29 @@ inline int64_t roundToInt64(double v) {
     return static_cast<int64_t>(std::nearbyint(v));
 }
 
-inline double readNumber() { return runNumber(); }
-inline int32_t readInteger() { return roundToInt32(runNumber()); }
-inline uint32_t readUnsigned() { return static_cast<uint32_t>(roundToInt64(runNumber())); }
-inline int32_t readPixels() { return roundToInt32(runNumber() * 32.0); }
-inline int32_t readMilliseconds() { return roundToInt32(runNumber() * 1000.0); }
-inline int32_t readSixtyFourths() { return roundToInt32(runNumber() * 64.0); }
-inline int32_t readTicks() { return roundToInt32(runNumber() * 18.20648); }
+// The operand rounded to a double, as every conversion and every kept value
+// takes it.
+inline double readNumber() { return static_cast<double>(runNumber()); }
+// The operand as delivered, for the arithmetic that carries it on unrounded.
+inline Number readExtended() { return runNumber(); }
+inline int32_t readInteger() { return roundToInt32(readNumber()); }
+inline uint32_t readUnsigned() { return static_cast<uint32_t>(roundToInt64(readNumber())); }
+inline int32_t readPixels() { return roundToInt32(readNumber() * 32.0); }
+inline int32_t readMilliseconds() { return roundToInt32(readNumber() * 1000.0); }
+inline int32_t readSixtyFourths() { return roundToInt32(readNumber() * 64.0); }
+inline int32_t readTicks() { return roundToInt32(readNumber() * 18.20648); }
 inline uint8_t readByte() {
-    const int32_t v = roundToInt32(runNumber() * 255.0);
+    const int32_t v = roundToInt32(readNumber() * 255.0);
     return static_cast<uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v);
 }
 inline int64_t readFileTime() {
-    const int64_t v = roundToInt64(runNumber() * 10000000.0);
+    const int64_t v = roundToInt64(readNumber() * 10000000.0);
     return v < 0 ? 0 : v;
 }
 
 // A colour number (red bits 0-7, green 8-15, blue 16-23) as a palette index.
 inline uint8_t readColour() {
-    const uint32_t c = static_cast<uint32_t>(roundToInt(runNumber()));
+    const uint32_t c = static_cast<uint32_t>(roundToInt(readNumber()));
     return gfx::gColourTables.colourMatch[((c >> 18) & 63) * 4096 + ((c >> 10) & 63) * 64 + ((c >> 2) & 63)];
 }
 

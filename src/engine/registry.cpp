@@ -1,6 +1,7 @@
 #include "engine/registry.h"
 
 #include "dialogs/console.h"
+#include "dialogs/control_handlers.h"
 #include "engine/handlers.h"
 #include "files/file_handlers.h"
 #include "graphics/display.h"
@@ -22,6 +23,8 @@ void registerAllHandlers() {
     done = true;
     registerCoreTypeHandlers();
     dialogs::registerConsoleHandlers();
+    dialogs::registerControlHandlers();
+    dialogs::registerStandardDialogHandlers();
     files::registerFileHandlers();
     values::registerNumberHandlers();
     gfx::registerMediaHandlers();

@@ -24,8 +24,8 @@ struct Eval {
 };
 template <>
 struct Eval<double> {
-    using Result = double;
-    static double run() { return runNumber(); }
+    using Result = Number;
+    static double run() { return static_cast<double>(runNumber()); }
 };
 template <>
 struct Eval<Truth> {
@@ -68,7 +68,7 @@ inline const T& localListRead() {
 
 // Number and logic reads return the value; the others assign into `out`.
 template <class T, const T& (*Read)()>
-double readAsNumber() { return Read(); }
+Number readAsNumber() { return Read(); }
 template <class T, const T& (*Read)()>
 bool readAsLogic() { return Read() != 0; }
 template <class T, const T& (*Read)()>
@@ -166,7 +166,7 @@ T callForValue() {
     runCommand();  // destruction block
     return result;
 }
-inline double callNumber() { return callForValue<double>(); }
+inline Number callNumber() { return callForValue<double>(); }
 inline bool callLogic() { return callForValue<Truth>() != 0; }
 template <class T>
 void callInto(T& out) { out = callForValue<T>(); }

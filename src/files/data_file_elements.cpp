@@ -34,15 +34,15 @@ void txtReadName(Text& out) { out = readFileName(); }
 void txtWriteName(Text& out) { out = writeFileName(); }
 void cmdReadOffset() { setReadPosition(readInteger()); }
 void cmdWriteOffset() { setWritePosition(readInteger()); }
-double numReadOffset() { return readPosition(); }
-double numWriteOffset() { return writePosition(); }
+engine::Number numReadOffset() { return readPosition(); }
+engine::Number numWriteOffset() { return writePosition(); }
 void cmdFileError() { fileError = engine::runLogic(); }
 bool logFileError() { return fileError; }
 void cmdTextLength() {
     const int32_t n = readInteger();
     dataFileSettings().fixedTextLength = n <= 0 ? 1 : n;
 }
-double numTextLength() { return dataFileSettings().fixedTextLength; }
+engine::Number numTextLength() { return dataFileSettings().fixedTextLength; }
 void cmdUnicode() { dataFileSettings().unicodeTexts = engine::runLogic(); }
 bool logUnicode() { return dataFileSettings().unicodeTexts; }
 
@@ -82,21 +82,21 @@ void cmdDouble() {
     writeLittleEndian<8>(bits);
 }
 
-double numByteSigned() { return int8_t(readLittleEndian<1>()); }
-double numByteUnsigned() { return double(readLittleEndian<1>()); }
-double numWordSigned() { return int16_t(readLittleEndian<2>()); }
-double numWordUnsigned() { return double(readLittleEndian<2>()); }
-double numTripleSigned() { return signExtend24(uint32_t(readLittleEndian<3>())); }
-double numTripleUnsigned() { return double(readLittleEndian<3>()); }
-double numDwordSigned() { return int32_t(uint32_t(readLittleEndian<4>())); }
-double numDwordUnsigned() { return double(readLittleEndian<4>()); }
-double numFloat() {
+engine::Number numByteSigned() { return int8_t(readLittleEndian<1>()); }
+engine::Number numByteUnsigned() { return double(readLittleEndian<1>()); }
+engine::Number numWordSigned() { return int16_t(readLittleEndian<2>()); }
+engine::Number numWordUnsigned() { return double(readLittleEndian<2>()); }
+engine::Number numTripleSigned() { return signExtend24(uint32_t(readLittleEndian<3>())); }
+engine::Number numTripleUnsigned() { return double(readLittleEndian<3>()); }
+engine::Number numDwordSigned() { return int32_t(uint32_t(readLittleEndian<4>())); }
+engine::Number numDwordUnsigned() { return double(readLittleEndian<4>()); }
+engine::Number numFloat() {
     const uint32_t bits = uint32_t(readLittleEndian<4>());
     float f;
     std::memcpy(&f, &bits, sizeof f);
     return f;
 }
-double numDouble() {
+engine::Number numDouble() {
     const uint64_t bits = readLittleEndian<8>();
     double d;
     std::memcpy(&d, &bits, sizeof d);
@@ -115,13 +115,13 @@ void txtTextFixed(Text& out) { out = readFixedLengthText(); }
 template <FileTimeKind K>
 void cmdTime() { setWriteFileTime(K, engine::readFileTime()); }
 template <FileTimeKind K>
-double numTime() { return readFileTimeNumber(K); }
+engine::Number numTime() { return readFileTimeNumber(K); }
 
 void cmdSize() {
     const int64_t size = engine::roundToInt64(readNumber());
     setWriteFileSize(size < 0 ? 0 : size);
 }
-double numSize() { return readFileSize(); }
+engine::Number numSize() { return readFileSize(); }
 
 template <uint32_t Bit>
 void cmdAttribute() { setWriteFileAttribute(Bit, engine::runLogic()); }
@@ -142,7 +142,7 @@ void attach(int id, Context c, F h) {
     compiler::attachHandler(id, c, compiler::slot::kMain, h);
 }
 
-void attachValue(int id, void (*command)(), double (*number)()) {
+void attachValue(int id, void (*command)(), engine::Number (*number)()) {
     attach(id, Context::Command, command);
     attach(id, Context::Number, number);
 }

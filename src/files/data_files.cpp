@@ -17,6 +17,7 @@
 #include "files/path_mapping.h"
 #include "host/exit.h"
 #include "host/memory.h"
+#include "host/termination_signals.h"
 
 namespace kesto::files {
 namespace {
@@ -48,10 +49,20 @@ uint8_t* windowBuffer() { return static_cast<uint8_t*>(mem::allocate(kWindowSize
 
 void closeAtExit() { closeDataFiles(); }
 
+bool writeAllAt(int fd, const uint8_t* p, int32_t n, int32_t offset);
+
+// A second terminating signal ends the process inside its handler: only the
+// system call that puts the pending bytes where they belong.
+void writePendingAtOnce() {
+    if (state.writeFd >= 0 && state.writeBuffer && state.pendingLength > 0)
+        writeAllAt(state.writeFd, state.writeBuffer, state.pendingLength, state.pendingStart);
+}
+
 void noteOpened() {
     if (state.exitHookAdded) return;
     state.exitHookAdded = true;
     host::addExitHook(host::ExitPhase::BeforeMemory, &closeAtExit);
+    host::addImmediateExitHook(&writePendingAtOnce);
 }
 
 int openExistingForReading(const values::Text& name) {

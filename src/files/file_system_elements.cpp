@@ -39,10 +39,10 @@ void cmdDiskLabel() {
     setFileError();
 }
 void txtDiskLabel(Text& out) { out = volumeLabel(); }
-double numDiskSize() { return diskTotalBytes(); }
-double numDiskFree() { return diskFreeBytes(); }
-double numDiskSerial() { return volumeSerial(); }
-double numDiskType() { return double(int32_t(currentDriveType())); }
+engine::Number numDiskSize() { return diskTotalBytes(); }
+engine::Number numDiskFree() { return diskFreeBytes(); }
+engine::Number numDiskSerial() { return volumeSerial(); }
+engine::Number numDiskType() { return double(int32_t(currentDriveType())); }
 
 void txtFileList(Text& out) { out = fileList(readTextOperand()); }
 void txtFileListAll(Text& out) { out = fileList(Text()); }

@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -81,8 +82,15 @@ struct SpawnSetup {
     explicit SpawnSetup(bool detach) {
         posix_spawn_file_actions_init(&actions);
         posix_spawnattr_init(&attributes);
+        // The run-time ignores SIGPIPE; a started program gets the default.
+        sigset_t defaults;
+        sigemptyset(&defaults);
+        sigaddset(&defaults, SIGPIPE);
+        posix_spawnattr_setsigdefault(&attributes, &defaults);
+        short flags = POSIX_SPAWN_SETSIGDEF;
+        if (detach) flags |= POSIX_SPAWN_SETSID;
+        posix_spawnattr_setflags(&attributes, flags);
         if (!detach) return;
-        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
         for (int fd = 0; fd < 3; ++fd)
             posix_spawn_file_actions_addopen(&actions, fd, "/dev/null", fd == 0 ? O_RDONLY : O_WRONLY, 0);
     }
@@ -172,7 +180,7 @@ Text readTextOperand() {
 
 void cmdExec() { runCommand(readTextOperand(), false); }
 void cmdExecWait() { runCommand(readTextOperand(), true); }
-double numExecWait() { return runCommand(readTextOperand(), true); }
+engine::Number numExecWait() { return runCommand(readTextOperand(), true); }
 
 }  // namespace
 

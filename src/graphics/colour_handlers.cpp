@@ -16,14 +16,14 @@ using compiler::slot::kMain;
 
 constexpr int32_t kPictureSection = 9;
 
-double colourRgb() {
+engine::Number colourRgb() {
     const double red = engine::readNumber();
     const double green = engine::readNumber();
     const double blue = engine::readNumber();
     return colourFromComponents(red, green, blue);
 }
 
-double colourBrightness() {
+engine::Number colourBrightness() {
     const double colour = engine::readNumber();
     const double brightness = engine::readNumber();
     return colourWithBrightness(colour, brightness);

@@ -32,19 +32,9 @@ void tearDown() {
 
 }  // namespace
 
-namespace {
-// Region cursors come from icon pixels through the backend's window; its
-// handles are numbers, carried as the icon's cached cursor.
-void* cursorFromPixels(const uint8_t* pixels) {
-    const platform::CursorHandle h = platform::backend().window().createCursor(pixels, platform::Point{16, 16});
-    return reinterpret_cast<void*>(static_cast<uintptr_t>(h.value));
-}
-}  // namespace
-
 bool openMainWindow() {
     platform::Backend& b = platform::backend();
     attachWindow(&b.window(), &b.events());
-    systemImageHooks.makeCursorFromPixels = &cursorFromPixels;
     const Map& main = values::mapStore.get(0);
     setDisplayCells(main.width(), main.height());
     if (!createMainWindow(programName())) return false;

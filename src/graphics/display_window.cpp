@@ -7,6 +7,7 @@
 #include "graphics/display.h"
 #include "graphics/maps.h"
 #include "graphics/redraw.h"
+#include "graphics/window_images.h"
 #include "values/number_convert.h"
 
 namespace kesto::gfx {
@@ -33,13 +34,13 @@ void choosePalette() {
     attachedWindow()->setPalette(entries);
 }
 
-// A hidden window is placed too: a program that sets its main map before the
-// first redraw would otherwise show the new map squeezed into the old size.
+// Only a shown window in its normal state takes the new rectangle: one that
+// is still hidden (before the first redraw, or in console mode) keeps its
+// size, and the zoom fits the new map into it when it is shown.
 void placeAroundNormalCentre() {
     platform::MainWindow* w = attachedWindow();
     gDisplay.windowCentre = centreOf(w->normalRect());
-    const platform::Rect r = windowRectForDisplay();
-    if (w->state() == platform::WindowState::Normal) w->place(r);
+    if (gDisplay.windowShown && w->state() == platform::WindowState::Normal) w->place(windowRectForDisplay());
 }
 
 void enterFullScreen() {
@@ -133,6 +134,7 @@ bool createMainWindow(const values::Text& title) {
                                 std::min(values::ceilToInt(d.height * d.savedZoom), d.screen.height)};
     if (!w->create(client, title.chars(), title.length())) return false;
     choosePalette();
+    loadWindowImages(*w);  // after the palette: the icon is shown through it
     w->place(windowRectForDisplay());
     d.shownTitle = title;
     d.titleText = title;

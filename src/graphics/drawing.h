@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "graphics/drawing_area.h"
+#include "graphics/font_cache.h"
 #include "platform/geometry.h"
 #include "platform/window.h"
 
@@ -40,6 +41,32 @@ void drawPicture(const Picture& picture, int32_t x, int32_t y, int32_t sourceX, 
 
 // The colour number of a drawing-area pixel; 0 outside the display.
 uint32_t pointColour(int32_t x, int32_t y);
+
+// --- graphic text ---------------------------------------------------------
+
+// A graphic text command's operands: (x, y) in pixels is the bottom-left
+// corner of the first line; height in cells (0 = default size); angle in
+// radians. font carries the styles (its height and factors are derived).
+struct GraphicText {
+    values::Text text;
+    int32_t x = 0, y = 0;
+    double angle = 0, height = 0, widthFactor = 0;
+    FontAttributes font;
+};
+
+// Where the first line goes (top-left, window rows from the top), the line
+// spacing and the font height in pixels (0 = default).
+struct GraphicTextLayout {
+    int32_t top = 0, left = 0, spacing = 16, fontHeight = 0;
+};
+GraphicTextLayout graphicTextLayout(const GraphicText& text);
+
+// Draws the lines (split at CR LF) in the colour and marks every cell dirty.
+void drawGraphicText(const GraphicText& text, uint8_t colour);
+
+// Lines are centred within this width (pixels) when it is at least 1.
+void setTextCentringWidth(int32_t pixels);
+int32_t textCentringWidth();
 
 // --- screen capture -------------------------------------------------------
 

@@ -88,9 +88,26 @@ void pictureHandler() {
     drawPicture(picture, p[0], p[1], p[2], p[3], p[4], p[5]);
 }
 
+void textHandler() {
+    GraphicText t;
+    engine::runInto(t.text);
+    const uint8_t colour = readColour();
+    t.x = readPixels();
+    t.y = readPixels();
+    t.angle = readNumber();
+    t.height = readNumber();
+    t.widthFactor = readNumber();
+    bool* flags[] = {&t.font.bold, &t.font.italic, &t.font.underline, &t.font.strikeout, &t.font.serif,
+                     &t.font.fixedPitch};
+    for (bool* f : flags) *f = engine::runLogic();
+    drawGraphicText(t, colour);
+}
+
+void centringWidthHandler() { setTextCentringWidth(readPixels()); }
+
 void captureHandler() { captureScreen(); }
 
-double pointColourHandler() {
+engine::Number pointColourHandler() {
     const int32_t x = readPixels();
     const int32_t y = readPixels();
     return double(pointColour(x, y));
@@ -109,6 +126,8 @@ void registerDrawingHandlers() {
     compiler::attachHandler(341, Context::Command, kMain, &roundShapeHandler<&drawSphere>);
     compiler::attachHandler(334, Context::Command, kMain, &triangleHandler);
     compiler::attachHandler(387, Context::Command, kMain, &pictureHandler);
+    compiler::attachHandler(367, Context::Command, kMain, &textHandler);
+    compiler::attachHandler(768, Context::Command, kMain, &centringWidthHandler);
     compiler::attachHandler(133, Context::Command, kMain, &captureHandler);
     compiler::attachHandler(421, Context::Number, kMain, &pointColourHandler);
 }

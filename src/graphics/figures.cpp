@@ -103,7 +103,7 @@ void setAngle() {
 }
 
 template <int32_t F>
-double angle() { return figure(F).angle; }
+engine::Number angle() { return figure(F).angle; }
 
 template <int32_t F>
 void setX() {
@@ -118,9 +118,9 @@ void setY() {
 }
 
 template <int32_t F>
-double currentX() { return figure(F).currentX; }
+engine::Number currentX() { return figure(F).currentX; }
 template <int32_t F>
-double currentY() { return figure(F).currentY; }
+engine::Number currentY() { return figure(F).currentY; }
 
 // --- cells under and in front ----------------------------------------------------
 
@@ -152,7 +152,7 @@ void setValueUnder() {
 }
 
 template <int32_t F, int Which>
-double valueUnder() {
+engine::Number valueUnder() {
     const Cell c = cellUnder(F);
     return c.valid ? cellValue(values::mapStore[0].cell(c.x, c.y).parameter, Which) : 0;
 }

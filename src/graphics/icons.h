@@ -94,9 +94,6 @@ CursorPlanes cursorPlanes(const Icon& icon);
 struct SystemImageHooks {
     void* (*makeIcon)(const IconFile& file) = nullptr;
     void* (*makeCursor)(const CursorPlanes& planes) = nullptr;
-    // Backends that build cursors from the 32 x 32 pixels themselves (hot
-    // spot in the centre); used when makeCursor is not set.
-    void* (*makeCursorFromPixels)(const uint8_t* pixels) = nullptr;
     void (*destroyIcon)(void* handle) = nullptr;
     void (*destroyCursor)(void* handle) = nullptr;
 };

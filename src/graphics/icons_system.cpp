@@ -103,7 +103,6 @@ void* systemCursor(const Icon& icon) {
     IconData* d = icon.record();
     if (d->systemCursor) return d->systemCursor;
     if (systemImageHooks.makeCursor) d->systemCursor = systemImageHooks.makeCursor(cursorPlanes(icon));
-    else if (systemImageHooks.makeCursorFromPixels) d->systemCursor = systemImageHooks.makeCursorFromPixels(icon.pixels());
     return d->systemCursor;
 }
 

@@ -7,6 +7,7 @@
 #include "graphics/input_joysticks.h"
 #include "graphics/input_keys.h"
 #include "graphics/input_mouse.h"
+#include "graphics/window_images.h"
 #include "platform/backend.h"
 #include "values/number_convert.h"
 #include "values/text_functions.h"
@@ -105,7 +106,9 @@ platform::CursorHandle inputCursorAt(platform::Point client) {
     const platform::CursorHandle arrow = window->standardCursor(platform::StandardCursor::Arrow);
     const platform::CursorHandle found = asCursorHandle(regionCursorAt(client, frame));
     if (found && found != arrow) return found;
-    return frame.fullScreen ? arrow : platform::CursorHandle{};
+    if (!frame.fullScreen) return {};  // the window's class cursor
+    const platform::CursorHandle own = ownArrowCursor();  // the run-time's own arrow
+    return own ? own : arrow;
 }
 
 void setCursorForRectangle(const Icon& icon, double x, double y, double width, double height) {

@@ -23,11 +23,11 @@ using platform::LockKey;
 // --- keys -----------------------------------------------------------------
 
 bool keyTestHandler() { return keyTest(engine::readInteger()); }
-double keyNext() { return gKeyboard.ring.pop(); }
+engine::Number keyNext() { return gKeyboard.ring.pop(); }
 
 // Waits tick by tick for a key; an unwinding flag or console mode with
 // nothing typed ends the wait with 0.
-double keyWait() {
+engine::Number keyWait() {
     for (;;) {
         if (engine::flags != 0 || !gKeyboard.ring.empty()) return gKeyboard.ring.pop();
         if (dialogs::consoleMode()) return 0;
@@ -54,8 +54,8 @@ bool mouseLeftClick() { return takeFlag(gMouse.leftClick); }
 bool mouseRightClick() { return takeFlag(gMouse.rightClick); }
 bool mouseLeftDoubleClick() { return takeFlag(gMouse.leftDoubleClick); }
 bool mouseRightDoubleClick() { return takeFlag(gMouse.rightDoubleClick); }
-double mouseX() { return gMouse.x; }
-double mouseY() { return gMouse.y; }
+engine::Number mouseX() { return gMouse.x; }
+engine::Number mouseY() { return gMouse.y; }
 
 bool mouseRegion() {
     const double x = engine::readNumber(), y = engine::readNumber();
@@ -82,7 +82,7 @@ const JoystickState* polledJoystick() {
 }
 
 template <int Axis>
-double joystickAxisHandler() {
+engine::Number joystickAxisHandler() {
     const JoystickState* j = polledJoystick();
     return j ? j->axis[Axis] : 0.0;
 }

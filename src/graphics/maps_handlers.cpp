@@ -41,8 +41,8 @@ void mapWithCopiedBlock(Map& out) {
     copyMapBlock(out, x, y, source, sourceX, sourceY, width, height);
 }
 
-double mapWidth() { return readMap().width(); }
-double mapHeight() { return readMap().height(); }
+engine::Number mapWidth() { return readMap().width(); }
+engine::Number mapHeight() { return readMap().height(); }
 
 // The map, x and y parameters of the cell functions: the cell's parameter,
 // or nothing outside the map.
@@ -64,7 +64,7 @@ void cellIcon(Icon& out) {
 }
 
 template <int Which>
-double cellValueOf() {
+engine::Number cellValueOf() {
     const CellRead c = readCell();
     return c.inside ? cellValue(c.parameter, Which) : 0;
 }

@@ -93,13 +93,13 @@ void maskHandler(Picture& out) {
     maskPicture(out, mask);
 }
 
-double widthHandler() {
+engine::Number widthHandler() {
     Picture picture;
     runInto(picture);
     return picture.width() / 32.0;
 }
 
-double heightHandler() {
+engine::Number heightHandler() {
     Picture picture;
     runInto(picture);
     return picture.height() / 32.0;

@@ -9,6 +9,7 @@
 #include "graphics/maps.h"
 #include "graphics/redraw.h"
 #include "host/host_state.h"
+#include "host/termination_signals.h"
 
 namespace kesto::gfx {
 
@@ -35,13 +36,21 @@ void dispatch(const platform::Event& e) {
     if (displayHooks.dispatchOther) displayHooks.dispatchOther(e);
 }
 
+// A terminating signal asks for the end of the run as closing the window
+// does: with the quit message.
+void postQuitOnSignal(platform::EventQueue& queue) {
+    if (host::takeTerminationRequest()) queue.postQuit();
+}
+
 // Takes messages until none is queued; with wait, first blocks for the
 // next timer message. True when the quit message came.
 bool takeMessages(bool wait) {
     platform::EventQueue* queue = attachedEvents();
     if (!queue) return false;
     platform::Event e;
-    while (queue->next(e, wait)) {
+    for (;;) {
+        postQuitOnSignal(*queue);
+        if (!queue->next(e, wait)) break;
         switch (e.kind) {
             case platform::EventKind::Timer:
                 if (!wait) tick();

@@ -63,7 +63,7 @@ void setY(int32_t s, double v) { setSpritePosition(s, spriteOrDefault(s).targetX
 // --- reading a property -------------------------------------------------------
 
 template <Ref R, double (*Get)(const Sprite&)>
-double getNumberProperty() {
+engine::Number getNumberProperty() {
     const engine::Item& it = self();
     const int32_t s = target<R>(it);
     advanceList<R>(it);
@@ -118,7 +118,7 @@ void shiftY() { shiftAllSprites(true, engine::runNumber()); }
 template <SpriteWindowEdge E>
 void setWindowEdge() { setSpriteWindowEdge(E, engine::runNumber()); }
 template <SpriteWindowEdge E>
-double windowEdge() { return spriteWindowEdge(E); }
+engine::Number windowEdge() { return spriteWindowEdge(E); }
 
 template <SpriteWindowEdge E>
 void attachWindowEdge(int id) {

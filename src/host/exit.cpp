@@ -6,6 +6,8 @@
 #include <initializer_list>
 #include <unistd.h>
 
+#include "host/termination_signals.h"
+
 namespace kesto::host {
 namespace {
 
@@ -54,6 +56,7 @@ void exitRuntime(int code) {
     }
     std::fflush(stdout);
     std::fflush(stderr);
+    endBySignalIfAny();
     // Not std::exit: the hooks have torn down what matters, and static
     // destructors would run after the heap is gone (texts, stores).
     _exit(code);

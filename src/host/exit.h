@@ -18,7 +18,7 @@ void addExitHook(ExitPhase phase, ExitHook hook);
 void removeExitHook(ExitHook hook);
 
 // Runs the hooks, flushes standard output and error, ends the process with
-// the code. A hook that calls it again (a fatal error during tear-down) ends
+// the code, or by the terminating signal that ended the run. A hook that calls it again (a fatal error during tear-down) ends
 // the process at once with the new code.
 [[noreturn]] void exitRuntime(int code);
 

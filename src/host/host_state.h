@@ -34,6 +34,10 @@ struct HostState {
     // Linux; exclusive full-screen display modes are not.
     bool hasDiskFreeSpaceEx = true;
     bool hasDirectDraw = false;
+    // The system's ANSI code page (code page 0 stands for it) and the user
+    // default locale that texts are compared in, both from the locale.
+    int32_t systemCodePage = 1252;
+    std::string userLocale = "en_US";
     std::string programPath;
     std::string commandLine;
     int32_t returnCode = 0;

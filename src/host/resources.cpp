@@ -10,6 +10,11 @@ namespace kesto::host {
 // Defined by the generated resource sources (library kesto_resources).
 extern const uint8_t kLoaderResourceData[];
 extern const std::size_t kLoaderResourceSize;
+// Defined in resource_images.cpp.
+extern const uint8_t* const kIconResourceData;
+extern const std::size_t kIconResourceSize;
+extern const uint8_t* const kCursorResourceData;
+extern const std::size_t kCursorResourceSize;
 
 namespace {
 
@@ -40,6 +45,8 @@ bool sameType(std::string_view a, std::string_view b) {
 std::span<const Entry> builtIns() {
     static const Entry table[] = {
         {"LOADER", 54, {kLoaderResourceData, kLoaderResourceSize}},
+        {"ICON", 1, {kIconResourceData, kIconResourceSize}},
+        {"CURSOR", 4, {kCursorResourceData, kCursorResourceSize}},
     };
     return table;
 }

@@ -1,6 +1,7 @@
-// The run-time's own resources (the colour-match table "LOADER" 54, later the
-// window icon, cursor and dialog templates), found by type name and id.
-// Their bytes are compiled into the executable by the build.
+// The run-time's own resources (the colour-match table "LOADER" 54, the
+// window icon "ICON" 1 and the arrow cursor "CURSOR" 4 in the forms
+// resource_images.cpp describes, later dialog templates), found by type name
+// and id. Their bytes are compiled into the executable by the build.
 #pragma once
 #include <cstdint>
 #include <span>

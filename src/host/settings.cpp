@@ -83,7 +83,8 @@ bool isPlainLocale(const std::string& name) { return name.empty() || name == "C"
 
 EnvironmentSnapshot captureEnvironment() {
     return EnvironmentSnapshot{getenvValue("KESTO_LANGUAGE"), getenvValue("XDG_CONFIG_HOME"), getenvValue("HOME"),
-                               getenvValue("LC_ALL"),         getenvValue("LC_MESSAGES"),     getenvValue("LANG")};
+                               getenvValue("LC_ALL"),         getenvValue("LC_MESSAGES"),     getenvValue("LANG"),
+                               getenvValue("LC_COLLATE")};
 }
 
 std::string configFilePath(const EnvironmentSnapshot& env) {
@@ -129,6 +130,22 @@ std::string effectiveLocaleName(const EnvironmentSnapshot& env) {
     if (present(env.lcMessages)) return *env.lcMessages;
     if (present(env.lang)) return *env.lang;
     return {};
+}
+
+std::string collationLocaleName(const EnvironmentSnapshot& env) {
+    if (present(env.lcAll)) return *env.lcAll;
+    if (present(env.lcCollate)) return *env.lcCollate;
+    if (present(env.lang)) return *env.lang;
+    return {};
+}
+
+std::string userLocaleId(const std::string& localeName) {
+    const std::string language = languageCode(localeName);
+    if (isPlainLocale(localeName) || language.empty()) return "en_US";
+    std::string id = language;
+    if (modifier(localeName) == "latin") id += "_Latn";
+    if (std::string_view t = territory(localeName); !t.empty()) id += "_" + std::string(t);
+    return id;
 }
 
 int32_t primaryLanguageOfLocale(const std::string& localeName) {

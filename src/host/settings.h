@@ -17,6 +17,7 @@ struct EnvironmentSnapshot {
     std::optional<std::string> lcAll;          // LC_ALL
     std::optional<std::string> lcMessages;     // LC_MESSAGES
     std::optional<std::string> lang;           // LANG
+    std::optional<std::string> lcCollate;      // LC_COLLATE
 };
 
 EnvironmentSnapshot captureEnvironment();
@@ -36,6 +37,13 @@ std::optional<int32_t> languageFromConfig(const std::string& configText);
 // The locale name in effect for messages: LC_ALL, then LC_MESSAGES, then
 // LANG; empty values count as unset.
 std::string effectiveLocaleName(const EnvironmentSnapshot& env);
+// The locale name in effect for comparing texts: LC_ALL, then LC_COLLATE,
+// then LANG; empty values count as unset.
+std::string collationLocaleName(const EnvironmentSnapshot& env);
+// The user default locale of a locale name, as language and territory
+// ("cs_CZ.UTF-8" gives "cs_CZ", "sr_RS@latin" "sr_Latn_RS"); "C", "POSIX"
+// and no locale give "en_US".
+std::string userLocaleId(const std::string& localeName);
 // Windows primary language identifier of a locale name such as "cs_CZ.UTF-8";
 // "C", "POSIX" and no locale give English (9), unknown languages 0.
 int32_t primaryLanguageOfLocale(const std::string& localeName);

@@ -6,6 +6,7 @@
 #include "host/host_state.h"
 #include "host/locale.h"
 #include "host/memory.h"
+#include "host/termination_signals.h"
 
 namespace kesto::host {
 namespace {
@@ -23,8 +24,10 @@ void queryVersion() {
 }
 
 void chooseLanguage(const EnvironmentSnapshot& env) {
-    std::string localeName = effectiveLocaleName(env);
-    applySystemCodePage(ansiCodePageOfLocale(localeName));
+    HostState& h = hostState();
+    h.systemCodePage = ansiCodePageOfLocale(effectiveLocaleName(env));
+    h.userLocale = userLocaleId(collationLocaleName(env));
+    applySystemCodePage(h.systemCodePage);
     selectStartupLanguage(resolveLanguageValue(env, readTextFile(configFilePath(env))));
 }
 
@@ -67,6 +70,7 @@ void startUp(const StartupInputs& inputs) {
 }
 
 void runRuntime(const StartupInputs& inputs) {
+    installTerminationSignals();
     startUp(inputs);
     runHook(StartupStep::MainRun);
     exitRuntime(hostState().returnCode);

@@ -1,5 +1,7 @@
 // Conversion of compressed sound data (a wave format header and its data
-// bytes) to 16- or 8-bit PCM, where the system has a codec for the format.
+// bytes) to 16-bit PCM, in place of the system's audio compression manager.
+// The data comes from outside: a decoder never reads outside the bytes it
+// is given and fails cleanly on damaged data.
 #pragma once
 #include <cstdint>
 #include <vector>
@@ -9,19 +11,25 @@
 namespace kesto::platform {
 
 struct PcmSound {
-    WaveFormat format;           // a PCM format
-    std::vector<uint8_t> samples;
+    uint32_t rate = 22050;
+    uint16_t channels = 1;          // 1 or 2 (more source channels are mixed to one)
+    std::vector<int16_t> samples;   // interleaved
 };
 
 class AudioDecoder {
 public:
     virtual ~AudioDecoder() = default;
 
-    // Whether a codec for this format tag is present.
+    // Whether a codec for this format is present (the wave mapper's open).
     virtual bool canDecode(const WaveFormat& format) = 0;
-    // Decodes the whole of `data`; false when the data is not decodable
-    // (the sound then stays compressed). Never reads outside the bytes given.
+    // Decodes the whole of `data` to 16-bit PCM at the source's rate, cut to
+    // the true length; false when the format is not decodable or the data
+    // is damaged (the sound then stays compressed).
     virtual bool decode(const WaveFormat& format, const uint8_t* data, uint32_t length, PcmSound& out) = 0;
 };
+
+// libsndfile: MS ADPCM, IMA ADPCM, GSM 6.10, MPEG layer 3 and the other
+// formats it reads from a WAV container. One instance for the process.
+AudioDecoder& sndfileDecoder();
 
 }  // namespace kesto::platform

@@ -27,13 +27,18 @@ public:
     virtual EventQueue& events() = 0;
     virtual InputDevices& input() = 0;
 
+    // Fonts: one implementation serves every backend (see fonts.h).
+    virtual Fonts* fonts() { return &sharedFonts(); }
+
     // Services a backend may lack; null means the device or facility is
     // missing, which the core treats like a device that fails to open.
-    virtual Fonts* fonts() { return nullptr; }
     virtual Controls* controls() { return nullptr; }
     virtual Dialogs* dialogs() { return nullptr; }
     virtual WaveOutput* waveOutput() { return nullptr; }
     virtual AudioDecoder* audioDecoder() { return nullptr; }
+    // The stream music is rendered into, played beside the wave output's
+    // (see wave_output.h).
+    virtual PcmStream* musicStream() { return nullptr; }
     virtual Sequencer* sequencer() { return nullptr; }
     virtual CdAudio* cdAudio() { return nullptr; }
 

@@ -14,7 +14,8 @@ public:
     virtual void close() = 0;
     virtual void writeOutput(const char* bytes, int32_t n) = 0;
     virtual void writeError(const char* bytes, int32_t n) = 0;
-    // One read of at most capacity bytes; returns the count (0 at end or error).
+    // One read: the next line of input with its line end, at most capacity
+    // bytes; returns the count (0 at end or error).
     virtual int32_t readInput(char* buffer, int32_t capacity) = 0;
     virtual void setTitle(const char* bytes, int32_t n) = 0;
     // Whether the terminal takes UTF-8 (else bytes pass through unchanged).

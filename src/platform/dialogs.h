@@ -12,6 +12,10 @@ namespace kesto::platform {
 
 enum class MessageIcon : uint8_t { None, Stop, Question, Exclamation, Information };
 
+// The buttons of each button set, as the results they give, and how many.
+inline constexpr int32_t kMessageButtonCounts[6] = {1, 2, 3, 3, 2, 2};
+inline constexpr int32_t kMessageButtonResults[6][3] = {{1}, {1, 2}, {3, 4, 5}, {6, 7, 2}, {6, 7}, {4, 2}};
+
 struct MessageBoxRequest {
     WindowHandle owner;
     std::string caption, text;
@@ -20,10 +24,24 @@ struct MessageBoxRequest {
     MessageIcon icon = MessageIcon::None;
 };
 
+// One item of the input dialog, placed in pixels of its client area.
+struct DialogItem {
+    enum Kind : uint8_t { Label, Edit, DefaultButton, Button };
+    int32_t id = 0;
+    Kind kind = Label;
+    Rect bounds;
+};
+
 struct InputDialogRequest {
     WindowHandle owner;
     std::string caption, line1, line2, line3, initialText;
     std::string okText, cancelText;
+    // The layout of the run-time's dialog resource: the client size, the
+    // items (labels 1146-1148, edit 1093, OK 1, Cancel 2), and the screen
+    // rectangle the dialog is centred on (the owner's, or the work area).
+    Size client;
+    std::vector<DialogItem> items;
+    Rect centreOn;
 };
 
 struct FileFilter {

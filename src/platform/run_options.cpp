@@ -67,6 +67,16 @@ bool applyValue(const std::string& name, const std::string& value, RunOptions& o
     } else if (name == "--screenshot-at-exit") {
         if (value.empty()) return error = "--screenshot-at-exit needs a FILE", false;
         o.screenshotAtExit = value;
+    } else if (name == "--dump-controls") {
+        Screenshot dump;
+        if (!parseScreenshot(value, dump)) return error = "--dump-controls needs TICK:FILE", false;
+        o.controlDumps.push_back(dump);
+    } else if (name == "--dump-controls-at-exit") {
+        if (value.empty()) return error = "--dump-controls-at-exit needs a FILE", false;
+        o.controlDumpAtExit = value;
+    } else if (name == "--dialog-log") {
+        if (value.empty()) return error = "--dialog-log needs a FILE", false;
+        o.dialogLog = value;
     } else if (name == "--max-ticks") {
         if (!parseCount(value, 0, kMaxTickOption, o.maxTicks)) return error = "--max-ticks needs a whole number", false;
     } else if (name == "--display-modes") {
@@ -77,6 +87,9 @@ bool applyValue(const std::string& name, const std::string& value, RunOptions& o
         DisplayMode m;
         if (!parseMode(value, m) || value.find('x') != value.rfind('x')) return error = "--screen needs WxH", false;
         o.screen = {m.width, m.height};
+    } else if (name == "--record-audio") {
+        if (value.empty()) return error = "--record-audio needs a FILE", false;
+        o.recordAudio = value;
     } else if (name == "--backend") {
         if (value != "headless" && value != "desktop") return error = "--backend needs headless or desktop", false;
         o.backend = value;
@@ -86,7 +99,8 @@ bool applyValue(const std::string& name, const std::string& value, RunOptions& o
 
 bool takesValue(const std::string& name) {
     for (const char* n : {"--script", "--screenshot", "--screenshot-at-exit", "--max-ticks", "--display-modes",
-                          "--screen", "--backend"}) {
+                          "--screen", "--backend", "--record-audio", "--dump-controls", "--dump-controls-at-exit",
+                          "--dialog-log"}) {
         if (name == n) return true;
     }
     return false;
@@ -99,6 +113,10 @@ OptionResult takeRunOption(const std::vector<std::string>& args, size_t& i, RunO
     const std::string& a = args[i];
     if (a == "--headless") {
         options.backend = "headless";
+        return OptionResult::Taken;
+    }
+    if (a == "--no-audio-device") {
+        options.noAudioDevice = true;
         return OptionResult::Taken;
     }
     if (a == "--real-clock") {

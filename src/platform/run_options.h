@@ -24,11 +24,16 @@ struct RunOptions {
     std::string script;                   // event script file
     std::vector<Screenshot> screenshots;  // in the order given
     std::string screenshotAtExit;
+    std::vector<Screenshot> controlDumps;  // the window table as text at these ticks
+    std::string controlDumpAtExit;
+    std::string dialogLog;                 // headless: what each dialog showed and got
     int64_t maxTicks = kNoTickLimit;
     bool realClock = false;
     std::vector<DisplayMode> displayModes;  // what the display driver offers
     bool displayModesGiven = false;         // else the backend's default list
     Size screen;                            // 0 x 0: the backend's default
+    std::string recordAudio;                // WAV file of everything the wave output played
+    bool noAudioDevice = false;             // headless: the sound device fails to open
 };
 
 enum class OptionResult { Taken, NotMine, Error };

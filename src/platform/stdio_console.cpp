@@ -2,11 +2,13 @@
 // the terminal's title escape, only when standard output is a terminal.
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "platform/console.h"
+#include "platform/line_input.h"
 
 namespace kesto::platform {
 namespace {
@@ -25,6 +27,7 @@ bool localeIsUtf8() {
 void writeAll(int fd, const char* p, int32_t n) {
     while (n > 0) {
         const ssize_t w = ::write(fd, p, size_t(n));
+        if (w < 0 && errno == EINTR) continue;
         if (w <= 0) return;  // the count written is not the program's concern
         p += w;
         n -= int32_t(w);
@@ -37,10 +40,7 @@ public:
     void close() override {}
     void writeOutput(const char* bytes, int32_t n) override { writeAll(STDOUT_FILENO, bytes, n); }
     void writeError(const char* bytes, int32_t n) override { writeAll(STDERR_FILENO, bytes, n); }
-    int32_t readInput(char* buffer, int32_t capacity) override {
-        const ssize_t r = ::read(STDIN_FILENO, buffer, size_t(capacity));
-        return r > 0 ? int32_t(r) : 0;
-    }
+    int32_t readInput(char* buffer, int32_t capacity) override { return input_.readLine(buffer, capacity); }
     void setTitle(const char* bytes, int32_t n) override {
         if (!::isatty(STDOUT_FILENO)) return;
         std::string escape = "\033]0;";
@@ -52,6 +52,7 @@ public:
 
 private:
     bool utf8_ = localeIsUtf8();
+    LineInput input_{STDIN_FILENO};
 };
 
 StdioConsole processConsole;

@@ -3,6 +3,8 @@
 // and cursors. The core computes sizes, zoom and placement; the backend only
 // does what it is asked and reports what the window system decided.
 #pragma once
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -46,6 +48,21 @@ struct DisplayPlacement {
 };
 
 enum class StandardCursor : uint8_t { Arrow, Wait, Cross, Hand, IBeam };
+
+// A monochrome 32 x 32 cursor as the window system takes it: an AND and an
+// XOR plane, rows top first, 4 bytes a row, the leftmost pixel in the high
+// bit. Per pixel (AND, XOR): (1, 0) transparent, (0, 0) black, (0, 1) white,
+// (1, 1) inverts the screen beneath. The hot spot counts from the top-left.
+struct CursorImage {
+    std::array<uint8_t, 128> andPlane{}, xorPlane{};
+    Point hotSpot;
+
+    bool bit(const std::array<uint8_t, 128>& plane, int32_t x, int32_t y) const {
+        return (plane[size_t(y * 4 + x / 8)] >> (7 - (x & 7))) & 1;
+    }
+    bool andBit(int32_t x, int32_t y) const { return bit(andPlane, x, y); }
+    bool xorBit(int32_t x, int32_t y) const { return bit(xorPlane, x, y); }
+};
 
 // Synchronous questions the window system asks while the core is not
 // running a handler (during dispatch or a user drag). Null entries leave
@@ -122,9 +139,10 @@ public:
     // first); parts outside the screen are black. False when impossible.
     virtual bool captureScreen(const Rect& area, PaletteEntry* out) = 0;
 
-    // Cursors and icons from 32 x 32 icon pixels (palette indices, bottom row
-    // first; 0 transparent, 1 shadow). Released by the backend at the end.
-    virtual CursorHandle createCursor(const uint8_t* pixels, Point hotSpot) = 0;
+    // Cursors from their planes, icons from 32 x 32 icon pixels (palette
+    // indices, bottom row first; 0 transparent, 1 shadow). Released by the
+    // backend at the end.
+    virtual CursorHandle createCursor(const CursorImage& image) = 0;
     virtual CursorHandle standardCursor(StandardCursor which) = 0;
     virtual IconHandle createIcon(const uint8_t* pixels) = 0;
     virtual void setIcon(IconHandle icon) = 0;

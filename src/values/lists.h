@@ -27,10 +27,23 @@ inline int32_t reduceIncrement(int32_t value, int32_t size) {
     return int32_t(int64_t(value) % size);
 }
 
-// Returns the current index and moves it by the increment.
+// Returns the current index and moves it by the increment. An increment
+// smaller than the size (the usual one) wraps at most once, without a
+// division; a declared increment may be any integer.
 inline int32_t advance(ListRecord& list) {
     const int32_t current = list.index;
-    if (list.increment != 0) list.index = reduceIndex(int64_t(current) + list.increment, list.size);
+    const int32_t step = list.increment, size = list.size;
+    if (step > -size && step < size) {
+        int32_t next = current + step;
+        if (next >= size) {
+            next -= size;
+        } else if (next < 0) {
+            next += size;
+        }
+        list.index = next;
+    } else {
+        list.index = reduceIndex(int64_t(current) + step, size);
+    }
     return current;
 }
 

@@ -3,11 +3,13 @@
 #include "values/logic_functions.h"
 
 #include "compiler/catalogue.h"
+#include "engine/fused.h"
 #include "engine/operands.h"
 #include "values/text.h"
 
 namespace kesto::values {
 
+using engine::Number;
 using engine::runLogic;
 using engine::runNumber;
 using engine::self;
@@ -16,27 +18,28 @@ namespace {
 
 // The floating-point unit's compare sets "less" and "equal" together for an
 // unordered pair, so a NaN satisfies =, <= and < and fails <>, >= and >.
-bool cmpEqual(double a, double b) { return !(a < b || a > b); }
-bool cmpNotEqual(double a, double b) { return a < b || a > b; }
-bool cmpGreaterEqual(double a, double b) { return a >= b; }
-bool cmpLessEqual(double a, double b) { return !(a > b); }
-bool cmpGreater(double a, double b) { return a > b; }
-bool cmpLess(double a, double b) { return !(a >= b); }
+bool cmpEqual(Number a, Number b) { return !(a < b || a > b); }
+bool cmpNotEqual(Number a, Number b) { return a < b || a > b; }
+bool cmpGreaterEqual(Number a, Number b) { return a >= b; }
+bool cmpLessEqual(Number a, Number b) { return !(a > b); }
+bool cmpGreater(Number a, Number b) { return a > b; }
+bool cmpLess(Number a, Number b) { return !(a >= b); }
 
-template <bool (*Cmp)(double, double)>
+template <bool (*Cmp)(Number, Number)>
 bool numberOne() {
-    return Cmp(runNumber(), 0.0);
+    return Cmp(runNumber(), 0.0L);
 }
 
 // '=' compares every operand with the first; the others compare neighbours.
-template <bool (*Cmp)(double, double), bool KeepFirst>
+// The comparand is kept as a double; each operand is compared as delivered.
+template <bool (*Cmp)(Number, Number), bool KeepFirst>
 bool numberChain() {
     int32_t remaining = self().a;
-    double comparand = runNumber();
+    double comparand = engine::readNumber();
     while (remaining-- > 0) {
-        const double next = runNumber();
+        const Number next = runNumber();
         if (!Cmp(comparand, next)) return skipRest(remaining);
-        if (!KeepFirst) comparand = next;
+        if (!KeepFirst) comparand = static_cast<double>(next);
     }
     return true;
 }
@@ -104,8 +107,10 @@ bool logicXor() {
 
 bool logicNot() { return !runLogic(); }
 
-template <bool (*Cmp)(double, double), bool KeepFirst = false>
+template <bool (*Cmp)(Number, Number), bool KeepFirst = false>
 void attachNumberComparison(int id) {
+    static constexpr engine::fused::Forms fused = engine::fused::comparisonForms<Cmp>();
+    engine::fused::attachForms(id, &fused);
     compiler::attachHandler(id, compiler::Context::Logic, compiler::slot::kSeveral, &numberChain<Cmp, KeepFirst>);
     compiler::attachHandler(id, compiler::Context::Logic, compiler::slot::kOne, &numberOne<Cmp>);
 }

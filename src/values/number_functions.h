@@ -2,9 +2,10 @@
 // start-up state they need (random seed, factorial table), and the pure
 // operations behind the handlers that have rules of their own.
 //
-// Every computation runs in the x87's extended precision (long double) and
-// is rounded to a double where a value is kept: after each step of an n-ary
-// operator and on return from a handler.
+// Every computation runs in the x87's extended precision (long double). A
+// handler returns its last combination unrounded, and the next handler takes
+// it as delivered; it is rounded to a double where a value is kept: after
+// each step of an n-ary operator, in variables, lists and item constants.
 #pragma once
 #include <cstdint>
 #include <optional>
@@ -19,15 +20,15 @@ void installNumberStartupHooks();
 
 // ---- Arithmetic ------------------------------------------------------------
 // One step of divide: 1 when r and d compare equal or are unordered.
-double divideStep(double r, double d);
+long double divideStep(long double r, long double d);
 // Truncation to 64 bits (NaN and magnitudes of 2^63 or more give -2^63),
 // of which the low 32 bits are taken as a signed value.
-int32_t intPart(double x);
-double fracPart(double x);
+int32_t intPart(long double x);
+long double fracPart(long double x);
 
 // ---- Exponentials -------------------------------------------------------------
 // 2^(x log2 e), split into a rounded integer power and a fractional one.
-double expByPowersOfTwo(double x);
+long double expByPowersOfTwo(long double x);
 
 // ---- Factorial -----------------------------------------------------------------
 inline constexpr int kFactorialEntries = 172;

@@ -5,91 +5,101 @@
 #include <cmath>
 
 #include "compiler/catalogue.h"
+#include "engine/fused.h"
 #include "engine/operands.h"
 #include "values/number_functions.h"
 
 namespace kesto::values {
 
+using engine::Number;
+using engine::readExtended;
 using engine::readNumber;
 using engine::self;
-using Ext = long double;
 
-double divideStep(double r, double d) {
+Number divideStep(Number r, Number d) {
     // x87 comparison: equal and unordered both set the zero flag.
-    if (r == d || std::isnan(r) || std::isnan(d)) return 1.0;
-    return static_cast<double>(Ext(r) / Ext(d));
+    if (r == d || std::isnan(r) || std::isnan(d)) return 1.0L;
+    return r / d;
 }
 
-int32_t intPart(double x) {
+int32_t intPart(Number x) {
     int64_t whole = INT64_MIN;  // the integer indefinite of the FPU
-    if (x > -9223372036854775808.0 && x < 9223372036854775808.0) whole = static_cast<int64_t>(x);
+    if (x > -9223372036854775808.0L && x < 9223372036854775808.0L) whole = static_cast<int64_t>(x);
     return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(whole)));
 }
 
-double fracPart(double x) { return static_cast<double>(Ext(x) - Ext(intPart(x))); }
+Number fracPart(Number x) { return x - Number(intPart(x)); }
 
 namespace {
 
 // The several-operand form: the item's a is the operand count minus one.
-// The running result is kept as a double between steps.
-template <class Step>
-double fold(Step step) {
+// The running result is kept as a double between steps; each operand and
+// the last combination stay as delivered.
+template <Number (*Step)(Number, Number)>
+Number fold() {
     const int32_t more = self().a;
     double r = readNumber();
+    Number last = r;
     for (int32_t k = 0; k < more; ++k) {
-        const double d = readNumber();
-        r = step(r, d);
+        last = Step(r, readExtended());
+        r = static_cast<double>(last);
     }
-    return r;
+    return last;
 }
 
-double add(double r, double d) { return static_cast<double>(Ext(r) + Ext(d)); }
-double subtract(double r, double d) { return static_cast<double>(Ext(r) - Ext(d)); }
-double multiply(double r, double d) { return static_cast<double>(Ext(r) * Ext(d)); }
-double modulo(double r, double d) { return static_cast<double>(std::fmod(Ext(r), Ext(d))); }
-double power(double r, double d) { return static_cast<double>(std::pow(Ext(r), Ext(d))); }
-
-double numAdd() { return fold(add); }
-double numSubtract() { return fold(subtract); }
-double numMultiply() { return fold(multiply); }
-double numDivide() { return fold(divideStep); }
-double numModulo() { return fold(modulo); }
-double numPower() { return fold(power); }
+Number add(Number r, Number d) { return r + d; }
+Number subtract(Number r, Number d) { return r - d; }
+Number multiply(Number r, Number d) { return r * d; }
+Number modulo(Number r, Number d) { return std::fmod(r, d); }
+Number power(Number r, Number d) { return std::pow(r, d); }
 
 // One operand: add, multiply, modulo and power give the operand itself.
-double numIdentity() { return readNumber(); }
-double numNegate() { return -readNumber(); }
-double numReciprocal() { return static_cast<double>(1.0L / Ext(readNumber())); }
+Number numIdentity() { return readExtended(); }
+Number numNegate() { return -readExtended(); }
+Number numReciprocal() { return 1.0L / readExtended(); }
 
-double numIntPart() { return intPart(readNumber()); }
-double numFracPart() { return fracPart(readNumber()); }
-double numAbs() { return std::fabs(readNumber()); }
-double numSqrt() { return static_cast<double>(std::sqrt(Ext(readNumber()))); }
-double numSquare() {
-    const Ext x = readNumber();
-    return static_cast<double>(x * x);
+Number numIntPart() { return intPart(readExtended()); }
+Number numFracPart() { return fracPart(readExtended()); }
+Number numAbs() { return std::fabs(readExtended()); }
+Number numSqrt() { return std::sqrt(readExtended()); }
+Number numSquare() {
+    const Number x = readExtended();
+    return x * x;
 }
-double numInc() { return static_cast<double>(Ext(readNumber()) + 1.0L); }
-double numDec() { return static_cast<double>(Ext(readNumber()) - 1.0L); }
+Number numInc() { return readExtended() + 1.0L; }
+Number numDec() { return readExtended() - 1.0L; }
 
-void attachBlock(int id, double (*several)(), double (*one)()) {
+void attachBlock(int id, Number (*several)(), Number (*one)()) {
     compiler::attachHandler(id, compiler::Context::Number, compiler::slot::kSeveral, several);
     compiler::attachHandler(id, compiler::Context::Number, compiler::slot::kOne, one);
 }
 
-void attach(int id, double (*h)()) {
+void attach(int id, Number (*h)()) {
     compiler::attachHandler(id, compiler::Context::Number, compiler::slot::kMain, h);
 }
+
+constexpr engine::fused::Forms kFusedAdd = engine::fused::arithmeticForms<add>();
+constexpr engine::fused::Forms kFusedSubtract = engine::fused::arithmeticForms<subtract>();
+constexpr engine::fused::Forms kFusedMultiply = engine::fused::arithmeticForms<multiply>();
+constexpr engine::fused::Forms kFusedDivide = engine::fused::arithmeticForms<divideStep>();
+constexpr engine::fused::Forms kFusedModulo = engine::fused::arithmeticForms<modulo>();
+constexpr engine::fused::Forms kFusedPower = engine::fused::arithmeticForms<power>();
 
 }  // namespace
 
 void registerArithmeticHandlers() {
-    attachBlock(39, numAdd, numIdentity);
-    attachBlock(40, numSubtract, numNegate);
-    attachBlock(41, numMultiply, numIdentity);
-    attachBlock(42, numDivide, numReciprocal);
-    attachBlock(89, numModulo, numIdentity);
-    attachBlock(111, numPower, numIdentity);
+    attachBlock(39, fold<add>, numIdentity);
+    attachBlock(40, fold<subtract>, numNegate);
+    attachBlock(41, fold<multiply>, numIdentity);
+    attachBlock(42, fold<divideStep>, numReciprocal);
+    attachBlock(89, fold<modulo>, numIdentity);
+    attachBlock(111, fold<power>, numIdentity);
+    engine::fused::attachForms(39, &kFusedAdd);
+    engine::fused::attachForms(40, &kFusedSubtract);
+    engine::fused::attachForms(41, &kFusedMultiply);
+    engine::fused::attachForms(42, &kFusedDivide);
+    engine::fused::attachForms(89, &kFusedModulo);
+    engine::fused::attachForms(111, &kFusedPower);
     attach(99, numIntPart);
     attach(100, numFracPart);
     attach(101, numAbs);

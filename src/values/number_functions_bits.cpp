@@ -12,27 +12,27 @@ using engine::self;
 namespace {
 
 template <class Step>
-double foldBits(Step step) {
+engine::Number foldBits(Step step) {
     const int32_t more = self().a;
     uint32_t r = readUnsigned();
     for (int32_t k = 0; k < more; ++k) r = step(r, readUnsigned());
     return r;
 }
 
-double numBitAnd() { return foldBits([](uint32_t r, uint32_t d) { return r & d; }); }
-double numBitOr() { return foldBits([](uint32_t r, uint32_t d) { return r | d; }); }
-double numBitXor() { return foldBits([](uint32_t r, uint32_t d) { return r ^ d; }); }
-double numUnsigned() { return readUnsigned(); }
-double numBitNot() { return ~readUnsigned(); }
-double numRotateLeft() { return rotateLeft1(readUnsigned()); }
-double numRotateRight() { return rotateRight1(readUnsigned()); }
+engine::Number numBitAnd() { return foldBits([](uint32_t r, uint32_t d) { return r & d; }); }
+engine::Number numBitOr() { return foldBits([](uint32_t r, uint32_t d) { return r | d; }); }
+engine::Number numBitXor() { return foldBits([](uint32_t r, uint32_t d) { return r ^ d; }); }
+engine::Number numUnsigned() { return readUnsigned(); }
+engine::Number numBitNot() { return ~readUnsigned(); }
+engine::Number numRotateLeft() { return rotateLeft1(readUnsigned()); }
+engine::Number numRotateRight() { return rotateRight1(readUnsigned()); }
 
-void attachBlock(int id, double (*several)()) {
+void attachBlock(int id, engine::Number (*several)()) {
     compiler::attachHandler(id, compiler::Context::Number, compiler::slot::kSeveral, several);
     compiler::attachHandler(id, compiler::Context::Number, compiler::slot::kOne, &numUnsigned);
 }
 
-void attach(int id, double (*h)()) {
+void attach(int id, engine::Number (*h)()) {
     compiler::attachHandler(id, compiler::Context::Number, compiler::slot::kMain, h);
 }
 

@@ -2,6 +2,7 @@
 // constants inline; the key-code table here is what the input code and the
 // tests look codes up in.
 #include "compiler/catalogue.h"
+#include "engine/items.h"
 #include "host/locale.h"
 #include "values/number_functions.h"
 
@@ -28,8 +29,8 @@ constexpr uint8_t keyCodes[kKeyConstantCount] = {
 // Types 350..353: right Windows key, right Shift, right Ctrl, right Alt.
 constexpr uint8_t rightKeyCodes[4] = {92, 161, 163, 165};
 
-double numLanguageId() { return host::localeState().languageId; }
-double numCodePage() { return host::localeState().codePage; }
+engine::Number numLanguageId() { return host::localeState().languageId; }
+engine::Number numCodePage() { return host::localeState().codePage; }
 
 }  // namespace
 

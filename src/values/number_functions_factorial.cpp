@@ -12,7 +12,7 @@ namespace {
 
 double table[kFactorialEntries];
 
-double numFactorial() { return factorialOf(engine::readInteger()); }
+engine::Number numFactorial() { return factorialOf(engine::readInteger()); }
 
 }  // namespace
 

@@ -14,11 +14,11 @@ namespace {
 
 uint32_t seed = 0;
 
-double numRandomTimes() {
-    const double x = engine::readNumber();  // the operand runs before the draw
-    return static_cast<double>(static_cast<long double>(x) * nextRandom());
+engine::Number numRandomTimes() {
+    const engine::Number x = engine::readExtended();  // the operand runs before the draw
+    return x * nextRandom();
 }
-double numRandom() { return nextRandom(); }
+engine::Number numRandom() { return nextRandom(); }
 
 // From the run-time's clock, so that the player's --clock fixes it too.
 uint32_t seedFromLocalTime() {

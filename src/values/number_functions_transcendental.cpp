@@ -8,40 +8,41 @@
 
 namespace kesto::values {
 
-using engine::readNumber;
+using engine::Number;
+using engine::readExtended;
 using Ext = long double;
 
-double expByPowersOfTwo(double x) {
+Ext expByPowersOfTwo(Ext x) {
     if (std::isnan(x)) return x;
-    const Ext t = Ext(x) * 1.44269504088896340736L;  // log2 e, as the FPU loads it
+    const Ext t = x * 1.44269504088896340736L;  // log2 e, as the FPU loads it
     // Far beyond the double range (and at the infinities, where t - k would
     // be a NaN) the result is the overflow or the underflow itself.
-    if (std::fabs(t) > 100000.0L) return t > 0 ? HUGE_VAL : 0.0;
+    if (std::fabs(t) > 100000.0L) return t > 0 ? HUGE_VALL : 0.0L;
     const Ext k = std::nearbyint(t);
     const Ext f = t - k;  // |f| <= 1/2
-    return static_cast<double>(std::scalbn(std::exp2(f), static_cast<int>(k)));
+    return std::scalbn(std::exp2(f), static_cast<int>(k));
 }
 
 namespace {
 
-Ext operand() { return Ext(readNumber()); }
+Ext operand() { return readExtended(); }
 
-double numSin() { return static_cast<double>(std::sin(operand())); }
-double numCos() { return static_cast<double>(std::cos(operand())); }
-double numTan() { return static_cast<double>(std::tan(operand())); }
-double numCot() { return static_cast<double>(1.0L / std::tan(operand())); }
-double numArcSin() { return static_cast<double>(std::asin(operand())); }
-double numArcCos() { return static_cast<double>(std::acos(operand())); }
-double numArcTan() { return static_cast<double>(std::atan(operand())); }
+Number numSin() { return std::sin(operand()); }
+Number numCos() { return std::cos(operand()); }
+Number numTan() { return std::tan(operand()); }
+Number numCot() { return 1.0L / std::tan(operand()); }
+Number numArcSin() { return std::asin(operand()); }
+Number numArcCos() { return std::acos(operand()); }
+Number numArcTan() { return std::atan(operand()); }
 // atan(1 / x) rather than atan2: a negative x gives a negative angle.
-double numArcCot() { return static_cast<double>(std::atan(1.0L / operand())); }
-double numDegToRad() { return static_cast<double>(operand() * Ext(0.017453292519943295)); }
-double numRadToDeg() { return static_cast<double>(operand() * Ext(57.29577951308232)); }
-double numLog10() { return static_cast<double>(std::log10(operand())); }
-double numLn() { return static_cast<double>(std::log(operand())); }
-double numExp() { return expByPowersOfTwo(readNumber()); }
+Number numArcCot() { return std::atan(1.0L / operand()); }
+Number numDegToRad() { return operand() * Ext(0.017453292519943295); }
+Number numRadToDeg() { return operand() * Ext(57.29577951308232); }
+Number numLog10() { return std::log10(operand()); }
+Number numLn() { return std::log(operand()); }
+Number numExp() { return expByPowersOfTwo(operand()); }
 
-void attach(int id, double (*h)()) {
+void attach(int id, Number (*h)()) {
     compiler::attachHandler(id, compiler::Context::Number, compiler::slot::kMain, h);
 }
 

@@ -20,7 +20,7 @@ void cmdSetCodePage() { host::setCodePage(engine::readInteger()); }
 void cmdSetReturnCode() {
     host::hostState().returnCode = static_cast<int32_t>(returnCodeFromNumber(engine::readNumber()));
 }
-double numReturnCode() { return static_cast<uint32_t>(host::hostState().returnCode); }
+engine::Number numReturnCode() { return static_cast<uint32_t>(host::hostState().returnCode); }
 
 }  // namespace
 

@@ -27,7 +27,9 @@ namespace {
 // --- text results --------------------------------------------------------
 
 // Several operands: each one into one temporary, appended in turn. The
-// first non-empty piece is shared rather than copied.
+// first non-empty piece is shared rather than copied; when nothing was
+// appended to it the result is still a new text, which no language change
+// replaces (a program text joined with empty texts keeps its content).
 void concatSeveral(Text& out) {
     int32_t remaining = self().a;
     out.clear();
@@ -36,8 +38,9 @@ void concatSeveral(Text& out) {
         runInto(piece);
         if (out.isEmpty()) out = piece;
         else out.append(piece);
-        if (remaining-- == 0) return;
+        if (remaining-- == 0) break;
     }
+    if (out.sourceIndex() >= 0) out.makeUnique();
 }
 void concatOne(Text& out) { runInto(out); }
 
@@ -126,32 +129,32 @@ void typedCharWaitDiscard() {
 
 // --- number results ------------------------------------------------------
 
-double textLength() {
+engine::Number textLength() {
     Text t;
     runInto(t);
     return t.length();
 }
 
-double textToNumber() {
+engine::Number textToNumber() {
     Text t;
     runInto(t);
     return double(parseNumber(t.chars()));
 }
 
-double textFind() {
+engine::Number textFind() {
     Text sought, t;
     runInto(sought);
     runInto(t);
     return t.find(sought);
 }
 
-double charCode() {
+engine::Number charCode() {
     Text t;
     runInto(t);
     return t.charAt(0);
 }
 
-double lineCount() {
+engine::Number lineCount() {
     Text t;
     runInto(t);
     return t.lineCount();

@@ -1,31 +1,20 @@
 // Locale values read by texts: the separator and code page come from the
-// host's locale state; the system code page and the user locale are kept
-// here.
+// host's locale state, the system code page and the user locale from what
+// start-up learnt of the locale.
 #include "values/text_locale.h"
 
-#include <cstring>
-
+#include "host/host_state.h"
 #include "host/locale.h"
 
 namespace kesto::values::textlocale {
-namespace {
-
-int32_t system = 1252;
-char localeId[64] = "en_US";
-
-}  // namespace
 
 char decimalSeparator() { return host::decimalSeparator(); }
 int32_t codePage() { return host::localeState().codePage; }
 
-int32_t systemCodePage() { return system; }
-void setSystemCodePage(int32_t cp) { system = cp; }
+int32_t systemCodePage() { return host::hostState().systemCodePage; }
+void setSystemCodePage(int32_t cp) { host::hostState().systemCodePage = cp; }
 
-const char* userLocale() { return localeId; }
-void setUserLocale(const char* id) {
-    if (!id) id = "";
-    std::strncpy(localeId, id, sizeof localeId - 1);
-    localeId[sizeof localeId - 1] = 0;
-}
+const char* userLocale() { return host::hostState().userLocale.c_str(); }
+void setUserLocale(const char* id) { host::hostState().userLocale = id ? id : ""; }
 
 }  // namespace kesto::values::textlocale

@@ -12,12 +12,13 @@ char decimalSeparator();
 // Code page of the current language.
 int32_t codePage();
 
-// The system's ANSI code page, which code page 0 stands for (1252 unless set).
+// The system's ANSI code page, which code page 0 stands for: start-up takes
+// it from the locale (1252 until then).
 int32_t systemCodePage();
 void setSystemCodePage(int32_t codePage);
 
-// ICU locale id of the user default locale for locale-aware comparison
-// ("en_US" unless set).
+// ICU locale id of the user default locale for locale-aware comparison:
+// start-up takes it from the locale ("en_US" until then).
 const char* userLocale();
 void setUserLocale(const char* localeId);
 

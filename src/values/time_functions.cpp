@@ -14,12 +14,12 @@ namespace {
 
 CalendarTime readCalendar() { return splitTime(readNumber()); }
 
-double numNow() { return nowTime(); }
+engine::Number numNow() { return nowTime(); }
 void cmdSetNow() { setLocalClock(readCalendar()); }
-double numLocalToUtc() { return localToUtc(readNumber()); }
-double numUtcToLocal() { return utcToLocal(readNumber()); }
+engine::Number numLocalToUtc() { return localToUtc(readNumber()); }
+engine::Number numUtcToLocal() { return utcToLocal(readNumber()); }
 
-double numTimeFromParts() {
+engine::Number numTimeFromParts() {
     // The parts are operands run in order: year, month, day, hour, minute,
     // second, milliseconds.
     int32_t parts[7];
@@ -27,14 +27,14 @@ double numTimeFromParts() {
     return timeFromParts(parts[0], parts[1], parts[2], parts[3], parts[4], parts[5], parts[6]);
 }
 
-double numYearOf() { return readCalendar().year; }
-double numMonthOf() { return readCalendar().month; }
-double numDayOf() { return readCalendar().day; }
-double numWeekdayOf() { return readCalendar().dayOfWeek; }
-double numHourOf() { return readCalendar().hour; }
-double numMinuteOf() { return readCalendar().minute; }
-double numSecondOf() { return readCalendar().second; }
-double numMillisecondOf() { return readCalendar().milliseconds; }
+engine::Number numYearOf() { return readCalendar().year; }
+engine::Number numMonthOf() { return readCalendar().month; }
+engine::Number numDayOf() { return readCalendar().day; }
+engine::Number numWeekdayOf() { return readCalendar().dayOfWeek; }
+engine::Number numHourOf() { return readCalendar().hour; }
+engine::Number numMinuteOf() { return readCalendar().minute; }
+engine::Number numSecondOf() { return readCalendar().second; }
+engine::Number numMillisecondOf() { return readCalendar().milliseconds; }
 
 void txtDateDots(Text& out) { out = dateTextDots(readCalendar()); }
 void txtDateSlashes(Text& out) { out = dateTextSlashes(readCalendar()); }

@@ -12,10 +12,21 @@ usage: run_desktop.py CHECK KESTO XSEND
   close   closing the window ends the program within a tick
   snap    sizing the window snaps the client area to a 1/32 zoom, as the
           headless drag of the same edge does
+  text    the graphic text programs: the window shows their golden images,
+          the same pixels as headless
+  cursor  a region cursor made from an icon, as the X server shows it
+          (XFixes): its hot spot at the icon's yellow pixel, black, white
+          and transparent where the icon has them, and the inverting pixel
+          as the checkerboard that stands in for inversion; the window's
+          icon is the run-time's own (src/host/resource_images.cpp); in full
+          screen, where no region has a cursor, the run-time's own arrow
   fullscreen  Alt+Enter three times into full screen and back: the window
           covers the screen, and comes back with exactly its size and place
+  sound   SDL audio (dummy and disk drivers) plays what the headless device
+          records; a driver that cannot open leaves the program silent
 """
 import os
+import re
 import struct
 import subprocess
 import sys
@@ -330,8 +341,164 @@ def check_input(kesto, xsend, tmp):
     print(f"ok: {len(keys)} keys, {len(chars)} characters and {len(mouse)} mouse lines as sent")
 
 
-CHECKS = {"frames": check_frames, "zoom": check_zoom, "input": check_input, "close": check_close,
-          "snap": check_snap, "fullscreen": check_fullscreen}
+TEXT_PROGRAMS = os.path.join(ROOT, "tests", "programs", "text")
+
+
+def check_text(kesto, xsend, tmp):
+    for name in ("cases", "default_sizes"):
+        source = os.path.join(TEXT_PROGRAMS, name + ".kes")
+        run_headless(kesto, source, [f"--screenshot-at-exit={tmp}/h{name}.png"], tmp)
+        p = start_desktop(kesto, source, [f"--screenshot-at-exit={tmp}/d{name}.png"], tmp)
+        finish(p, name, timeout=60)
+        same_image(f"{tmp}/d{name}.png", f"{tmp}/h{name}.png", f"text {name}")
+        same_image(f"{tmp}/d{name}.png", os.path.join(TEXT_PROGRAMS, name + ".png"), f"text {name} golden")
+
+
+def pointer_cursor():
+    """What the cursor of programs/assets/pointer.png must look like."""
+    rows = []
+    for y in range(32):
+        row = ""
+        for x in range(32):
+            if (x, y) == (5, 7):
+                row += "w" if (x + y) % 2 == 0 else "k"  # inverting: the checkerboard
+            elif x >= 16 and y < 10:
+                row += "."
+            else:
+                row += "k" if x < 16 else "w"
+        rows.append(row)
+    return rows
+
+
+def shown_cursor(xsend):
+    r = subprocess.run([xsend, "cursor"], capture_output=True, text=True, timeout=10)
+    if r.returncode != 0:
+        fail(f"xsend cursor: {r.stderr}")
+    lines = r.stdout.splitlines()
+    words = lines[0].split()
+    return (int(words[1]), int(words[2])), (int(words[4]), int(words[5])), lines[1:]
+
+
+def own_icon_art():
+    """The window icon's rows as drawn in the run-time's source, colours as 'c'."""
+    source = open(os.path.join(ROOT, "src", "host", "resource_images.cpp")).read()
+    art = source[source.index("kIconArt[32] = {"):]
+    rows = [line.strip().strip('",') for line in art.splitlines()[1:33]]
+    return ["".join(c if c in ".kw" else "c" for c in row) for row in rows]
+
+
+def check_window_icon(result):
+    if result.returncode != 0:
+        fail(f"xsend icon: {result.stderr}")
+    lines = result.stdout.splitlines()
+    if lines[0] != "size 32 32":
+        fail(f"the window's icon is {lines[0]}, not 32 x 32")
+    want = own_icon_art()
+    for y in range(32):
+        if lines[1 + y] != want[y]:
+            fail(f"window icon row {y} is {lines[1 + y]}, expected {want[y]}")
+    print("ok: the window shows the run-time's own icon")
+
+
+def own_arrow_art():
+    """The run-time's own arrow as drawn in its source, on 32 x 32."""
+    source = open(os.path.join(ROOT, "src", "host", "resource_images.cpp")).read()
+    art = source[source.index("kCursorArt[20] = {"):source.index("};", source.index("kCursorArt[20] = {"))]
+    rows = [r.ljust(32, ".") for r in re.findall(r'"([.kw]+)"', art)]
+    return rows + ["." * 32] * (32 - len(rows))
+
+
+def cursor_at(xsend, move, want_size=(32, 32)):
+    """The cursor the server shows after the pointer moved there (retried
+    while the window has not yet answered with a new cursor)."""
+    deadline = time.time() + 5
+    nudge = 0
+    while True:
+        xdotool("mousemove", *move(nudge))
+        time.sleep(4 * TICK)
+        hot, size, rows = shown_cursor(xsend)
+        if size == want_size or time.time() > deadline:
+            return hot, size, rows
+        nudge = 1 - nudge
+
+
+def same_cursor(what, hot, size, rows, want_hot, want_rows):
+    if size != (32, 32):
+        fail(f"{what}: the cursor is {size[0]} x {size[1]}, not 32 x 32")
+    if hot != want_hot:
+        fail(f"{what}: the cursor's hot spot is {hot}, expected {want_hot}")
+    for y in range(32):
+        if rows[y] != want_rows[y]:
+            fail(f"{what}: cursor row {y} is {rows[y]}, expected {want_rows[y]}")
+
+
+def check_cursor(kesto, xsend, tmp):
+    p = start_desktop(kesto, "cursor.kes", [], PROGRAMS)
+    window = find_window("cursor", p)
+    hot, size, rows = cursor_at(xsend, lambda n: ("--window", window, str(100 + n), "100"))
+    icon = subprocess.run([xsend, "icon", window], capture_output=True, text=True, timeout=10)
+    same_cursor("region cursor", hot, size, rows, (5, 7), pointer_cursor())
+    print("ok: the region cursor shows the icon's planes with its hot spot at (5, 7)")
+    check_window_icon(icon)
+    # Full screen: the 480 x 320 display at scale 2, centred on the 1280 x
+    # 1024 screen; the right half of the display has no region cursor.
+    xdotool("windowfocus", "--sync", window)
+    xdotool("key", "f")
+    time.sleep(10 * TICK)
+    hot, size, rows = cursor_at(xsend, lambda n: (str(640 + 300 + n), "512"))
+    close(xsend, window)
+    finish(p, "cursor")
+    same_cursor("full screen", hot, size, rows, (0, 0), own_arrow_art())
+    print("ok: full screen shows the run-time's own arrow, hot spot (0, 0)")
+
+
+SOUND = """func main() {
+    console_on
+    sound_play(sound_play_sound: sound_tone(sound_tone_frequency: 440, sound_tone_duration: 0.4),
+               sound_play_volume: 0.5, sound_play_balance: 1)
+    sound_play(sound_play_sound: sound_conv_8bit(sound_tone(sound_tone_frequency: 300, sound_tone_duration: 0.3)),
+               sound_play_speed: 0.75, sound_play_balance: -3)
+    if (sound_playing) { console_out("open ") } else { console_out("silent ") }
+    wait(2)
+    console_out("went on")
+}
+"""
+
+
+def check_sound(kesto, xsend, tmp):
+    """SDL audio (dummy and disk drivers) plays what the headless device
+    records; a driver that cannot open leaves the program silent."""
+    source = os.path.join(tmp, "sound.kes")
+    with open(source, "w") as f:
+        f.write(SOUND)
+    run_headless(kesto, source, [f"--record-audio={tmp}/h.wav"], tmp)
+    headless = open(f"{tmp}/h.wav", "rb").read()
+    for driver in ("dummy", "disk"):
+        e = env("desktop")
+        e.update(SDL_AUDIODRIVER=driver, SDL_DISKAUDIOFILE=f"{tmp}/disk.raw")
+        r = subprocess.run([kesto, "run", f"--record-audio={tmp}/{driver}.wav", source], cwd=tmp, env=e,
+                           capture_output=True, text=True, timeout=60)
+        if r.returncode != 0 or r.stdout != "open went on":
+            fail(f"sound with SDL driver {driver}: exit {r.returncode}, output {r.stdout!r}: {r.stderr}")
+        if open(f"{tmp}/{driver}.wav", "rb").read() != headless:
+            fail(f"sound with SDL driver {driver}: the recording differs from the headless one")
+    played = open(f"{tmp}/disk.raw", "rb").read()
+    data = headless[46:]
+    if len(data) < 8192 or data[:8192] not in played:
+        fail("SDL's disk driver did not play the mixed sound")
+    print(f"ok: sound: {len(data)} bytes queued, equal to headless; the disk driver played them")
+    e = env("desktop")
+    e["SDL_AUDIODRIVER"] = "no-such-driver"
+    r = subprocess.run([kesto, "run", source], cwd=tmp, env=e, capture_output=True, text=True, timeout=60)
+    if r.returncode != 0 or r.stdout != "silent went on":
+        fail(f"sound without a device: exit {r.returncode}, output {r.stdout!r}: {r.stderr}")
+    print("ok: sound: without a device the program goes on silently")
+
+
+
+
+CHECKS = {"cursor": check_cursor, "text": check_text, "frames": check_frames, "zoom": check_zoom, "input": check_input,
+          "close": check_close, "snap": check_snap, "fullscreen": check_fullscreen, "sound": check_sound}
 
 
 def main():

@@ -3,8 +3,16 @@
 //   xsend keys DELAY-MS SYM...  press and release each key symbol's key
 //                               through XTEST, with no modifier added (a
 //                               right Shift is the right Shift alone)
+//   xsend cursor                the cursor the server shows now (XFixes):
+//                               "hot X Y size W H", then H rows of '.'
+//                               (transparent), 'k' (black), 'w' (white) or
+//                               '?' (anything else)
+//   xsend icon WINDOW-ID        the window's icon (_NET_WM_ICON): "size W H"
+//                               of its first image, then its rows as above,
+//                               'c' for any other colour
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
+#include <X11/extensions/Xfixes.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -43,13 +51,69 @@ int pressKeys(Display* display, int delayMs, char** names, int count) {
     return 0;
 }
 
+char cursorPixel(unsigned long argb) {
+    const unsigned alpha = (argb >> 24) & 0xFF, rgb = argb & 0xFFFFFF;
+    if (alpha == 0) return '.';
+    if (alpha == 0xFF && rgb == 0) return 'k';
+    if (alpha == 0xFF && rgb == 0xFFFFFF) return 'w';
+    return '?';
+}
+
+int printCursor(Display* display) {
+    XFixesCursorImage* c = XFixesGetCursorImage(display);
+    if (!c) {
+        std::fprintf(stderr, "xsend: no cursor image\n");
+        return 1;
+    }
+    std::printf("hot %d %d size %d %d\n", c->xhot, c->yhot, c->width, c->height);
+    for (int y = 0; y < c->height; ++y) {
+        for (int x = 0; x < c->width; ++x) std::putchar(cursorPixel(c->pixels[y * c->width + x]));
+        std::putchar('\n');
+    }
+    XFree(c);
+    return 0;
+}
+
+int printIcon(Display* display, const char* id) {
+    const Window window = Window(std::strtoul(id, nullptr, 0));
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    const Atom icon = XInternAtom(display, "_NET_WM_ICON", False);
+    if (XGetWindowProperty(display, window, icon, 0, 1 << 20, False, AnyPropertyType, &type, &format, &count, &after,
+                           &data) != Success || !data || format != 32 || count < 2) {
+        std::fprintf(stderr, "xsend: the window has no icon\n");
+        if (data) XFree(data);
+        return 1;
+    }
+    const unsigned long* v = reinterpret_cast<const unsigned long*>(data);  // 32-bit items come as longs
+    const unsigned long w = v[0], h = v[1];
+    if (count < 2 + w * h) {
+        XFree(data);
+        return 1;
+    }
+    std::printf("size %lu %lu\n", w, h);
+    for (unsigned long y = 0; y < h; ++y) {
+        for (unsigned long x = 0; x < w; ++x) {
+            const char c = cursorPixel(v[2 + y * w + x] & 0xFFFFFFFFul);
+            std::putchar(c == '?' ? 'c' : c);
+        }
+        std::putchar('\n');
+    }
+    XFree(data);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     const bool close = argc == 3 && std::strcmp(argv[1], "close") == 0;
     const bool keys = argc >= 3 && std::strcmp(argv[1], "keys") == 0;
-    if (!close && !keys) {
-        std::fprintf(stderr, "usage: xsend close WINDOW-ID | xsend keys DELAY-MS KEYSYM...\n");
+    const bool cursor = argc == 2 && std::strcmp(argv[1], "cursor") == 0;
+    const bool icon = argc == 3 && std::strcmp(argv[1], "icon") == 0;
+    if (!close && !keys && !cursor && !icon) {
+        std::fprintf(stderr, "usage: xsend close WINDOW-ID | keys DELAY-MS KEYSYM... | cursor | icon WINDOW-ID\n");
         return 2;
     }
     Display* display = XOpenDisplay(nullptr);
@@ -57,7 +121,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "xsend: no display\n");
         return 1;
     }
-    const int rc = close ? closeWindow(display, argv[2]) : pressKeys(display, std::atoi(argv[2]), argv + 3, argc - 3);
+    const int rc = icon     ? printIcon(display, argv[2])
+                   : cursor ? printCursor(display)
+                   : close ? closeWindow(display, argv[2])
+                           : pressKeys(display, std::atoi(argv[2]), argv + 3, argc - 3);
     XCloseDisplay(display);
     return rc;
 }

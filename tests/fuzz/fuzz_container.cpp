@@ -11,7 +11,7 @@ using namespace kesto::container;
 
 static unsigned walk(const ContainerView& v) {
     unsigned sum = 0;
-    for (uint32_t k = 0; k < v.count(Section::Import); ++k) sum += v.importName(k).size();
+    for (uint32_t k = 0; k < v.importCount(); ++k) sum += v.importName(k).size();
     for (Section f : {Section::Global, Section::Local, Section::Program})
         for (uint32_t i = 0; i < v.count(f); ++i) sum += static_cast<unsigned>(v.element(f, i).typeId);
     for (uint32_t k = 0; k < v.count(Section::Real); ++k) sum += v.real(k) > 0;
@@ -38,7 +38,8 @@ static unsigned walk(const ContainerView& v) {
         auto m = v.music(k);
         if (m.size) sum += v.data()[m.offset + m.size - 1];
     }
-    for (uint32_t k = 0; k < v.count(Section::Palette); ++k) sum += v.paletteEntry(k)[0];
+    for (uint32_t k = 0; k < v.paletteCount(); ++k) sum += v.paletteEntry(k)[0];
+    sum += static_cast<unsigned>(v.sectionBytes(Section::Palette).size());
     return sum;
 }
 

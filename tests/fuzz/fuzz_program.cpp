@@ -24,6 +24,8 @@
 #include "container/loader.h"
 #include "container/reader.h"
 #include "dialogs/console.h"
+#include "dialogs/control_handlers.h"
+#include "dialogs/window_table.h"
 #include "engine/flow.h"
 #include "engine/handlers.h"
 #include "engine/run.h"
@@ -40,6 +42,7 @@
 #include "host/locale.h"
 #include "host/memory.h"
 #include "platform/backend.h"
+#include "platform/headless/headless_backend.h"
 #include "platform/console.h"
 #include "support/program_generator.h"
 #include "values/logic_functions.h"
@@ -129,10 +132,12 @@ public:
     bool utf8() const override { return false; }
 };
 
-// Everything but the files subsystem (disk and processes) and console input.
+// Everything but the files subsystem (disk and processes), console input
+// and the standard dialogs (which wait for a user).
 void registerSafeHandlers() {
     engine::registerCoreTypeHandlers();
     dialogs::registerConsoleHandlers();
+    dialogs::registerControlHandlers();
     compiler::attachHandlerErased(578, Context::Text, compiler::slot::kMain, nullptr);
     values::registerNumberHandlers();
     gfx::registerMediaHandlers();
@@ -173,6 +178,8 @@ void resetRun() {
     gfx::resetInput();
     gfx::setPaused(false);
     dialogs::resetConsoleForTests();
+    dialogs::resetWindowTable();
+    platform::headless::headlessBackend().controlStore().clear();
     values::resetTextFunctionsForTests();
     host::resetLocaleForTests();
     loader::unloadProgram();
@@ -189,6 +196,7 @@ void loadAndRun(const container::ContainerView& view) {
     const gfx::Map& main = values::mapStore.get(0);
     gfx::setDisplayCells(main.width(), main.height());
     if (!gfx::createMainWindow(values::Text::fromChars("fuzz", 4))) return;
+    dialogs::openWindowTable();
     gfx::startDisplayRun();
     installCountedPump();
     engine::runMain();

@@ -13,6 +13,9 @@ Beside the source:
   NAME.files  files the program must leave behind: PATH SIZE SHA256 per line,
               PATH relative to the program's current directory
   NAME.opts   further run options, one per line (for example --max-ticks 40)
+  NAME.controls  the window table (--dump-controls) at the end of the run;
+              NAME@TICK.controls the same at the end of tick TICK
+  NAME.dialogs   what every dialog showed and got (--dialog-log)
   NAME.png    golden image of the main window's client area at the end of
               the run; NAME@TICK.png the same at the end of tick TICK.
               Compared pixel by pixel; KESTO_UPDATE_GOLDEN=1 writes the
@@ -106,6 +109,39 @@ def golden_images(base):
     return found
 
 
+def text_expectations(base, folder):
+    """(expected path, produced path, run options) for the dumps and logs."""
+    found = []
+    if os.path.exists(base + ".controls"):
+        found.append((base + ".controls", "--dump-controls-at-exit", None))
+    for path in sorted(glob.glob(glob.escape(base) + "@*.controls")):
+        m = re.fullmatch(re.escape(base) + r"@(\d+)\.controls", path)
+        if m:
+            found.append((path, "--dump-controls", int(m.group(1))))
+    if os.path.exists(base + ".dialogs"):
+        found.append((base + ".dialogs", "--dialog-log", None))
+    out = []
+    for i, (path, option, tick) in enumerate(found):
+        produced = os.path.join(folder, f"{i}.txt")
+        out.append((path, produced, [option, produced if tick is None else f"{tick}:{produced}"]))
+    return out
+
+
+def check_texts(source, texts):
+    ok = True
+    for expected, produced, _ in texts:
+        got = read(produced)
+        if os.environ.get("KESTO_UPDATE_GOLDEN") == "1" and got is not None:
+            with open(expected, "wb") as f:
+                f.write(got)
+            continue
+        if got != read(expected):
+            ok = False
+            print(f"{source}: {os.path.basename(expected)} differs\n--- expected\n"
+                  f"{(read(expected) or b'').decode('latin-1')}--- actual\n{(got or b'(not written)').decode('latin-1')}")
+    return ok
+
+
 def check_images(source, goldens, taken):
     ok = True
     for (golden, _), shot in zip(goldens, taken):
@@ -153,6 +189,10 @@ def main():
         shot = os.path.join(shots_dir, f"{i}.png")
         taken.append(shot)
         cmd[-1:-1] = ["--screenshot-at-exit", shot] if tick is None else ["--screenshot", f"{tick}:{shot}"]
+    texts_dir = tempfile.mkdtemp(prefix="kesto-texts-")
+    texts = text_expectations(base, texts_dir)
+    for _, _, options in texts:
+        cmd[-1:-1] = options
     if args:
         cmd += ["--"] + args
     scratch = tempfile.mkdtemp(prefix="kesto-program-")
@@ -165,7 +205,9 @@ def main():
             return 1
         ok = check_files(source, base, scratch)
         ok = check_images(source, goldens, taken) and ok
+        ok = check_texts(source, texts) and ok
     finally:
+        shutil.rmtree(texts_dir, ignore_errors=True)
         shutil.rmtree(scratch, ignore_errors=True)
         if shots_dir:
             shutil.rmtree(shots_dir, ignore_errors=True)

@@ -48,9 +48,11 @@ bool openDisplay() {
     return gtkOpen;
 }
 
-DesktopBackend::DesktopBackend() {
+DesktopBackend::DesktopBackend() : audio_(soundDevice_, musicDevice_, &sndfileDecoder()) {
     events_.setHooks({[this](int64_t t) { tickEnding(t); }, [this](int64_t t) { tickBegun(t); }});
 }
+
+AudioDecoder* DesktopBackend::audioDecoder() { return &sndfileDecoder(); }
 
 DesktopBackend& desktopBackend() {
     static DesktopBackend backend;
@@ -66,6 +68,7 @@ bool DesktopBackend::configure(const RunOptions& options, std::string& error) {
     sortScreenshots(options_.screenshots);
     nextScreenshot_ = 0;
     finished_ = false;
+    audio_.configure(options.recordAudio);
     if (!openDisplay()) {
         // The run goes on to create its window, which fails: exit 252.
         const char* name = std::getenv("DISPLAY");
@@ -109,6 +112,8 @@ void DesktopBackend::finish() {
     if (!options_.screenshotAtExit.empty()) takeScreenshot(options_.screenshotAtExit);
     window_.flushDrawing();  // the last frame reaches the screen before the window goes
     input_.finish();
+    std::string error;
+    if (!audio_.finish(error)) std::fprintf(stderr, "kesto: audio recording not written: %s\n", error.c_str());
 }
 
 }  // namespace kesto::platform::desktop

@@ -7,9 +7,12 @@
 #include <string>
 
 #include "platform/backend.h"
+#include "platform/control_store.h"
+#include "platform/desktop/desktop_audio.h"
 #include "platform/desktop/desktop_events.h"
 #include "platform/desktop/desktop_input.h"
 #include "platform/desktop/desktop_window.h"
+#include "platform/wave_recorder.h"
 
 namespace kesto::platform::desktop {
 
@@ -21,6 +24,12 @@ public:
     MainWindow& window() override { return window_; }
     EventQueue& events() override { return events_; }
     InputDevices& input() override { return input_; }
+    // Controls are kept as state only until the desktop shows real widgets:
+    // the program's window table works, nothing of it is drawn.
+    Controls* controls() override { return &controls_; }
+    WaveOutput* waveOutput() override { return &audio_.waveOutput(); }
+    AudioDecoder* audioDecoder() override;
+    PcmStream* musicStream() override { return &audio_.musicStream(); }
     void finish() override;
 
     // Connects to the display (false with a message when there is none; the
@@ -39,6 +48,9 @@ private:
     DesktopEvents events_;
     DesktopWindow window_{events_};
     DesktopInput input_{window_};
+    ControlStore controls_;
+    SdlPcmStream soundDevice_, musicDevice_;
+    AudioOutputs audio_;
     RunOptions options_;
     size_t nextScreenshot_ = 0;
     bool finished_ = false;

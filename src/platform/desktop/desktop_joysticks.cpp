@@ -18,6 +18,8 @@ bool DesktopJoysticks::start() {
     if (failed_) return false;
     // Readings must flow while the focus is in our GTK window, not SDL's.
     SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
+    // The run-time's own handlers end the run on SIGINT and SIGTERM.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (SDL_InitSubSystem(SDL_INIT_JOYSTICK) != 0) {
         failed_ = true;
         return false;

@@ -63,7 +63,7 @@ public:
     void fillClient(const Rect& area, PaletteEntry colour) override;
     bool captureScreen(const Rect& area, PaletteEntry* out) override;
 
-    CursorHandle createCursor(const uint8_t* pixels, Point hotSpot) override;
+    CursorHandle createCursor(const CursorImage& image) override;
     CursorHandle standardCursor(StandardCursor which) override;
     IconHandle createIcon(const uint8_t* pixels) override;
     void setIcon(IconHandle icon) override;

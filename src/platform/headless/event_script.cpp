@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <climits>
 #include <cmath>
 #include <fstream>
 #include <iterator>
@@ -156,6 +157,8 @@ public:
         if (what == "minimize") return simple(ScriptOp::Minimize, error);
         if (what == "restore") return simple(ScriptOp::Restore, error);
         if (what == "joystick") return joystick(error);
+        if (what == "control") return control(error);
+        if (what == "answer") return answer(error);
         return fail("unknown event '" + what + "'", error);
     }
 
@@ -310,6 +313,69 @@ private:
         std::vector<std::string> words;
         while (more()) words.push_back(tokens_[at_++].text);
         return parseJoystickWords(words, entry_.joystick, error);
+    }
+
+    bool quotedText(const char* what, std::string& error) {
+        if (!more() || !tokens_[at_].quoted) return fail(std::string(what) + " needs a quoted text", error);
+        entry_.bytes = tokens_[at_++].text;
+        return true;
+    }
+
+    bool control(std::string& error) {
+        entry_.op = ScriptOp::Control;
+        int64_t n = 0;
+        if (!more() || !parseInteger(tokens_[at_++].text, 1, INT32_MAX, n))
+            return fail("control needs the number of a control or window (1 or more)", error);
+        entry_.control = int32_t(n);
+        const std::string how = word();
+        int64_t v = 0;
+        if (how == "click") entry_.action = ControlAction::Click;
+        else if (how == "double") entry_.action = ControlAction::DoubleClick;
+        else if (how == "focus") entry_.action = ControlAction::Focus;
+        else if (how == "close") entry_.action = ControlAction::Close;
+        else if (how == "type") {
+            entry_.action = ControlAction::Type;
+            if (!quotedText("control type", error)) return false;
+        } else if (how == "select" || how == "track") {
+            entry_.action = how == "select" ? ControlAction::Select : ControlAction::Track;
+            if (!more() || !parseInteger(tokens_[at_++].text, 0, INT32_MAX, v))
+                return fail("control " + how + " needs a whole number 0 or more", error);
+            entry_.value = int32_t(v);
+        } else {
+            return fail("control needs click, double, type, select, track, focus or close", error);
+        }
+        return done(error);
+    }
+
+    bool answer(std::string& error) {
+        entry_.op = ScriptOp::Answer;
+        const std::string kind = word();
+        if (kind == "message") return messageAnswer(error);
+        if (kind != "input" && kind != "file") return fail("answer needs message, input or file", error);
+        entry_.dialog = kind == "input" ? DialogKind::Input : DialogKind::File;
+        if (more() && !tokens_[at_].quoted) {
+            const std::string how = word();
+            if (how == "cancel") entry_.cancel = true;
+            else if (how == "ok" && entry_.dialog == DialogKind::Input) entry_.keepText = true;
+            else return fail("answer " + kind + " needs a quoted text" + (entry_.dialog == DialogKind::Input ? ", ok" : "") + " or cancel", error);
+            return done(error);
+        }
+        if (!quotedText(kind == "input" ? "answer input" : "answer file", error)) return false;
+        return done(error);
+    }
+
+    bool messageAnswer(std::string& error) {
+        static constexpr std::pair<const char*, int32_t> kButtons[] = {
+            {"enter", 0}, {"ok", 1}, {"cancel", 2}, {"abort", 3}, {"retry", 4}, {"ignore", 5}, {"yes", 6}, {"no", 7}};
+        entry_.dialog = DialogKind::Message;
+        const std::string name = word();
+        int64_t code = 0;
+        const auto* found = std::find_if(std::begin(kButtons), std::end(kButtons),
+                                         [&](const auto& b) { return name == b.first; });
+        if (found != std::end(kButtons)) entry_.answerButton = found->second;
+        else if (parseInteger(name, 1, 7, code)) entry_.answerButton = int32_t(code);
+        else return fail("answer message needs a button: enter, ok, cancel, abort, retry, ignore, yes, no or 1-7", error);
+        return done(error);
     }
 
     bool focus(std::string& error) {

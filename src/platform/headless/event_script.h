@@ -20,7 +20,12 @@ enum class ScriptOp : uint8_t {
     MouseMove, ButtonDown, ButtonUp, Click, DoubleClick,
     Close, Quit, Resize, Move, Drag, FocusIn, FocusOut, Maximize, Minimize, Restore,
     Joystick,
+    Control,  // a user action on a control or program window
+    Answer,   // the answer to the next dialog of a kind
 };
+
+enum class ControlAction : uint8_t { Click, DoubleClick, Type, Select, Track, Focus, Close };
+enum class DialogKind : uint8_t { Message, Input, File };
 
 struct ScriptEntry {
     int64_t tick = 0;
@@ -43,6 +48,18 @@ struct ScriptEntry {
     // Joysticks (headless_joysticks.h).
     JoystickScript joystick;
     SizingEdge edge = SizingEdge::BottomRight;
+    // Controls: the entry number, what is done, the item or position
+    // (`bytes` holds typed text).
+    int32_t control = 0;
+    ControlAction action = ControlAction::Click;
+    int32_t value = 0;
+    // Answers: the dialog kind; a message box's button (1-7, 0 = the default
+    // button); cancel; `bytes` the text entered or file chosen, unless
+    // keepText (input: OK with the text as shown).
+    DialogKind dialog = DialogKind::Message;
+    int32_t answerButton = 0;
+    bool cancel = false;
+    bool keepText = false;
 };
 
 inline constexpr int64_t kLastScriptTick = int64_t(1) << 40;

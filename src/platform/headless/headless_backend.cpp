@@ -3,9 +3,11 @@
 #include "platform/headless/headless_backend.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 
+#include "host/atomic_file.h"
 #include "platform/headless/png_writer.h"
 #include "platform/run_schedule.h"
 
@@ -31,9 +33,11 @@ int32_t toPixel(double v) { return int32_t(std::clamp(v, -kPositionLimit, kPosit
 
 }  // namespace
 
-HeadlessBackend::HeadlessBackend() {
+HeadlessBackend::HeadlessBackend() : audio_(soundDevice_, musicDevice_, &sndfileDecoder()) {
     events_.setHooks({[this](int64_t t) { tickEnding(t); }, [this](int64_t t) { tickBegun(t); },
                       [this](int64_t t) { return ahead(t); }});
+    controls_.setPoster([this](const Event& e) { events_.post(e); });
+    input_.setControls(&controls_);
 }
 
 HeadlessBackend& headlessBackend() {
@@ -46,17 +50,36 @@ bool HeadlessBackend::configure(const RunOptions& options, std::string& error) {
     if (!options.script.empty() && !loadScript(options.script, script, error)) return false;
     options_ = options;
     sortScreenshots(options_.screenshots);
+    sortScreenshots(options_.controlDumps);
+    nextControlDump_ = 0;
+    dialogs_.reset(options.dialogLog);
     script_ = std::move(script);
     nextEntry_ = nextScreenshot_ = 0;
     finished_ = false;
     problems_.clear();
     events_.reset(options.realClock);
+    soundDevice_.setAvailable(!options.noAudioDevice);
+    musicDevice_.setAvailable(!options.noAudioDevice);
+    audio_.configure(options.recordAudio);
     input_.reset();
+    controls_.clear();
     window_.clear();
     window_.setStandInForDisplay(false);
     window_.configure(options.screen, options.displayModesGiven ? options.displayModes : defaultDisplayModes());
+    controls_.setScreenSize(window_.screenSize());
     tickBegun(0);
     return true;
+}
+
+AudioDecoder* HeadlessBackend::audioDecoder() { return &sndfileDecoder(); }
+
+// The sound devices play on the run's clock: the ticks of the virtual clock,
+// or real time.
+int64_t HeadlessBackend::audioClock() const {
+    const int64_t t = events_.elapsed100ns();
+    if (t >= 0) return t / 10;
+    using namespace std::chrono;
+    return duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
 void HeadlessBackend::reset() {
@@ -72,6 +95,37 @@ void HeadlessBackend::tickBegun(int64_t tick) {
 void HeadlessBackend::tickEnding(int64_t tick) {
     takeDueScreenshots(options_.screenshots, nextScreenshot_, tick,
                        [this](const std::string& file) { takeScreenshot(file); });
+    takeDueScreenshots(options_.controlDumps, nextControlDump_, tick,
+                       [this](const std::string& file) { writeControlDump(file); });
+}
+
+void HeadlessBackend::writeControlDump(const std::string& path) {
+    const std::string text = dumpControls();
+    std::string error;
+    const auto bytes = std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size());
+    if (!host::writeFileAtomically(path, bytes, error)) problem("controls not written: " + error);
+}
+
+// A user action on a control; one the control cannot take does nothing,
+// as for a user, but the script's author is told.
+void HeadlessBackend::playControl(const ScriptEntry& entry) {
+    const WindowHandle h = controls_.findById(entry.control);
+    std::string why;
+    bool done = false;
+    switch (entry.action) {
+        case ControlAction::Click: done = controls_.userClick(h, &why); break;
+        // While controls are shown, the second press of a double click on a
+        // button counts as a press of its own: two clicks.
+        case ControlAction::DoubleClick: done = controls_.userClick(h, &why) && controls_.userClick(h, &why); break;
+        case ControlAction::Type: done = controls_.userType(h, entry.bytes, &why); break;
+        case ControlAction::Select: done = controls_.userSelect(h, entry.value, &why); break;
+        case ControlAction::Track: done = controls_.userTrack(h, entry.value, &why); break;
+        case ControlAction::Focus: done = controls_.userFocus(h, &why); break;
+        case ControlAction::Close: done = controls_.userClose(h, &why); break;
+    }
+    if (!done)
+        problem("event script line " + std::to_string(entry.line) + " at tick " + std::to_string(tick()) + ": control " +
+                std::to_string(entry.control) + ": " + why + "; nothing happens");
 }
 
 bool HeadlessBackend::ahead(int64_t tick) const {
@@ -86,6 +140,10 @@ void HeadlessBackend::finish() {
         problem(missedScreenshotMessage(options_.screenshots[i], tick()));
     nextScreenshot_ = options_.screenshots.size();
     if (!options_.screenshotAtExit.empty()) takeScreenshot(options_.screenshotAtExit);
+    nextControlDump_ = options_.controlDumps.size();
+    if (!options_.controlDumpAtExit.empty()) writeControlDump(options_.controlDumpAtExit);
+    std::string error;
+    if (!audio_.finish(error)) problem("audio recording not written: " + error);
 }
 
 void HeadlessBackend::problem(const std::string& message) {
@@ -218,6 +276,8 @@ void HeadlessBackend::play(const ScriptEntry& entry) {
         case ScriptOp::Minimize: window_.setState(WindowState::Minimized, false); break;
         case ScriptOp::Restore: window_.setState(WindowState::Normal, true); break;
         case ScriptOp::Joystick: input_.joysticks().apply(entry.joystick); break;
+        case ScriptOp::Control: playControl(entry); break;
+        case ScriptOp::Answer: dialogs_.queue(entry); break;
     }
 }
 

@@ -8,7 +8,11 @@
 #include <vector>
 
 #include "platform/backend.h"
+#include "platform/control_store.h"
 #include "platform/headless/event_script.h"
+#include "platform/headless/headless_dialogs.h"
+#include "platform/wave_recorder.h"
+#include "platform/headless/headless_audio.h"
 #include "platform/headless/headless_events.h"
 #include "platform/headless/headless_input.h"
 #include "platform/headless/headless_window.h"
@@ -23,6 +27,11 @@ public:
     MainWindow& window() override { return window_; }
     EventQueue& events() override { return events_; }
     InputDevices& input() override { return input_; }
+    Controls* controls() override { return &controls_; }
+    Dialogs* dialogs() override { return &dialogs_; }
+    WaveOutput* waveOutput() override { return &audio_.waveOutput(); }
+    AudioDecoder* audioDecoder() override;
+    PcmStream* musicStream() override { return &audio_.musicStream(); }
     void finish() override;
 
     // Starts over with these options: tick 0, no window, an empty queue.
@@ -34,7 +43,12 @@ public:
     HeadlessWindow& headlessWindow() { return window_; }
     HeadlessEvents& headlessEvents() { return events_; }
     HeadlessInput& headlessInput() { return input_; }
+    ControlStore& controlStore() { return controls_; }
+    HeadlessPcmStream& soundDevice() { return soundDevice_; }
+    const WaveRecorder& audioRecorder() const { return audio_.recorder(); }
     int64_t tick() const { return events_.tick(); }
+    // Script lines not played yet.
+    bool scriptAhead() const { return nextEntry_ < script_.size(); }
     void inject(const Event& event) { events_.post(event); }
     // Does what a script line does, now.
     void play(const ScriptEntry& entry);
@@ -59,11 +73,20 @@ private:
     void playKey(const ScriptEntry& entry, bool down);
     void playChars(const ScriptEntry& entry);
     void playButton(const ScriptEntry& entry);
+    void playControl(const ScriptEntry& entry);
+    void writeControlDump(const std::string& path);
     void problem(const std::string& message);
 
     HeadlessEvents events_;
     HeadlessWindow window_{events_};
     HeadlessInput input_{window_};
+    ControlStore controls_;
+    HeadlessDialogs dialogs_{*this};
+    size_t nextControlDump_ = 0;  // options_.controlDumps sorted by tick
+    int64_t audioClock() const;
+    HeadlessPcmStream soundDevice_{[this] { return audioClock(); }};
+    HeadlessPcmStream musicDevice_{[this] { return audioClock(); }};
+    AudioOutputs audio_;
     RunOptions options_;
     std::vector<ScriptEntry> script_;
     size_t nextEntry_ = 0;

@@ -3,15 +3,24 @@
 
 namespace kesto::platform::headless {
 
+// A program window's client area starts inside its frame and title bar;
+// every other handle is the main window's.
+Point HeadlessInput::clientOrigin(WindowHandle window) const {
+    const StoredWidget* w = controls_ ? controls_->find(window) : nullptr;
+    if (!w || w->spec.controlClass != ControlClass::Window) return window_.clientOrigin();
+    const Rect r = w->bounds;
+    const Size client = ControlStore::clientSizeOf(*w);
+    const int32_t side = (r.width() - client.width) / 2;
+    return {r.left + side, r.bottom - side - client.height};
+}
+
 Point HeadlessInput::screenToClient(WindowHandle window, Point screen) {
-    (void)window;  // the main window is the only one
-    const Point origin = window_.clientOrigin();
+    const Point origin = clientOrigin(window);
     return {screen.x - origin.x, screen.y - origin.y};
 }
 
 Point HeadlessInput::clientToScreen(WindowHandle window, Point client) {
-    (void)window;
-    const Point origin = window_.clientOrigin();
+    const Point origin = clientOrigin(window);
     return {client.x + origin.x, client.y + origin.y};
 }
 

@@ -6,6 +6,7 @@
 
 #include "platform/headless/headless_joysticks.h"
 #include "platform/headless/headless_window.h"
+#include "platform/control_store.h"
 #include "platform/input.h"
 
 namespace kesto::platform::headless {
@@ -13,6 +14,8 @@ namespace kesto::platform::headless {
 class HeadlessInput final : public InputDevices {
 public:
     explicit HeadlessInput(const HeadlessWindow& window) : window_(window) {}
+    // Program windows, whose client areas lie where their widgets say.
+    void setControls(const ControlStore* controls) { controls_ = controls; }
 
     bool lockState(LockKey key) override { return locks_[size_t(key)]; }
     void setLockState(LockKey key, bool on) override { locks_[size_t(key)] = on; }
@@ -21,6 +24,7 @@ public:
     Point cursorPosition() override { return cursor_; }
     Point screenToClient(WindowHandle window, Point screen) override;
     Point clientToScreen(WindowHandle window, Point client) override;
+    Point clientOrigin(WindowHandle window) const;
 
     bool readJoystick(int32_t n, JoystickReading& out) override { return joysticks_.read(n, out); }
     bool activateKeyboardLayout(const char* name) override { return name != nullptr; }
@@ -35,6 +39,7 @@ public:
 
 private:
     const HeadlessWindow& window_;
+    const ControlStore* controls_ = nullptr;
     std::array<bool, 256> keys_{};
     std::array<bool, 4> locks_{};
     Point cursor_;

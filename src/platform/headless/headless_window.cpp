@@ -57,10 +57,10 @@ void HeadlessWindow::clear() {
     statusText_.clear();
     placement_ = {};
     callbacks_ = {};
-    cursorPixels_.clear();
+    cursorImages_.clear();
+    iconPixels_.clear();
     cursor_ = {};
     icon_ = {};
-    iconCount_ = 0;
     cursorCount_ = 0;
 }
 
@@ -301,17 +301,26 @@ bool HeadlessWindow::captureScreen(const Rect& area, PaletteEntry* out) {
     return true;
 }
 
-CursorHandle HeadlessWindow::createCursor(const uint8_t* pixels, Point hotSpot) {
-    (void)hotSpot;
-    cursorPixels_.emplace_back(pixels ? pixels : nullptr, pixels ? pixels + 32 * 32 : nullptr);
-    return CursorHandle{kFirstCustomCursor + uint32_t(cursorPixels_.size()) - 1};
+CursorHandle HeadlessWindow::createCursor(const CursorImage& image) {
+    cursorImages_.push_back(image);
+    return CursorHandle{kFirstCustomCursor + uint32_t(cursorImages_.size()) - 1};
+}
+
+const CursorImage* HeadlessWindow::cursorImage(CursorHandle cursor) const {
+    const size_t i = size_t(cursor.value) - kFirstCustomCursor;
+    return cursor.value >= kFirstCustomCursor && i < cursorImages_.size() ? &cursorImages_[i] : nullptr;
+}
+
+const std::vector<uint8_t>* HeadlessWindow::iconPixels(IconHandle icon) const {
+    const size_t i = size_t(icon.value) - kFirstIcon;
+    return icon.value >= kFirstIcon && i < iconPixels_.size() ? &iconPixels_[i] : nullptr;
 }
 
 CursorHandle HeadlessWindow::standardCursor(StandardCursor which) { return CursorHandle{1 + uint32_t(which)}; }
 
 IconHandle HeadlessWindow::createIcon(const uint8_t* pixels) {
-    (void)pixels;
-    return IconHandle{kFirstIcon + iconCount_++};
+    iconPixels_.emplace_back(pixels ? pixels : nullptr, pixels ? pixels + 32 * 32 : nullptr);
+    return IconHandle{kFirstIcon + uint32_t(iconPixels_.size()) - 1};
 }
 
 void HeadlessWindow::cursorRequest(Point client) {

@@ -63,7 +63,7 @@ public:
     void fillClient(const Rect& area, PaletteEntry colour) override;
     bool captureScreen(const Rect& area, PaletteEntry* out) override;
 
-    CursorHandle createCursor(const uint8_t* pixels, Point hotSpot) override;
+    CursorHandle createCursor(const CursorImage& image) override;
     CursorHandle standardCursor(StandardCursor which) override;
     IconHandle createIcon(const uint8_t* pixels) override;
     void setIcon(IconHandle icon) override { icon_ = icon; }
@@ -88,6 +88,9 @@ public:
     bool cursorShown() const { return cursorCount_ >= 0; }
     CursorHandle cursor() const { return cursor_; }
     IconHandle icon() const { return icon_; }
+    // What a cursor or icon was made from; null for handles not made here.
+    const CursorImage* cursorImage(CursorHandle cursor) const;
+    const std::vector<uint8_t>* iconPixels(IconHandle icon) const;
     const std::vector<PaletteEntry>& image() const { return image_; }
     PaletteEntry pixel(int32_t x, int32_t y) const;
     const DisplayPlacement& placement() const { return placement_; }
@@ -129,10 +132,10 @@ private:
     DisplayPlacement placement_;
     bool placementKnown_ = false;
     WindowCallbacks callbacks_;
-    std::vector<std::vector<uint8_t>> cursorPixels_;
+    std::vector<CursorImage> cursorImages_;
+    std::vector<std::vector<uint8_t>> iconPixels_;
     CursorHandle cursor_;
     IconHandle icon_;
-    uint32_t iconCount_ = 0;
     int32_t cursorCount_ = 0;
 };
 

@@ -325,7 +325,7 @@ TEST(SourceRoundTrip, DisassemblerRejectsBrokenContainers) {
     ContainerBuilder b;
     b.addElement(Section::Program, rec(9));
     std::vector<uint8_t> bytes = b.build();
-    bytes[16 + 4 * 32] = 33;  // PROGRAM size no longer a multiple of 32
+    bytes[16 + 4 * 32 + 4] = 33;  // 33 PROGRAM records: more than the data holds
     std::string text, error;
     EXPECT_FALSE(disassemble(bytes, text, error));
     EXPECT_NE(error.find("PROGRAM"), std::string::npos) << error;

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "compiler/catalogue.h"
+#include "engine/items.h"
 #include "compiler/catalogue_doc.h"
 
 namespace kesto::compiler {
@@ -456,7 +457,7 @@ TEST(CatalogueLookup, EveryElementIsFoundByItsIdAndByItsName) {
 // The handler table is global; each test leaves it as it found it.
 class CatalogueHandlers : public ::testing::Test {
 protected:
-    static double numberHandler() { return 1; }
+    static engine::Number numberHandler() { return 1; }
     static void commandHandler() {}
     void TearDown() override {
         for (const auto& [id, ctx, slot] : attached_)
@@ -478,7 +479,7 @@ protected:
 };
 
 TEST_F(CatalogueHandlers, AttachedHandlerIsFoundPerIdContextAndSlot) {
-    using NumberHandler = double (*)();
+    using NumberHandler = engine::Number (*)();
     EXPECT_EQ(handlerFor(347, Context::Number), nullptr);
     ASSERT_TRUE(attach(347, Context::Number, slot::kMain, &numberHandler));
     ASSERT_TRUE(attach(347, Context::Command, slot::kMain, &commandHandler));

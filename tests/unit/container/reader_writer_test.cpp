@@ -2,6 +2,7 @@
 // and rejection of malformed containers.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <functional>
 
 #include "container/reader.h"
@@ -221,8 +222,107 @@ TEST(ContainerMagic, SizeAndMagicCheck) {
     }
 }
 
-// Each case damages the sample container and names what the error must say.
-TEST(ContainerReject, DamagedContainers) {
+// Every item the sample holds, read through the view: two views that read
+// the same program give the same text.
+std::string everything(const ContainerView& v) {
+    std::string out;
+    auto add = [&](auto x) { out += std::to_string(x) + ","; };
+    for (Section f : {Section::Global, Section::Local, Section::Program})
+        for (uint32_t i = 0; i < v.count(f); ++i) add(v.element(f, i).typeId);
+    for (uint32_t k = 0; k < v.count(Section::Real); ++k) add(v.real(k));
+    for (uint32_t b = 0; b < v.textBlockCount(); ++b)
+        for (uint32_t k = 0; k < v.count(Section::Text); ++k) out += v.textItemString(b, k) + ",";
+    for (uint32_t k = 0; k < v.count(Section::Bool); ++k) add(v.boolByte(k));
+    for (uint32_t k = 0; k < v.count(Section::Picture); ++k) add(v.icon(k).packed.size);
+    for (uint32_t k = 0; k < v.count(Section::Map); ++k) add(v.mapCell(k, 0).parameter);
+    for (uint32_t k = 0; k < v.count(Section::Backgrnd); ++k) add(v.picture(k).width);
+    for (uint32_t k = 0; k < v.count(Section::Sprite); ++k) add(v.sprite(k).phaseCount);
+    for (uint32_t k = 0; k < v.count(Section::Sound); ++k) add(v.sound(k).formatHeaderSize);
+    for (uint32_t k = 0; k < v.count(Section::Music); ++k) add(v.music(k).size);
+    return out;
+}
+
+// What the run-time reads and runs is accepted, however the authoring tool
+// filled the parts the run-time does not read: the descriptor count, the
+// names, unused bytes at the end of a section, IMPORT and PALETTE.
+TEST(ContainerAccept, WhatTheRunTimeDoesNotReadIsNoError) {
+    const std::vector<uint8_t> good = sampleBuilder().build();
+    ContainerView ref;
+    std::string error;
+    ASSERT_TRUE(ref.parse(good, error)) << error;
+    const std::string program = everything(ref);
+    auto desc = [](Section s, uint32_t w) { return descriptorWordAt(index(s), w); };
+    const uint32_t boolEnd = ref.section(Section::Bool).offset + ref.section(Section::Bool).size;
+
+    struct Case {
+        const char* what;
+        std::function<void(std::vector<uint8_t>&)> change;
+    };
+    const Case cases[] = {
+        {"15 descriptors", [](auto& b) { patchU32(b, 12, 15); }},
+        {"0 descriptors", [](auto& b) { patchU32(b, 12, 0); }},
+        {"17 descriptors, the 17th before the data",
+         [](auto& b) {
+             b.insert(b.begin() + kDataOffset, kDescriptorSize, 0);
+             patchU32(b, 12, 17);
+             patchU32(b, 8, kDataOffset + kDescriptorSize);
+         }},
+        {"lower-case and blank names", [](auto& b) {
+             for (uint32_t s = 0; s < kSectionCount; ++s) {
+                 uint8_t* name = &b[kHeaderSize + s * kDescriptorSize + 8];
+                 for (int i = 0; i < 8; ++i) name[i] = s % 2 ? ' ' : uint8_t(std::tolower(name[i]));
+             }
+         }},
+        {"BOOL larger than its items",
+         [&](auto& b) {
+             b.insert(b.begin() + boolEnd, 3, 0xEE);
+             patchU32(b, desc(Section::Bool, 0), ref.section(Section::Bool).size + 3);
+         }},
+        {"IMPORT identifiers running past the data", [&](auto& b) { patchU32(b, desc(Section::Import, 1), 0xffffffff); }},
+        {"IMPORT bytes that are no identifiers",
+         [&](auto& b) { b[ref.section(Section::Import).offset] = 0xff; }},
+        {"PALETTE size 3", [&](auto& b) { patchU32(b, desc(Section::Palette, 0), 3); }},
+        {"PALETTE beyond the data", [&](auto& b) { patchU32(b, desc(Section::Palette, 1), 0x40000000); }},
+        {"MUSIC size beyond the data", [&](auto& b) { patchU32(b, desc(Section::Music, 0), 0xfffffff0); }},
+    };
+    for (const Case& c : cases) {
+        std::vector<uint8_t> bytes = good;
+        c.change(bytes);
+        ContainerView v;
+        ASSERT_TRUE(v.parse(bytes, error)) << c.what << ": " << error;
+        EXPECT_EQ(everything(v), program) << c.what;
+        EXPECT_LE(uint64_t(v.count(Section::Import)) * 1, bytes.size()) << c.what;
+        EXPECT_LE(uint64_t(v.count(Section::Palette)) * 4, bytes.size()) << c.what;
+        for (uint32_t k = 0; k < v.count(Section::Palette); ++k) (void)v.paletteEntry(k);
+        for (uint32_t k = 0; k < v.count(Section::Import); ++k) (void)v.importName(k);
+        EXPECT_LE(v.sectionBytes(Section::Music).size(), bytes.size()) << c.what;
+    }
+    std::vector<uint8_t> seventeen = good;
+    cases[2].change(seventeen);
+    ContainerView v;
+    ASSERT_TRUE(v.parse(seventeen, error));
+    EXPECT_EQ(v.descriptorCount(), 17u);
+    EXPECT_EQ(v.dataOffset(), kDataOffset + kDescriptorSize);
+}
+
+// A container of exactly 500 bytes is read although PALETTE's descriptor
+// would end at byte 528; so is one whose empty sections start beyond it.
+TEST(ContainerAccept, TheSmallestContainers) {
+    std::vector<uint8_t> bytes(500, 0);
+    std::copy(kMagicKes.begin(), kMagicKes.end(), bytes.begin());
+    for (uint32_t data : {0u, 16u, 500u, 528u, 0xffffffffu}) {
+        patchU32(bytes, 8, data);
+        ContainerView v;
+        std::string error;
+        EXPECT_TRUE(v.parse(bytes, error)) << "data offset " << data << ": " << error;
+        EXPECT_EQ(v.count(Section::Palette), 0u);
+        EXPECT_EQ(v.sectionBytes(Section::Palette).size(), 0u);
+    }
+}
+
+// Each case damages the sample container so that an item the run-time
+// reads would lie outside the data, and names what the error must say.
+TEST(ContainerReject, ItemsOutsideTheData) {
     const std::vector<uint8_t> good = sampleBuilder().build();
     ContainerView ref;
     std::string error;
@@ -242,19 +342,17 @@ TEST(ContainerReject, DamagedContainers) {
         {"499 bytes", [](auto& b) { b.resize(499); }, "at least 500"},
         {"magic KES 2", [](auto& b) { b[3] = 2; }, "wrong magic"},
         {"magic REL 2", [](auto& b) { b[0] = 'R', b[1] = 'E', b[2] = 'L', b[3] = 2; }, "wrong magic"},
-        {"15 descriptors", [](auto& b) { patchU32(b, 12, 15); }, "section descriptors"},
-        {"data offset inside descriptors", [](auto& b) { patchU32(b, 8, 527); }, "inside the section descriptors"},
-        {"data offset beyond file", [](auto& b) { patchU32(b, 8, 0x7fffffff); }, "beyond the end of the file"},
-        {"descriptor name", [](auto& b) { b[kHeaderSize + 3 * kDescriptorSize + 8] = 'X'; }, "where LOCAL belongs"},
-        {"size beyond file", [&](auto& b) { patchU32(b, desc(Section::Music, 0), 0xfffffff0); }, "section MUSIC"},
+        {"data offset beyond file", [](auto& b) { patchU32(b, 8, 0x7fffffff); }, "section GLOBAL: starts beyond"},
+        {"IMPORT size beyond file", [&](auto& b) { patchU32(b, desc(Section::Import, 0), 0xfffffff0); },
+         "section GLOBAL: starts beyond"},
         {"REAL count * 8 wraps 32 bits",
-         [&](auto& b) { patchU32(b, desc(Section::Real, 1), 0x20000002); }, "section REAL: size 16 does not match"},
-        {"GLOBAL count", [&](auto& b) { patchU32(b, desc(Section::Global, 1), 3); }, "section GLOBAL"},
-        {"icon count beyond section",
+         [&](auto& b) { patchU32(b, desc(Section::Real, 1), 0x20000002); }, "section REAL: 536870914 items cannot fit"},
+        {"GLOBAL count", [&](auto& b) { patchU32(b, desc(Section::Global, 1), 1000); }, "section GLOBAL"},
+        {"icon count beyond data",
          [&](auto& b) { patchU32(b, desc(Section::Picture, 1), 0xffffffff); }, "items cannot fit"},
-        {"text blocks beyond section",
+        {"text blocks beyond data",
          [&](auto& b) { patchU32(b, desc(Section::Text, 5), 0x40000000); }, "language blocks"},
-        {"text item length", [=](auto& b) { patchU32(b, textItem1, 1000); }, "section TEXT: item 1 runs past"},
+        {"text item length", [=](auto& b) { patchU32(b, textItem1, 0x100000); }, "section TEXT: item 1 runs past"},
         {"text item length wraps", [=](auto& b) { patchU32(b, textItem1, 0xfffffffc); }, "item 1 runs past"},
         {"map cells overflow",
          [=](auto& b) { patchU32(b, mapItem, 0x10000), patchU32(b, mapItem + 4, 0x10000); }, "cells run past"},
@@ -262,8 +360,6 @@ TEST(ContainerReject, DamagedContainers) {
          [=](auto& b) { patchU32(b, spriteItem, 0xffffffff), patchU32(b, spriteItem + 4, 0xffffffff); },
          "phases cannot fit"},
         {"sound format header too long", [=](auto& b) { writeU16(&b[adpcmExtra], 100); }, "format header runs past"},
-        {"leftover bytes", [&](auto& b) { patchU32(b, desc(Section::Bool, 1), 1); }, "section BOOL: size 2"},
-        {"palette size", [&](auto& b) { patchU32(b, desc(Section::Palette, 0), 3); }, "section PALETTE"},
     };
     for (const Case& c : cases) {
         std::vector<uint8_t> bytes = good;
@@ -273,21 +369,24 @@ TEST(ContainerReject, DamagedContainers) {
     }
 }
 
-// Every cut short of the full container fails, and a cut inside a section
-// names that section (or the section whose items it splits).
+// A cut that takes bytes of any section the run-time reads fails, and names
+// that section or the first one whose items it removes; a cut inside
+// PALETTE, the last section and never read, loses nothing.
 TEST(ContainerReject, EveryTruncation) {
     const std::vector<uint8_t> good = sampleBuilder().build();
     ContainerView ref;
     std::string error;
     ASSERT_TRUE(ref.parse(good, error)) << error;
+    const uint32_t palette = ref.section(Section::Palette).offset;
     for (std::size_t n = 0; n < good.size(); ++n) {
         std::vector<uint8_t> cut(good.begin(), good.begin() + n);
         ContainerView v;
-        ASSERT_FALSE(v.parse(cut, error)) << "accepted " << n << " bytes";
+        EXPECT_EQ(v.parse(cut, error), n >= palette) << n << " bytes: " << error;
     }
-    for (uint32_t s = 0; s < kSectionCount; ++s) {
-        const SectionInfo& info = ref.section(static_cast<Section>(s));
-        if (info.size == 0) continue;
+    for (Section s : {Section::Global, Section::Local, Section::Program, Section::Real, Section::Text, Section::Bool,
+                      Section::Picture, Section::Map, Section::Backgrnd, Section::Sprite, Section::Sound,
+                      Section::Music}) {
+        const SectionInfo& info = ref.section(s);
         std::vector<uint8_t> cut(good.begin(), good.begin() + info.offset + info.size - 1);
         std::string got = parseError(cut);
         EXPECT_NE(got.find("section " + std::string(sectionLabel(s))), std::string::npos) << got;

@@ -64,7 +64,7 @@ TEST_F(Executables, RuntimeFindsAndChecksItsContainer) {
     std::copy(kMagicKes.begin(), kMagicKes.end(), small.begin());
     badMagic[3] = 2;
     std::vector<uint8_t> truncated = good;
-    writeU32(&truncated[kHeaderSize + index(Section::Text) * kDescriptorSize], 5);  // TEXT size cuts item 0
+    writeU32(&truncated[kHeaderSize + index(Section::Text) * kDescriptorSize + 4], 0x10000000);  // TEXT items beyond the data
     struct Case { const char* name; std::vector<uint8_t> container; int code; const char* message; };
     const Case cases[] = {
         {"good", good, 0, ""},
@@ -101,7 +101,7 @@ TEST_F(Executables, KestoExitCodesAndMessages) {
     std::string good = write("good.kesprg", testing::sampleBuilder().build());
     std::string relPath = write("rel.kesprg", rel.build());
     std::vector<uint8_t> cut = testing::sampleBuilder().build();
-    cut.resize(cut.size() - 3);
+    cut.resize(cut.size() - 7);  // PALETTE and the end of the MUSIC item
     std::string bad = write("cut.kesprg", cut);
     struct Case { std::string args; int code; std::string message; };
     const Case cases[] = {
@@ -112,8 +112,8 @@ TEST_F(Executables, KestoExitCodesAndMessages) {
         {"info", 2, "usage: kesto info FILE"},
         {"info " + dir_ + "/missing.kes", 1, "missing.kes: cannot open"},
         {"info " + dir_, 1, "not a regular file"},
-        {"info " + bad, 251, "kesto: " + bad + ": section PALETTE"},
-        {"run " + bad, 251, "section PALETTE"},
+        {"info " + bad, 251, "kesto: " + bad + ": section MUSIC"},
+        {"run " + bad, 251, "section MUSIC"},
         // The sample has no function: it runs nothing and returns 0.
         {"run " + good, 0, ""},
         {"run " + good + " -- a b", 0, ""},

@@ -13,13 +13,13 @@ using engine::self;
 
 constexpr int32_t tAdd = 39, tLess = 34;
 
-double testAdd() {
+engine::Number testAdd() {
     int32_t n = self().a + 1;
     double s = runNumber();
     while (--n > 0) s += runNumber();
     return s;
 }
-double testAddOne() { return runNumber(); }
+engine::Number testAddOne() { return runNumber(); }
 bool testLess() {
     int32_t n = self().a + 1;
     double prev = runNumber();

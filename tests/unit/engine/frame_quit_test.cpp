@@ -16,15 +16,15 @@ constexpr int32_t tQuitting = 397, tCounted = 743;  // two number elements witho
 int evaluations = 0;
 int rounds = 0;
 
-double quitNow() {
+engine::Number quitNow() {
     engine::flags |= engine::flagQuit;
     return 5;
 }
-double incrementOf() {
+engine::Number incrementOf() {
     ++rounds;
     return engine::runNumber() + 1;
 }
-double countedValue() {
+engine::Number countedValue() {
     ++evaluations;
     return 7;
 }

@@ -2,7 +2,9 @@
 // data files, checked against what reaches the disk.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <vector>
@@ -11,6 +13,7 @@
 #include "files/number_encoding.h"
 #include "files_fixture.h"
 #include "host/exit.h"
+#include "host/termination_signals.h"
 
 namespace kesto::testing {
 namespace {
@@ -231,6 +234,26 @@ TEST_F(DataFilesTest, TextWritesInBothModes) {
     writeTextLine(text("\xE9"));  // é in code page 1252
     closeDataFiles();
     EXPECT_EQ(contents("t.dat"), std::string("ab\0c\r\na\0b\0\0\0\xE9\0\r\0\n\0", 18));
+}
+
+// A second terminating signal ends the process inside its handler; the
+// bytes still pending in the write buffer reach the disk first.
+TEST_F(DataFilesTest, ASecondSignalWritesThePendingBytesBeforeTheEnd) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+        host::installTerminationSignals();
+        setWriteFileName(text("late.dat"));
+        std::vector<uint8_t> bytes(kWindowSize + 100, 'k');
+        writeBlock(bytes.data(), int32_t(bytes.size()));  // one window flushed, 100 bytes pending
+        raise(SIGTERM);
+        raise(SIGTERM);
+        _exit(1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(WTERMSIG(status), SIGTERM);
+    EXPECT_EQ(contents("late.dat"), std::string(kWindowSize + 100, 'k'));
 }
 
 TEST(NumberEncoding, ClampsRoundsAndTruncatesAsWritten) {

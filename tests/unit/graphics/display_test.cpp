@@ -224,19 +224,34 @@ TEST_F(DisplayTest, NewMainMapSizeResizesTheWindowAroundItsCentre) {
     EXPECT_DOUBLE_EQ(gDisplay.zoom, 1.0);
 }
 
-// A program that sets its main map before the first redraw must get a
-// window of the new size, not the new map squeezed into the old one.
-TEST_F(DisplayTest, NewMainMapSizeBeforeTheFirstRedrawSizesTheHiddenWindow) {
+// A main map of another size set before the first redraw leaves the still
+// hidden window as it was made; shown, it fits the new map in by the zoom.
+TEST_F(DisplayTest, NewMainMapSizeBeforeTheFirstRedrawLeavesTheHiddenWindow) {
     setMainMap(15, 10, Icon());
     attachWindow(&window, &events);
     setDisplayCells(15, 10);
     ASSERT_TRUE(createMainWindow(values::Text::fromChars("t", 1)));
     ASSERT_FALSE(window.shown);
-    setMainMap(6, 3, Icon());
+    const Rect made = window.rect;
+    setMainMap(30, 20, Icon());
     mainMapChanged();
+    EXPECT_EQ(window.rect, made);
     redraw();
-    EXPECT_EQ(window.clientSize(), (Size{192, 96}));
-    EXPECT_DOUBLE_EQ(gDisplay.zoom, 1.0);
+    ASSERT_TRUE(window.shown);
+    EXPECT_EQ(window.rect, made);
+    EXPECT_EQ(window.clientSize(), (Size{480, 320}));
+    EXPECT_DOUBLE_EQ(gDisplay.zoom, 0.5);  // min(484 / 960, 324 / 640), in 32nds
+}
+
+// Hidden for console mode, the same: the window keeps its size.
+TEST_F(DisplayTest, NewMainMapSizeWhileHiddenForTheConsoleLeavesTheWindow) {
+    showMap(15, 10);
+    gDisplay.windowShown = false;
+    window.hide();
+    const Rect before = window.rect;
+    setMainMap(5, 4, Icon());
+    mainMapChanged();
+    EXPECT_EQ(window.rect, before);
 }
 
 TEST_F(DisplayTest, NewMainMapSizeLeavesAMaximizedWindowInPlace) {

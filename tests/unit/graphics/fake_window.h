@@ -122,7 +122,7 @@ public:
                 canvas[size_t(y) * size_t(c.width) + size_t(x)] = -2;
     }
     bool captureScreen(const platform::Rect&, platform::PaletteEntry*) override { return false; }
-    platform::CursorHandle createCursor(const uint8_t*, platform::Point) override { return {}; }
+    platform::CursorHandle createCursor(const platform::CursorImage&) override { return {}; }
     platform::CursorHandle standardCursor(platform::StandardCursor) override { return {}; }
     platform::IconHandle createIcon(const uint8_t*) override { return {}; }
     void setIcon(platform::IconHandle) override {}

@@ -436,27 +436,6 @@ TEST_F(InputTest, CursorRectanglesInDisplayPixels) {
     systemImageHooks = saved;
 }
 
-// A backend that builds cursors itself gets the icon's unpacked pixels.
-TEST_F(InputTest, CursorFromThePixelsWhenTheBackendBuildsItsOwn) {
-    static uint8_t seenFirst = 0, seenLast = 0;
-    static int cursorToken = 0;
-    const SystemImageHooks saved = systemImageHooks;
-    systemImageHooks.makeCursor = nullptr;
-    systemImageHooks.makeCursorFromPixels = [](const uint8_t* p) -> void* {
-        seenFirst = p[0];
-        seenLast = p[kIconPixels - 1];
-        return &cursorToken;
-    };
-    Icon icon = Icon::create();
-    uint8_t* pixels = icon.pixelsForOverwrite();
-    std::fill(pixels, pixels + kIconPixels, uint8_t(80));
-    pixels[kIconPixels - 1] = 2;
-    EXPECT_EQ(systemCursor(icon), &cursorToken);
-    EXPECT_EQ(seenFirst, 80);
-    EXPECT_EQ(seenLast, 2);
-    systemImageHooks = saved;
-}
-
 TEST(JoystickAxis, ScalesTheRangeToMinusOneToOne) {
     struct Case {
         const char* name;

@@ -49,6 +49,20 @@ TEST(Settings, LocaleVariablesArePrecededInGlibcOrder) {
     EXPECT_EQ(effectiveLocaleName(env), "de_DE");
 }
 
+TEST(Settings, TextsCompareInTheCollationLocale) {
+    EnvironmentSnapshot env;
+    EXPECT_EQ(userLocaleId(collationLocaleName(env)), "en_US");
+    env.lang = "cs_CZ.UTF-8";
+    env.lcMessages = "de_DE.UTF-8";  // the language of messages does not sort texts
+    EXPECT_EQ(userLocaleId(collationLocaleName(env)), "cs_CZ");
+    env.lcCollate = "sk_SK.ISO-8859-2";
+    EXPECT_EQ(userLocaleId(collationLocaleName(env)), "sk_SK");
+    env.lcAll = "sr_RS@latin";
+    EXPECT_EQ(userLocaleId(collationLocaleName(env)), "sr_Latn_RS");
+    for (const char* plain : {"C", "C.UTF-8", "POSIX", ""}) EXPECT_EQ(userLocaleId(plain), "en_US") << plain;
+    EXPECT_EQ(userLocaleId("de"), "de");
+}
+
 TEST(Settings, LanguageNumbersAndConfigLines) {
     struct Number {
         const char* text;

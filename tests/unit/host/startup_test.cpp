@@ -113,6 +113,23 @@ TEST_F(StartupTest, LanguageAndCodePageFromSettingsAndLocale) {
     }
 }
 
+// What texts stand on: code page 0 is the locale's ANSI code page, and
+// texts compare in the user's locale, whatever the language of messages.
+TEST_F(StartupTest, SystemCodePageAndUserLocaleFromTheLocale) {
+    struct Case { std::optional<std::string> variable; const char* lang; int32_t systemCodePage; const char* userLocale; };
+    const Case cases[] = {
+        {{}, "cs_CZ.UTF-8", 1250, "cs_CZ"}, {"9", "cs_CZ.UTF-8", 1250, "cs_CZ"}, {{}, "de_DE.UTF-8", 1252, "de_DE"},
+        {{}, "el_GR", 1253, "el_GR"},       {{}, "C", 1252, "en_US"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.lang);
+        resetLocaleForTests();
+        startUp(inputs(c.variable, {}, c.lang));
+        EXPECT_EQ(hostState().systemCodePage, c.systemCodePage);
+        EXPECT_EQ(hostState().userLocale, c.userLocale);
+    }
+}
+
 TEST_F(StartupTest, UnknownLanguageAfterAGermanStartReturnsToGerman) {
     startUp(inputs("7", {}, "cs_CZ"));
     setLanguage(21);

@@ -141,6 +141,36 @@ TEST(EventScript, DragEdges) {
     }
 }
 
+TEST(EventScript, ControlAndAnswerLines) {
+    ScriptEntry e = parseOne("4 control 12 type \"ab\\n\"");
+    EXPECT_EQ(e.op, ScriptOp::Control);
+    EXPECT_EQ(e.control, 12);
+    EXPECT_EQ(e.action, ControlAction::Type);
+    EXPECT_EQ(e.bytes, "ab\n");
+    e = parseOne("4 CONTROL 3 Select 2");
+    EXPECT_EQ(e.action, ControlAction::Select);
+    EXPECT_EQ(e.value, 2);
+    e = parseOne("4 control 3 track 100");
+    EXPECT_EQ(e.action, ControlAction::Track);
+    EXPECT_EQ(e.value, 100);
+    EXPECT_EQ(parseOne("1 control 5 close").action, ControlAction::Close);
+    EXPECT_EQ(parseOne("1 control 5 double").action, ControlAction::DoubleClick);
+    e = parseOne("9 answer message No");
+    EXPECT_EQ(e.op, ScriptOp::Answer);
+    EXPECT_EQ(e.dialog, DialogKind::Message);
+    EXPECT_EQ(e.answerButton, 7);
+    EXPECT_EQ(parseOne("9 answer message enter").answerButton, 0);
+    EXPECT_EQ(parseOne("9 answer message 4").answerButton, 4);
+    e = parseOne("9 answer input ok");
+    EXPECT_EQ(e.dialog, DialogKind::Input);
+    EXPECT_TRUE(e.keepText);
+    EXPECT_TRUE(parseOne("9 answer input cancel").cancel);
+    e = parseOne("9 answer file \"C:\\\\A.TXT\"");
+    EXPECT_EQ(e.dialog, DialogKind::File);
+    EXPECT_EQ(e.bytes, "C:\\A.TXT");
+    EXPECT_FALSE(e.cancel);
+}
+
 TEST(EventScript, BadLinesNameTheirLine) {
     struct Case {
         const char* line;
@@ -183,6 +213,19 @@ TEST(EventScript, BadLinesNameTheirLine) {
         {"3 focus sideways", "focus needs in or out"},
         {"3 drag middle 1 1", "drag needs an edge"},
         {"3 drag top 1", "drag needs how far"},
+        {"3 control click", "control needs the number"},
+        {"3 control 0 click", "control needs the number"},
+        {"3 control 2 poke", "control needs click, double, type"},
+        {"3 control 2 type abc", "control type needs a quoted text"},
+        {"3 control 2 select", "control select needs a whole number"},
+        {"3 control 2 track -1", "control track needs a whole number"},
+        {"3 control 2 click twice", "unexpected 'twice'"},
+        {"3 answer box ok", "answer needs message, input or file"},
+        {"3 answer message maybe", "answer message needs a button"},
+        {"3 answer message 8", "answer message needs a button"},
+        {"3 answer input", "answer input needs a quoted text"},
+        {"3 answer file ok", "answer file needs a quoted text or cancel"},
+        {"3 answer input \"a\" \"b\"", "unexpected 'b'"},
     };
     for (const Case& c : cases) {
         const std::string text = "# header\n\n" + std::string(c.line) + "\n0 close\n";

@@ -13,6 +13,15 @@ TEST(ListAccess, AdvanceWrapsBothWays) {
         {4, 0, -1, {0, 3, 2}, 1},
         {5, 2, 0, {2, 2}, 2},
         {5, 4, 7, {4, 1}, 3},  // 4+7=11 -> 1, 1+7=8 -> 3
+        // Steps just below the size wrap once; the size itself and beyond
+        // take the remainder.
+        {5, 4, 4, {4, 3, 2}, 1},
+        {5, 0, -4, {0, 1, 2}, 3},
+        {5, 3, 5, {3, 3}, 3},
+        {5, 3, -5, {3, 3}, 3},
+        {1, 0, 1, {0, 0}, 0},
+        {7, 6, INT32_MAX, {6, 0}, 1},  // 2^31 - 1 = 1 mod 7
+        {7, 0, INT32_MIN, {0, 5}, 3},  // -2^31 = 5 mod 7
     };
     for (const Case& c : cases) {
         ListRecord list{c.start, c.size, c.increment};

@@ -43,7 +43,7 @@ inline Expr call(int id, std::vector<Expr> operands = {}) {
     } else if (form->pattern == Pattern::Operand && n == 0) {
         handlerSlot = slot::kWithoutOperand;
     }
-    const auto h = form->handlerAs<double (*)()>(handlerSlot);
+    const auto h = form->handlerAs<engine::Number (*)()>(handlerSlot);
     if (!h) return {};
     engine::Item head;
     head.handler = engine::Handler(h);
@@ -53,15 +53,19 @@ inline Expr call(int id, std::vector<Expr> operands = {}) {
     return e;
 }
 
-inline double run(Expr e) {
+// The value as the handler delivers it, before anything keeps it.
+inline engine::Number runDelivered(Expr e) {
     EXPECT_FALSE(e.items.empty()) << "the expression does not compile";
     if (e.items.empty()) return 0;
     engine::Item* first = e.items.data();
     engine::ip = first + 1;
-    const double v = first->handler.number();
+    const engine::Number v = first->handler.number();
     EXPECT_EQ(engine::ip, first + e.items.size()) << "operands not consumed exactly once";
     return v;
 }
+
+// The value as a variable would keep it.
+inline double run(Expr e) { return static_cast<double>(runDelivered(std::move(e))); }
 
 // The handlers are attached once per test program.
 class NumberHandlers : public ::testing::Test {

@@ -1,0 +1,109 @@
+#include "compiler/fusion.h"
+
+#include "compiler/compiler.h"
+#include "engine/fused.h"
+#include "engine/handlers.h"
+
+namespace kesto::compiler {
+
+namespace fused = engine::fused;
+
+namespace {
+
+constexpr int tAdd = 39, tSubtract = 40, tInc = 683, tDec = 684;
+
+// A one-item number operand that a fused item can hold itself.
+struct Simple {
+    int source = fused::kNext;
+    int32_t a = 0;
+    double constant = 0;
+};
+
+Simple simpleAt(int32_t i) {
+    const Item& it = items[i];
+    const engine::TypeHandlers& numbers = engine::typeHandlers[0];
+    if (it.handler.any == numbers.read[2].any) return {fused::kLocal, it.a, 0};
+    if (it.handler.any == numbers.read[0].any) return {fused::kGlobal, it.a, 0};
+    if (it.handler.any == Handler(&engine::hNumberConstant).any) return {fused::kConstant, 0, it.constant()};
+    return {};
+}
+
+void setFirst(Item& it, const Simple& s) {
+    if (s.source == fused::kConstant) {
+        it.setConstant(s.constant);
+    } else if (s.source != fused::kNext) {
+        it.a = s.a;
+    }
+}
+
+void setSecond(Item& it, const Simple& s) {
+    if (s.source == fused::kConstant) {
+        it.setSecondConstant(s.constant);
+    } else if (s.source != fused::kNext) {
+        it.c = s.a;
+    }
+}
+
+}  // namespace
+
+void fuseTwoOperands(int32_t header, int32_t second, int elementId, bool logic, RemoveItem removeItem) {
+    const fused::Forms* forms = fused::formsOf(elementId);
+    if (!forms || forms->logic != logic || items[header].a != 1) return;
+    const int32_t first = header + 1;
+    const Simple l = second == first + 1 ? simpleAt(first) : Simple{};
+    const Simple r = items.count() == second + 1 ? simpleAt(second) : Simple{};
+    const Handler h = forms->at[l.source][r.source];
+    if (!h.any) return;
+    Item& it = items[header];
+    it.handler = h;
+    setFirst(it, l);
+    setSecond(it, r);
+    if (r.source != fused::kNext) items.takeBack(second);
+    if (l.source != fused::kNext) removeItem(first);
+}
+
+void fuseStep(int32_t i, int elementId) {
+    if (elementId != tInc && elementId != tDec) return;
+    if (items.count() != i + 2) return;
+    const Simple x = simpleAt(i + 1);
+    if (x.source != fused::kLocal && x.source != fused::kGlobal) return;
+    const fused::Forms* forms = fused::formsOf(elementId == tInc ? tAdd : tSubtract);
+    if (!forms) return;
+    Item& it = items[i];
+    it.handler = forms->at[x.source][fused::kConstant];
+    setFirst(it, x);
+    it.setSecondConstant(1.0);
+    items.takeBack(i + 1);
+}
+
+void fuseUpdate(int32_t i, int form, RemoveItem removeItem) {
+    const int target = form == 2 ? fused::kLocal : form == 0 ? fused::kGlobal : -1;
+    if (target < 0 || items.count() < i + 2) return;
+    int l = 0, r = 0;
+    const Item& operand = items[i + 1];
+    const fused::Forms* forms = fused::findBinary(operand.handler, l, r);
+    if (!forms || l != target || operand.a != items[i].a) return;
+    const Handler h = forms->update[target][r];
+    if (!h.any) return;
+    Item& it = items[i];
+    it.handler = h;
+    it.b = operand.b;
+    it.c = operand.c;
+    removeItem(i + 1);
+}
+
+void fuseCall(int32_t i, const int32_t (&totals)[10]) {
+    for (int k = 1; k < 10; ++k)
+        if (totals[k] != 0) return;
+    Item& it = items[i];
+    if (it.handler.any == Handler(&engine::callCommand).any) {
+        it.handler = &fused::callCommandFramed;
+    } else if (it.handler.any == engine::typeHandlers[0].valueCall.any) {
+        it.handler = &fused::callNumberFramed;
+    } else {
+        return;
+    }
+    it.c = totals[0];
+}
+
+}  // namespace kesto::compiler

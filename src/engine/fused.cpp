@@ -1,0 +1,60 @@
+#include "engine/fused.h"
+
+namespace kesto::engine::fused {
+
+namespace {
+constexpr int kIds = 1024;  // element type ids are below this
+const Forms* registered[kIds] = {};
+}  // namespace
+
+void attachForms(int elementId, const Forms* forms) {
+    if (elementId >= 0 && elementId < kIds) registered[elementId] = forms;
+}
+
+const Forms* formsOf(int elementId) { return elementId >= 0 && elementId < kIds ? registered[elementId] : nullptr; }
+
+const Forms* findBinary(Handler h, int& first, int& second) {
+    if (!h.any) return nullptr;
+    for (const Forms* f : registered) {
+        if (!f) continue;
+        for (int l = 0; l < kSources; ++l)
+            for (int r = 0; r < kSources; ++r)
+                if (f->at[l][r].any == h.any) {
+                    first = l;
+                    second = r;
+                    return f;
+                }
+    }
+    return nullptr;
+}
+
+namespace {
+// Runs the creation block's items; returns the destruction block.
+inline Item* buildFrame() {
+    Item* creation = ip++;
+    for (int32_t n = creation->a; n >= 0; --n) runCommand();
+    return ip;
+}
+inline void dropFrame(Item* destruction, int32_t pops) {
+    storeOf<double>().removeLast(pops);
+    ip = destruction + 1 + (destruction->a + 1);
+}
+}  // namespace
+
+void callCommandFramed() {
+    const Item& it = ip[-1];
+    Item* destruction = buildFrame();
+    runBody(it.a);
+    dropFrame(destruction, it.c);
+}
+
+Number callNumberFramed() {
+    const Item& it = ip[-1];
+    Item* destruction = buildFrame();
+    runBody(it.a);
+    const double result = localEntry<double>(it.b);
+    dropFrame(destruction, it.c);
+    return result;
+}
+
+}  // namespace kesto::engine::fused

@@ -1,0 +1,157 @@
+// Fused items: a two-operand operator whose operands are number variables or
+// constants reads them from its own item instead of running one item per
+// operand, and an assignment x = op(x, e) updates x in place. The compiler
+// emits them where the plain items would do exactly the same.
+//
+// The first operand lives in a (a and b for a constant), the second in c
+// (b and c for a constant); an operand taken from the items that follow is
+// run as usual. A fused update keeps its variable in a.
+#pragma once
+#include "engine/items.h"
+#include "engine/variables.h"
+
+namespace kesto::engine::fused {
+
+enum Source : int { kLocal, kGlobal, kConstant, kNext, kSources };
+
+template <int S, bool First>
+struct Operand;
+template <bool First>
+struct Operand<kLocal, First> {
+    static double get(const Item& it) { return localEntry<double>(First ? it.a : it.c); }
+};
+template <bool First>
+struct Operand<kGlobal, First> {
+    static double get(const Item& it) { return storeOf<double>()[First ? it.a : it.c]; }
+};
+template <>
+struct Operand<kConstant, true> {
+    static double get(const Item& it) { return it.constant(); }
+};
+template <>
+struct Operand<kConstant, false> {
+    static double get(const Item& it) { return it.secondConstant(); }
+};
+template <bool First>
+struct Operand<kNext, First> {
+    static Number get(const Item&) { return runNumber(); }
+};
+
+using Step = Number (*)(Number, Number);
+using Comparison = bool (*)(Number, Number);
+
+// The two-operand fold: the first operand kept as a double, the second and
+// the result as delivered.
+template <Step S, int L, int R>
+Number binary() {
+    const Item& it = ip[-1];
+    const double first = Operand<L, true>::get(it);
+    return S(first, Operand<R, false>::get(it));
+}
+
+// The two-operand comparison chain: the comparand as a double, the second
+// operand as delivered; with one pair there is nothing to skip.
+template <Comparison C, int L, int R>
+bool compare() {
+    const Item& it = ip[-1];
+    const double first = Operand<L, true>::get(it);
+    return C(first, Operand<R, false>::get(it));
+}
+
+// x = op(x, e) for a plain number variable x (local or global, in a).
+template <Step S, int T, int R>
+void updateInPlace() {
+    const Item& it = ip[-1];
+    const double x = Operand<T, true>::get(it);
+    const double v = static_cast<double>(S(x, Operand<R, false>::get(it)));
+    if constexpr (T == kLocal) {
+        setLocalEntry<double>(it.a, double(v));
+    } else {
+        storeOf<double>()[it.a] = v;
+    }
+}
+
+// The fused handlers of one operator, by the sources of its operands; null
+// for two constants.
+struct Forms {
+    bool logic = false;  // comparisons: the handlers are logic handlers
+    Handler at[kSources][kSources];
+    Handler update[2][kSources];  // [kLocal or kGlobal][source of e]
+};
+
+template <int L, int R>
+constexpr bool fusable() {
+    return !(L == kConstant && R == kConstant);
+}
+
+template <Step S, int L, int R>
+constexpr Handler arithmeticAt() {
+    if constexpr (fusable<L, R>()) return Handler(&binary<S, L, R>);
+    return Handler();
+}
+template <Comparison C, int L, int R>
+constexpr Handler comparisonAt() {
+    if constexpr (fusable<L, R>()) return Handler(&compare<C, L, R>);
+    return Handler();
+}
+
+template <Step S, int L>
+constexpr void arithmeticRow(Forms& f) {
+    f.at[L][kLocal] = arithmeticAt<S, L, kLocal>();
+    f.at[L][kGlobal] = arithmeticAt<S, L, kGlobal>();
+    f.at[L][kConstant] = arithmeticAt<S, L, kConstant>();
+    f.at[L][kNext] = arithmeticAt<S, L, kNext>();
+}
+template <Comparison C, int L>
+constexpr void comparisonRow(Forms& f) {
+    f.at[L][kLocal] = comparisonAt<C, L, kLocal>();
+    f.at[L][kGlobal] = comparisonAt<C, L, kGlobal>();
+    f.at[L][kConstant] = comparisonAt<C, L, kConstant>();
+    f.at[L][kNext] = comparisonAt<C, L, kNext>();
+}
+template <Step S, int T>
+constexpr void updateRow(Forms& f) {
+    f.update[T][kLocal] = Handler(&updateInPlace<S, T, kLocal>);
+    f.update[T][kGlobal] = Handler(&updateInPlace<S, T, kGlobal>);
+    f.update[T][kConstant] = Handler(&updateInPlace<S, T, kConstant>);
+    f.update[T][kNext] = Handler(&updateInPlace<S, T, kNext>);
+}
+
+template <Step S>
+constexpr Forms arithmeticForms() {
+    Forms f{};
+    arithmeticRow<S, kLocal>(f);
+    arithmeticRow<S, kGlobal>(f);
+    arithmeticRow<S, kConstant>(f);
+    arithmeticRow<S, kNext>(f);
+    updateRow<S, kLocal>(f);
+    updateRow<S, kGlobal>(f);
+    return f;
+}
+
+template <Comparison C>
+constexpr Forms comparisonForms() {
+    Forms f{};
+    f.logic = true;
+    comparisonRow<C, kLocal>(f);
+    comparisonRow<C, kGlobal>(f);
+    comparisonRow<C, kConstant>(f);
+    comparisonRow<C, kNext>(f);
+    return f;
+}
+
+// A call whose frame holds numbers only (a the body, b the result's local
+// offset, c the entries to pop): it runs the creation block's items itself
+// and pops the frame in one step, then moves past the destruction block.
+void callCommandFramed();
+Number callNumberFramed();
+
+// The fused forms of an element type (the operator's several-operand form),
+// registered by the subsystem that defines the operator.
+void attachForms(int elementId, const Forms* forms);
+const Forms* formsOf(int elementId);
+// The forms holding h as a two-operand handler, with its sources; null when
+// h is not a fused handler.
+const Forms* findBinary(Handler h, int& first, int& second);
+
+}  // namespace kesto::engine::fused

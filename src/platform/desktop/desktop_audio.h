@@ -1,0 +1,35 @@
+// The desktop sound device: an SDL2 audio device (the audio subsystem
+// alone) fed with SDL_QueueAudio; how much has played is what the device
+// has taken from its queue. No callback of ours runs on SDL's thread. When
+// no device opens (no sound hardware, a refused open) open() fails and the
+// sound output backs off, silent.
+#pragma once
+#include <cstdint>
+
+#include "platform/wave_output.h"
+
+namespace kesto::platform::desktop {
+
+class SdlPcmStream final : public PcmStream {
+public:
+    ~SdlPcmStream() override { close(); }
+
+    bool open(uint32_t rate) override;
+    void close() override;
+    bool isOpen() const override { return device_ != 0; }
+    uint32_t rate() const override { return rate_; }
+    void write(const int16_t* frames, uint32_t n) override;
+    uint64_t writtenFrames() const override { return written_; }
+    uint64_t playedFrames() override;
+    void setPaused(bool on) override;
+    bool paused() const override { return paused_; }
+    void clear() override;
+
+private:
+    uint32_t device_ = 0;
+    uint32_t rate_ = 22050;
+    bool paused_ = false;
+    uint64_t written_ = 0;
+};
+
+}  // namespace kesto::platform::desktop

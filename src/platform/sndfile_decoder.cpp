@@ -1,0 +1,143 @@
+// Decoding compressed sounds with libsndfile: the stored wave format header
+// and data become a WAV image in memory, read through libsndfile's virtual
+// I/O. MPEG sounds that libsndfile does not take in a WAV container are
+// read as a raw MPEG stream.
+#include <sndfile.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/audio_decoder.h"
+#include "platform/wave_format.h"
+
+namespace kesto::platform {
+namespace {
+
+constexpr uint16_t kFormatMsAdpcm = 2;
+constexpr uint16_t kFormatImaAdpcm = 0x11;
+constexpr uint32_t kReadFrames = 4096;
+// Decoded sound is at most this many samples per input byte (and a floor
+// for tiny inputs), so damaged headers cannot make the decoder run away.
+constexpr uint64_t kSamplesPerByteLimit = 256;
+constexpr uint64_t kSampleFloor = 1u << 20;
+
+struct MemoryFile {
+    const std::vector<uint8_t>* bytes;
+    sf_count_t at = 0;
+};
+
+sf_count_t fileLength(void* user) { return sf_count_t(static_cast<MemoryFile*>(user)->bytes->size()); }
+
+sf_count_t fileSeek(sf_count_t offset, int whence, void* user) {
+    auto* f = static_cast<MemoryFile*>(user);
+    const sf_count_t size = sf_count_t(f->bytes->size());
+    sf_count_t to = whence == SEEK_SET ? offset : whence == SEEK_CUR ? f->at + offset : size + offset;
+    f->at = std::clamp<sf_count_t>(to, 0, size);
+    return f->at;
+}
+
+sf_count_t fileRead(void* out, sf_count_t count, void* user) {
+    auto* f = static_cast<MemoryFile*>(user);
+    const sf_count_t size = sf_count_t(f->bytes->size());
+    const sf_count_t n = std::clamp<sf_count_t>(count, 0, size - f->at);
+    if (n > 0) std::memcpy(out, f->bytes->data() + f->at, size_t(n));
+    f->at += n;
+    return n;
+}
+
+sf_count_t fileWrite(const void*, sf_count_t, void*) { return 0; }
+sf_count_t fileTell(void* user) { return static_cast<MemoryFile*>(user)->at; }
+
+std::vector<uint8_t> wavImage(const WaveFormat& f, const uint8_t* data, uint32_t length) {
+    std::vector<uint8_t> v = wavFileHeader(f, length);
+    v.resize(v.size() + length + (length & 1));
+    std::memcpy(v.data() + v.size() - length - (length & 1), data, length);
+    return v;
+}
+
+// Frames an ADPCM stream truly holds: whole blocks, and the samples that
+// the bytes of a short last block carry. 0 when the format gives no rule.
+uint64_t adpcmFrames(const WaveFormat& f, uint32_t length) {
+    const uint32_t ch = f.channels, block = f.blockAlign;
+    if (ch == 0 || block == 0) return 0;
+    uint32_t header = 0, leading = 0;  // block header bytes and the samples they hold
+    if (f.formatTag == kFormatImaAdpcm) header = 4 * ch, leading = 1;
+    else if (f.formatTag == kFormatMsAdpcm) header = 7 * ch, leading = 2;
+    else return 0;
+    if (block <= header) return 0;
+    const auto framesIn = [&](uint32_t bytes) -> uint64_t {
+        return bytes < header ? 0 : leading + uint64_t(bytes - header) * 2 / ch;
+    };
+    return uint64_t(length / block) * framesIn(block) + framesIn(length % block);
+}
+
+bool readAll(SNDFILE* file, const SF_INFO& info, uint64_t limit, PcmSound& out) {
+    const uint32_t ch = uint32_t(info.channels);
+    std::vector<int16_t> chunk(size_t(kReadFrames) * ch);
+    out.channels = ch == 2 ? 2 : 1;
+    out.rate = uint32_t(info.samplerate);
+    out.samples.clear();
+    for (;;) {
+        const sf_count_t got = sf_readf_short(file, chunk.data(), kReadFrames);
+        if (got <= 0) break;
+        for (sf_count_t i = 0; i < got; ++i) {
+            if (ch <= 2) {
+                for (uint32_t c = 0; c < ch; ++c) out.samples.push_back(chunk[size_t(i) * ch + c]);
+            } else {  // more channels than a sound holds: their mean, in one
+                int64_t sum = 0;
+                for (uint32_t c = 0; c < ch; ++c) sum += chunk[size_t(i) * ch + c];
+                out.samples.push_back(int16_t(sum / int64_t(ch)));
+            }
+        }
+        if (out.samples.size() > limit) return false;
+    }
+    return sf_error(file) == SF_ERR_NO_ERROR || !out.samples.empty();
+}
+
+bool decodeImage(const std::vector<uint8_t>& image, int format, uint64_t limit, PcmSound& out) {
+    SF_VIRTUAL_IO io{&fileLength, &fileSeek, &fileRead, &fileWrite, &fileTell};
+    MemoryFile mem{&image};
+    SF_INFO info{};
+    info.format = format;
+    SNDFILE* file = sf_open_virtual(&io, SFM_READ, &info, &mem);
+    if (!file) return false;
+    bool ok = info.channels > 0 && info.samplerate > 0 && readAll(file, info, limit, out);
+    sf_close(file);
+    return ok && !out.samples.empty();
+}
+
+// The WAV codecs of libsndfile, and the MPEG family.
+bool knownTag(uint16_t tag) {
+    switch (tag) {
+        case 3: case 6: case 7: case kFormatMsAdpcm: case kFormatImaAdpcm: case 0x31: return true;
+        default: return tag >= 80 && tag <= 95;
+    }
+}
+
+class SndfileDecoder final : public AudioDecoder {
+public:
+    bool canDecode(const WaveFormat& format) override { return knownTag(format.formatTag); }
+    bool decode(const WaveFormat& format, const uint8_t* data, uint32_t length, PcmSound& out) override {
+        if (format.formatTag == 1 || !data || length == 0) return false;
+        const uint64_t limit = std::max<uint64_t>(kSampleFloor, uint64_t(length) * kSamplesPerByteLimit);
+        bool ok = decodeImage(wavImage(format, data, length), 0, limit, out);
+        if (!ok && format.formatTag >= 80 && format.formatTag <= 95) {
+            const std::vector<uint8_t> raw(data, data + length);
+            ok = decodeImage(raw, 0, limit, out);
+        }
+        if (!ok) return false;
+        const uint64_t frames = adpcmFrames(format, length);
+        if (frames > 0 && format.channels == out.channels && frames * out.channels < out.samples.size())
+            out.samples.resize(size_t(frames * out.channels));
+        return true;
+    }
+};
+
+}  // namespace
+
+AudioDecoder& sndfileDecoder() {
+    static SndfileDecoder decoder;
+    return decoder;
+}
+
+}  // namespace kesto::platform

@@ -1,0 +1,103 @@
+// The rules that programs cannot easily reach: every control and dialog
+// element has its handlers, the file dialog's filter, directory and
+// extension rules, and the message box's ranges.
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+
+#include "compiler/catalogue.h"
+#include "dialogs/standard_dialogs.h"
+#include "dialogs/window_table.h"
+#include "engine/registry.h"
+#include "host/locale.h"
+
+namespace kesto::dialogs {
+namespace {
+
+using values::Text;
+
+TEST(ControlHandlers, EveryControlAndDialogElementHasItsHandlers) {
+    // An element without a handler silently does not compile.
+    engine::registerAllHandlers();
+    std::set<int> seen;
+    for (const compiler::ElementType& e : compiler::allElements()) {
+        if (e.subject != compiler::Subject::ControlCommands && e.subject != compiler::Subject::Dialogs) continue;
+        for (const compiler::Form& form : e.forms()) {
+            seen.insert(e.id);
+            EXPECT_NE(form.handler(compiler::slot::kMain), nullptr) << e.id << " " << e.name;
+            if (form.pattern == compiler::Pattern::Operand && form.operandOptional && !form.operandHasDefault) {
+                EXPECT_NE(form.handler(compiler::slot::kWithoutOperand), nullptr) << e.id << " " << e.name;
+            }
+        }
+    }
+    // 26 creators, 4 dialog elements and the commands, numbers, tests and
+    // texts of the control commands.
+    EXPECT_EQ(seen.size(), 72u);
+    EXPECT_TRUE(seen.count(517) && seen.count(771) && seen.count(740) && seen.count(745));
+}
+
+struct FileCase {
+    const char* name;
+    const char* descriptions;
+    const char* patterns;
+    const char* file;
+    const char* directory;
+    const char* fileName;
+    const char* extension;
+    int32_t filterIndex;
+    const char* firstPattern;
+};
+
+TEST(FileDialogRequest, DirectoryNameExtensionAndFilter) {
+    const FileCase cases[] = {
+        {"the letter", "Text files", "*.txt", "C:\\DOC\\LETTER.TXT", "C:\\DOC", "LETTER", "TXT", 1, "*.txt"},
+        {"nothing given", "", "", "", "", "", "", 1, "*.*"},
+        {"root of a drive keeps its backslash; no plain filter, no extension", "", "", "C:\\A.B", "C:\\", "A", "", 1, "*.*"},
+        {"the name's extension selects its filter", "", "*.*\r\n*.b", "C:\\A.B", "C:\\", "A", "B", 2, "*.*"},
+        {"leading backslash kept", "", "", "\\top", "\\", "top", "", 1, "*.*"},
+        {"colon only: the whole text is the name", "", "", "D:x", "D:", "D:x", "", 1, "*.*"},
+        {"invalid characters removed", "", "*.tt", " a<b>?.t*t| ", "", "ab", "tt", 1, "*.tt"},
+        {"a later match replaces an earlier", "a\r\nb", "*.png\r\n*.bmp;*.PNG", "x.png", "", "x", "png", 2, "*.png"},
+        {"no match: the first plain filter", "", "*.*\r\n*.kes;*.x\r\n*.y", "f.q", "", "f", "kes", 2, "*.*"},
+        {"pattern cleaned", "", " ;*.a b; ", "", "", "", "ab", 1, "*.ab"},
+    };
+    for (const FileCase& c : cases) {
+        const platform::FileDialogRequest r =
+            fileDialogRequest(false, Text(), Text::fromChars(c.descriptions, -1), Text::fromChars(c.patterns, -1),
+                              Text::fromChars(c.file, -1));
+        EXPECT_EQ(r.directory, c.directory) << c.name;
+        EXPECT_EQ(r.fileName, c.fileName) << c.name;
+        EXPECT_EQ(r.defaultExtension, c.extension) << c.name;
+        EXPECT_EQ(r.filterIndex, c.filterIndex) << c.name;
+        ASSERT_FALSE(r.filters.empty()) << c.name;
+        EXPECT_EQ(r.filters[0].pattern, c.firstPattern) << c.name;
+    }
+}
+
+TEST(FileDialogRequest, EmptyDescriptionsUseTheLanguagesAllFilesText) {
+    const platform::FileDialogRequest r = fileDialogRequest(true, Text(), Text(), Text::fromChars("*.a\r\n*.b", -1), Text());
+    ASSERT_EQ(r.filters.size(), 2u);
+    const std::string all = std::string(host::currentLanguage().allFilesLabel) + " (*.*)";
+    EXPECT_EQ(r.filters[0].description, all);
+    EXPECT_EQ(r.filters[1].description, all);
+    EXPECT_TRUE(r.save);
+}
+
+TEST(MessageBoxRequest, RangesOfButtonsDefaultAndIcon) {
+    platform::MessageBoxRequest r = messageBoxRequest(Text::fromChars("Top\rmore", -1), Text(), 2, 4, 5);
+    EXPECT_EQ(r.caption, "Top");
+    EXPECT_EQ(r.buttons, 4);
+    EXPECT_EQ(r.defaultButton, 2);  // No
+    EXPECT_EQ(r.icon, platform::MessageIcon::Question);
+    r = messageBoxRequest(Text(), Text(), 5, -1, 0);
+    EXPECT_EQ(r.buttons, 0);
+    EXPECT_EQ(r.defaultButton, 1);
+    EXPECT_EQ(r.icon, platform::MessageIcon::None);
+    r = messageBoxRequest(Text(), Text(), 4, 3, 3);
+    EXPECT_EQ(r.defaultButton, 3);
+    EXPECT_EQ(r.icon, platform::MessageIcon::Information);
+}
+
+}  // namespace
+}  // namespace kesto::dialogs

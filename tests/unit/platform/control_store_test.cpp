@@ -1,0 +1,115 @@
+// The widget store's user actions: what a click does to each kind of
+// button, typing at the caret, and the notifications each action posts
+// (the program's own changes post none).
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "platform/control_store.h"
+
+namespace kesto::platform {
+namespace {
+
+constexpr uint32_t kVisible = 0x10000000;
+
+class ControlStoreTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        store.setPoster([this](const Event& e) { posted.push_back(e); });
+    }
+    WindowHandle make(ControlClass c, uint32_t style, int32_t id = 1) {
+        return store.create({c, WindowHandle{1}, {0, 0, 100, 20}, style | kVisible, 0, id});
+    }
+    std::vector<int32_t> codes() const {
+        std::vector<int32_t> out;
+        for (const Event& e : posted) out.push_back(e.code);
+        return out;
+    }
+
+    ControlStore store;
+    std::vector<Event> posted;
+};
+
+TEST_F(ControlStoreTest, AClickOnAnAutomaticRadioButtonUnchecksItsGroupOnly) {
+    const WindowHandle a = make(ControlClass::Button, 0x34009);  // group start
+    const WindowHandle b = make(ControlClass::Button, 0x4009);
+    const WindowHandle c = make(ControlClass::Button, 0x34009);  // the next group
+    store.setCheck(a, 1);
+    store.setCheck(c, 1);
+    ASSERT_TRUE(store.userClick(b));
+    EXPECT_EQ(store.check(a), 0);
+    EXPECT_EQ(store.check(b), 1);
+    EXPECT_EQ(store.check(c), 1);
+    EXPECT_EQ(codes(), (std::vector<int32_t>{kButtonFocus, kClicked}));
+}
+
+TEST_F(ControlStoreTest, CheckBoxesToggleAndThreeStateBoxesCycle) {
+    const WindowHandle box = make(ControlClass::Button, 0x34003);
+    const WindowHandle three = make(ControlClass::Button, 0x34006);
+    const WindowHandle iconButton = make(ControlClass::Button, 0x35045);  // not automatic
+    std::vector<int32_t> states;
+    for (int i = 0; i < 3; ++i) {
+        store.userClick(three);
+        states.push_back(store.check(three));
+    }
+    EXPECT_EQ(states, (std::vector<int32_t>{1, 2, 0}));
+    store.userClick(box);
+    store.userClick(box);
+    EXPECT_EQ(store.check(box), 0);
+    store.userClick(iconButton);
+    EXPECT_EQ(store.check(iconButton), 0);
+}
+
+TEST_F(ControlStoreTest, TypingReplacesTheSelectionAndRespectsReadOnlyAndLimit) {
+    const WindowHandle edit = make(ControlClass::Edit, 0x30080);
+    store.setText(edit, "hello world");
+    store.setTextSelection(edit, 6, 11);
+    ASSERT_TRUE(store.userType(edit, "there"));
+    EXPECT_EQ(store.text(edit), "hello there");
+    int32_t start = 0, end = 0;
+    store.textSelection(edit, start, end);
+    EXPECT_EQ(start, 11);
+    EXPECT_EQ(codes(), (std::vector<int32_t>{kEditFocus, kEditChanged}));
+    store.setTextLimit(edit, 12);
+    store.userType(edit, "!!!");
+    EXPECT_EQ(store.text(edit), "hello there!");
+    store.setReadOnly(edit, true);
+    std::string why;
+    EXPECT_FALSE(store.userType(edit, "x", &why));
+    EXPECT_EQ(why, "the edit is read-only");
+}
+
+TEST_F(ControlStoreTest, HiddenDisabledOrWrongControlsTakeNoAction) {
+    const WindowHandle hidden = store.create({ControlClass::Button, WindowHandle{1}, {}, 0x34000, 0, 1});
+    const WindowHandle list = make(ControlClass::ListBox, 0x230181);
+    std::string why;
+    EXPECT_FALSE(store.userClick(hidden, &why));
+    EXPECT_EQ(why, "the control is hidden");
+    store.setEnabled(list, false);
+    EXPECT_FALSE(store.userSelect(list, 0, &why));
+    EXPECT_EQ(why, "the control is disabled");
+    store.setEnabled(list, true);
+    EXPECT_FALSE(store.userSelect(list, 0, &why));  // no items
+    store.addItem(list, "a");
+    EXPECT_TRUE(store.userSelect(list, 0));
+    EXPECT_FALSE(store.userTrack(list, 5, &why));
+    EXPECT_FALSE(store.userClick(WindowHandle{999}, &why));
+    EXPECT_EQ(codes(), (std::vector<int32_t>{kSelectionChanged}));
+}
+
+TEST_F(ControlStoreTest, ProgramChangesPostNothingAndIdsFindTheNewestWidget) {
+    const WindowHandle first = make(ControlClass::Trackbar, 5, 3);
+    store.setPosition(first, 150);
+    EXPECT_EQ(store.position(first), 100);  // within the range
+    store.setCheck(first, 1);
+    store.setText(first, "x");
+    EXPECT_TRUE(posted.empty());
+    store.destroy(first);
+    const WindowHandle again = make(ControlClass::Trackbar, 5, 3);
+    EXPECT_EQ(store.findById(3), again);
+    EXPECT_TRUE(store.userTrack(again, 40));
+    EXPECT_EQ(codes(), (std::vector<int32_t>{kScrolled}));
+}
+
+}  // namespace
+}  // namespace kesto::platform
