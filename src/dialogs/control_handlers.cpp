@@ -26,10 +26,10 @@ using compiler::slot::kWithoutOperand;
 
 constexpr double kCell = 32.0;
 
-int32_t readPixels() { return values::roundToInt(engine::runNumber() * kCell); }
-int32_t readInteger() { return values::roundToInt(engine::runNumber()); }
-int32_t readColour() { return values::roundToInt(engine::runNumber()) & 0xFFFFFF; }
-int32_t readHundredths() { return std::clamp(values::roundToInt(engine::runNumber() * 100), 0, 100); }
+int32_t readPixels() { return values::roundToInt(engine::readNumber() * kCell); }
+int32_t readInteger() { return values::roundToInt(engine::readNumber()); }
+int32_t readColour() { return values::roundToInt(engine::readNumber()) & 0xFFFFFF; }
+int32_t readHundredths() { return std::clamp(values::roundToInt(engine::readNumber() * 100), 0, 100); }
 values::Text readText() {
     values::Text t;
     engine::runInto(t);
@@ -374,7 +374,7 @@ engine::Number fnFontHeight() {
 
 template <double gfx::FontAttributes::*Field>
 void cmdFontNumber() {
-    const double v = engine::runNumber();
+    const double v = engine::readNumber();
     WindowEntry* e = current();
     if (!e || e->fontAttributes.*Field == v) return;
     e->fontAttributes.*Field = v;

@@ -178,9 +178,9 @@ values::Text readText() {
 
 engine::Number fnMessageBox() {
     const values::Text caption = readText(), message = readText();
-    const int32_t icon = values::roundToInt(engine::runNumber());
-    const int32_t buttons = values::roundToInt(engine::runNumber());
-    const int32_t defaultButton = values::roundToInt(engine::runNumber());
+    const int32_t icon = values::roundToInt(engine::readNumber());
+    const int32_t buttons = values::roundToInt(engine::readNumber());
+    const int32_t defaultButton = values::roundToInt(engine::readNumber());
     return messageBox(caption, message, icon, buttons, defaultButton);
 }
 void cmdMessageBox() { fnMessageBox(); }
