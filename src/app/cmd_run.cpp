@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "app/program_runner.h"
+#include "app/run_recording.h"
 #include "asm/assembler.h"
 #include "asm/compile_check.h"
 #include "cli.h"
@@ -47,6 +48,11 @@ const Command kRun{"run",
                    "  --screen WxH          the size of the screen\n"
                    "  --record-audio FILE   write every sound buffer the device got as a WAV file\n"
                    "  --no-audio-device     run as on a machine without a sound device\n"
+                   "  --record FILE         write every input with its tick, the seed, clock and hashes (docs/replay.md)\n"
+                   "  --replay FILE         play a recording back on the virtual clock (either backend)\n"
+                   "  --force               replay a recording made with another program\n"
+                   "  --frame-hashes FILE   write the tick and hash of every presented frame and sound buffer\n"
+                   "  --screenshot-every N DIR  write every Nth presented frame as DIR/frame-TICK.png\n"
                    "  --werror              a .kes source: treat warnings about dropped elements as errors\n"
                    "  -- ARGS               the rest is the program's own command line\n"};
 KESTO_COMMAND(kRun);
@@ -166,6 +172,7 @@ int runRun(const std::vector<std::string>& args) {
     if (int code = parseRunOptions(args, file, options, platformOptions)) return code;
     static container::ProgramFile program;  // lives until the process ends
     if (int code = loadForRun(file, program, options)) return code;
+    if (!prepareRecordAndReplay(program.container(), platformOptions, error)) return fail(kExitUsage, error);
     if (!platform::startBackend(platformOptions, error)) return fail(kExitUsage, error);
     std::error_code ec;
     const std::filesystem::path full = std::filesystem::absolute(file, ec);

@@ -267,7 +267,8 @@ private:
             const std::string how = word();
             if (how == "down") entry_.op = ScriptOp::ButtonDown;
             else if (how == "up") entry_.op = ScriptOp::ButtonUp;
-            else return fail("button needs down or up", error);
+            else if (how == "double") entry_.op = ScriptOp::DoubleDown;
+            else return fail("button needs down, up or double", error);
         }
         const std::string which = word();
         if (which == "left") entry_.button = MouseButton::Left;

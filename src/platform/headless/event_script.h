@@ -18,6 +18,7 @@ enum class ScriptOp : uint8_t {
     KeyDown, KeyUp, KeyPress,
     Chars,
     MouseMove, ButtonDown, ButtonUp, Click, DoubleClick,
+    DoubleDown,  // the second press of a double click alone, as recordings have it
     Close, Quit, Resize, Move, Drag, FocusIn, FocusOut, Maximize, Minimize, Restore,
     Joystick,
     Control,  // a user action on a control or program window
