@@ -49,7 +49,9 @@ bool takeRecordingSettings(platform::RunOptions& o, std::string& error) {
 
 }  // namespace
 
-bool prepareRecordAndReplay(std::span<const uint8_t> container, platform::RunOptions& o, std::string& error) {
+bool prepareRecordAndReplay(std::span<const uint8_t> container, const std::string& programFile,
+                            platform::RunOptions& o, std::string& error) {
+    o.programFile = programFile;
     o.programHash = platform::hashText(platform::hashBytes(container.data(), container.size()));
     if (!o.replay.empty() && !takeRecordingSettings(o, error)) return false;
     if (!o.record.empty()) fixSeedAndClock(o);

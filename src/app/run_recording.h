@@ -12,6 +12,7 @@ namespace kesto::app {
 
 // False with a message: a recording of another program (without --force),
 // an unreadable recording.
-bool prepareRecordAndReplay(std::span<const uint8_t> container, platform::RunOptions& options, std::string& error);
+bool prepareRecordAndReplay(std::span<const uint8_t> container, const std::string& programFile,
+                            platform::RunOptions& options, std::string& error);
 
 }  // namespace kesto::app

@@ -34,7 +34,7 @@ int main() {
     // options come from KESTO_OPTIONS and KESTO_BACKEND.
     kesto::platform::RunOptions platformOptions;
     if (!kesto::platform::runOptionsFromEnvironment(platformOptions, error) ||
-        !kesto::app::prepareRecordAndReplay(bytes, platformOptions, error) ||
+        !kesto::app::prepareRecordAndReplay(bytes, kesto::host::executablePath(), platformOptions, error) ||
         !kesto::platform::startBackend(platformOptions, error)) {
         std::fprintf(stderr, "kesto-runtime: %s\n", error.c_str());
         return kExitBadOptions;

@@ -160,8 +160,8 @@ OptionResult takeRunOption(const std::vector<std::string>& args, size_t& i, RunO
         options.noAudioDevice = true;
         return OptionResult::Taken;
     }
-    if (a == "--force") {
-        options.force = true;
+    if (a == "--force" || a == "--check-hashes") {
+        (a == "--force" ? options.force : options.checkHashes) = true;
         return OptionResult::Taken;
     }
     if (a == "--real-clock") {

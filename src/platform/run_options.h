@@ -42,9 +42,9 @@ struct RunOptions {
     std::string frameHashes;                // write the frame and sound hashes here
     int64_t screenshotEvery = 0;            // every Nth presented frame as PNG in screenshotDir
     std::string screenshotDir;
-    std::string checkAgainst;               // compare the hashes with those of this recording
+    bool checkHashes = false;               // compare the hashes with those stored in the replayed recording
     // Filled in by the run: what a recording starts with.
-    std::string programHash, seed, clock, recordBackend;
+    std::string programHash, programFile, seed, clock, recordBackend;
 };
 
 enum class OptionResult { Taken, NotMine, Error };

@@ -82,11 +82,12 @@ def replay_check(kesto, recording, cwd):
                           capture_output=True, text=True, timeout=60)
 
 
-def edited_recording(tmp, key):
-    """The recording without the key's lines; the tick of the first one."""
+def edited_recording(tmp, key, char):
+    """The recording without the key's lines and the character it typed; the tick of the first."""
     lines = read(f"{tmp}/rec.txt").splitlines(keepends=True)
-    removed = [l for l in lines if l.split()[1:4] in (["key", "down", key], ["key", "up", key])]
-    if len(removed) != 2:
+    removed = [l for l in lines if l.split()[1:4] in (["key", "down", key], ["key", "up", key])
+               or l.split()[1:] == ["char", char]]
+    if len(removed) != 3:
         fail(f"the recording has {len(removed)} lines for key {key}: {lines}")
     with open(f"{tmp}/edited.txt", "w") as f:
         f.writelines(l for l in lines if l not in removed)
@@ -94,7 +95,7 @@ def edited_recording(tmp, key):
 
 
 def check_edited(kesto, tmp, recorded):
-    tick = edited_recording(tmp, "66")  # the key b
+    tick = edited_recording(tmp, "66", "98")  # the key b
     d, out, hashes = replay(kesto, tmp, "edited", "headless", f"{tmp}/edited.txt")
     frames = lambda hs: [h for h in hs if h.split()[1] == "frame"]
     before = lambda hs: [h for h in frames(hs) if int(h.split()[0]) < tick]
@@ -106,8 +107,8 @@ def check_edited(kesto, tmp, recorded):
         fail(f"edited: console {out!r}")
     data = read(f"{d}/record.dat", "rb")
     if data != read(f"{recorded[0]}/record.dat", "rb").replace((66).to_bytes(4, "little"), b"", 1):
-        fail("edited: record.dat is not the recorded one without the key")
-    r = replay_check(kesto, f"{tmp}/edited.txt", PROGRAMS)
+        fail(f"edited: record.dat {data!r} is not the recorded one without the key")
+    r = replay_check(kesto, f"{tmp}/edited.txt", work_dir(tmp, "check-edited"))
     if r.returncode != 1 or "differs" not in r.stderr:
         fail(f"edited: replay-check exit {r.returncode}: {r.stderr}")
     print(f"ok: edited: the same frames before tick {tick}, others after; replay-check: {r.stderr.strip()}")
@@ -133,13 +134,14 @@ def main():
         return 2
     kesto = os.path.abspath(sys.argv[1])
     with tempfile.TemporaryDirectory() as tmp:
+        tmp = os.environ.get("KEEP_TMP", tmp)
         d, out = record_on_desktop(kesto, tmp)
         recorded = (d, out, read(f"{tmp}/desktop.hashes").splitlines())
         if "key 66" not in out or "click at" not in out:
             fail(f"the recorded run did not see the input: {out!r}")
         same_run("headless replay", recorded, replay(kesto, tmp, "headless", "headless", f"{tmp}/rec.txt"))
         same_run("desktop replay", recorded, replay(kesto, tmp, "replayed", "desktop", f"{tmp}/rec.txt"))
-        r = replay_check(kesto, f"{tmp}/rec.txt", PROGRAMS)
+        r = replay_check(kesto, f"{tmp}/rec.txt", work_dir(tmp, "check"))
         if r.returncode != 0:
             fail(f"replay-check: exit {r.returncode}: {r.stderr}")
         print("ok: replay-check passes")

@@ -56,6 +56,7 @@ bool readHeaderLine(const std::string& name, std::istringstream& in, RecordingHe
     else if (name == "seed") header.seed = rest;
     else if (name == "clock") header.clock = rest;
     else if (name == "backend") header.backend = rest;
+    else if (name == "file") header.file = rest;
     else if (name == "max-ticks") header.maxTicks = std::stoll(rest.empty() ? "x" : rest);
     else if (name == "screen") {
         std::istringstream s(rest);
@@ -174,7 +175,7 @@ bool RunTap::finish(std::string& message) {
     std::string error;
     if (recording()) {
         std::string text = "# Kesto recording: an event script (docs/headless.md, docs/replay.md)\n";
-        text += "#@ program " + options_.programHash + "\n#@ seed " + options_.seed + "\n#@ clock " + options_.clock +
+        text += "#@ program " + options_.programHash + "\n#@ file " + options_.programFile + "\n#@ seed " + options_.seed + "\n#@ clock " + options_.clock +
                 "\n#@ backend " + options_.recordBackend + "\n#@ screen " + std::to_string(options_.screen.width) +
                 "x" + std::to_string(options_.screen.height) + "\n";
         if (options_.maxTicks >= 0) text += "#@ max-ticks " + std::to_string(options_.maxTicks) + "\n";
@@ -187,9 +188,12 @@ bool RunTap::finish(std::string& message) {
         for (const HashLine& h : hashes_) text += hashLineText(h) + "\n";
         if (!writeText(options_.frameHashes, text, error)) ok = false, message += "hashes not written: " + error + "\n";
     }
-    if (!options_.checkAgainst.empty()) {
+    if (options_.checkHashes) {
         checkPassed_ = checkHashes(message);
         ok = checkPassed_ && ok;
+        if (checkPassed_)
+            std::fprintf(stderr, "kesto: the replay of '%s' agrees with its %zu recorded hashes\n", options_.replay.c_str(),
+                         hashes_.size());
     }
     return ok;
 }
@@ -199,7 +203,8 @@ bool RunTap::checkHashes(std::string& message) const {
     RecordingHeader header;
     std::vector<HashLine> stored;
     std::string error;
-    if (!readRecording(options_.checkAgainst, header, stored, error)) return message += error + "\n", false;
+    if (options_.replay.empty()) return message += "--check-hashes needs --replay\n", false;
+    if (!readRecording(options_.replay, header, stored, error)) return message += error + "\n", false;
     if (stored.empty()) return message += "the recording stores no hashes to check\n", false;
     const size_t n = std::min(stored.size(), hashes_.size());
     for (size_t i = 0; i < n; ++i) {

@@ -25,6 +25,7 @@ std::string hashText(uint64_t hash);  // 16 hexadecimal digits
 // The settings a recording starts with ("#@ NAME VALUE" lines).
 struct RecordingHeader {
     std::string program;  // hash of the program's container
+    std::string file;     // the program's file as the recording run had it
     std::string seed, clock, backend;
     Size screen;
     int64_t maxTicks = kNoTickLimit;
