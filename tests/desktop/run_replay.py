@@ -10,7 +10,8 @@ same console output and the same data file; `kesto replay-check` agrees.
 The recording with one key taken out by hand replays too: the frames agree
 up to that key and differ from there, the data file lacks the key, and
 replay-check reports the difference. Another program's recording is refused
-unless --force.
+unless --force. A desktop run that plays sound, recorded through
+KESTO_OPTIONS, replays headless with the same sound buffers at the same ticks.
 """
 import os
 import shutil
@@ -19,7 +20,7 @@ import sys
 import tempfile
 import time
 
-from run_desktop import PROGRAMS, TICK, env, fail, find_window, finish, start_desktop, wait_for_geometry, xdotool
+from run_desktop import PROGRAMS, SOUND, TICK, env, fail, find_window, finish, start_desktop, wait_for_geometry, xdotool
 
 PROGRAM = "record_me.kes"
 
@@ -128,6 +129,30 @@ def check_refused(kesto, tmp):
     print("ok: another program's recording refused, and replayed with --force")
 
 
+def check_sound(kesto, tmp):
+    """A desktop run that plays sound, recorded through KESTO_OPTIONS: the
+    headless replay queues the same buffers at the same ticks."""
+    source = os.path.join(tmp, "sound.kes")
+    with open(source, "w") as f:
+        f.write(SOUND)
+    e = env("desktop")
+    e.update(SDL_AUDIODRIVER="dummy",
+             KESTO_OPTIONS=f"--record {tmp}/sound.rec --frame-hashes {tmp}/dsound.hashes --record-audio {tmp}/d.wav")
+    r = subprocess.run([kesto, "run", source], cwd=tmp, env=e, capture_output=True, text=True, timeout=60)
+    if r.returncode != 0 or r.stdout != "open went on":
+        fail(f"recorded sound run: exit {r.returncode}, output {r.stdout!r}: {r.stderr}")
+    r = subprocess.run([kesto, "run", "--headless", "--replay", f"{tmp}/sound.rec", "--frame-hashes",
+                        f"{tmp}/hsound.hashes", "--record-audio", f"{tmp}/h.wav", source], cwd=tmp, env=env("headless"),
+                       capture_output=True, text=True, timeout=60)
+    desktop, headless = read(f"{tmp}/dsound.hashes").splitlines(), read(f"{tmp}/hsound.hashes").splitlines()
+    sounds = [h for h in desktop if h.split()[1] == "sound"]
+    if r.returncode != 0 or len(sounds) < 2 or headless != desktop:
+        fail(f"sound replay: exit {r.returncode}; desktop {desktop}, headless {headless}: {r.stderr}")
+    if read(f"{tmp}/h.wav", "rb") != read(f"{tmp}/d.wav", "rb"):
+        fail("sound replay: the audio recordings differ")
+    print(f"ok: sound: {len(sounds)} sound buffers at the same ticks with the same hashes, the same audio")
+
+
 def main():
     if len(sys.argv) != 3:
         print(__doc__)
@@ -147,6 +172,7 @@ def main():
         print("ok: replay-check passes")
         check_edited(kesto, tmp, recorded)
         check_refused(kesto, tmp)
+        check_sound(kesto, tmp)
     return 0
 
 

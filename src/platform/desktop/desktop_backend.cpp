@@ -70,7 +70,10 @@ bool DesktopBackend::configure(const RunOptions& options, std::string& error) {
     replay_.clear();
     nextReplayed_ = 0;
     if (!options.replay.empty() && !headless::loadScript(options.replay, replay_, error)) return false;
-    events_.setPaced(!options.record.empty() || !options.replay.empty(), !options.replay.empty());
+    const bool paced = !options.record.empty() || !options.replay.empty();
+    events_.setPaced(paced, !options.replay.empty());
+    for (SdlPcmStream* device : {&soundDevice_, &musicDevice_})
+        device->setPacedClock(paced ? std::function<int64_t()>([this] { return events_.elapsed100ns() / 10; }) : nullptr);
     options_ = options;
     sortScreenshots(options_.screenshots);
     nextScreenshot_ = 0;
