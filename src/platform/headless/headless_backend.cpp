@@ -260,9 +260,13 @@ void HeadlessBackend::playButton(const ScriptEntry& entry) {
 }
 
 void HeadlessBackend::play(const ScriptEntry& entry) {
-    playing_ = true;
+    // Control actions and answers are recorded as what the user did, not
+    // as the notifications they cause.
+    const std::string action = formatUserAction(entry);
+    playing_ = action.empty();
     playEntry(entry);
     playing_ = false;
+    if (!action.empty()) runTap().line(tick(), action);
 }
 
 void HeadlessBackend::playEntry(const ScriptEntry& entry) {

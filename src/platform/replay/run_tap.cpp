@@ -141,6 +141,10 @@ void RunTap::input(int64_t tick, const Event& e) {
     if (!line.empty()) lines_.push_back(std::to_string(tick) + " " + line);
 }
 
+void RunTap::line(int64_t tick, const std::string& text) {
+    if (recording()) lines_.push_back(std::to_string(tick) + " " + text);
+}
+
 void RunTap::palette(const PaletteEntry* entries) { palette_ = hashBytes(entries, 256 * sizeof(PaletteEntry)); }
 
 void RunTap::frame(const FrameRegion& region) {

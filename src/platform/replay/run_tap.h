@@ -55,6 +55,8 @@ public:
 
     // An input the program received at the start of `tick`.
     void input(int64_t tick, const Event& e);
+    // A line of the event script (control actions, dialog answers).
+    void line(int64_t tick, const std::string& text);
     void palette(const PaletteEntry* entries);
     void frame(const FrameRegion& region);
     void sound(const uint8_t* bytes, uint32_t length, uint32_t loops);

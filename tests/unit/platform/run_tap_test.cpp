@@ -239,3 +239,35 @@ TEST(RecordOptions, ParseAndRefuse) {
 
 }  // namespace
 }  // namespace kesto::platform
+
+namespace kesto::platform::headless {
+namespace {
+
+TEST(RecordingLines, ControlActionsAndAnswersReadBackAsWritten) {
+    const char* lines[] = {
+        "control 3 click", "control 4 double", "control 5 type \"a \\\"b\\\" \\\\ \\# \\x01\\xe9\"",
+        "control 6 select 2", "control 7 track 55", "control 8 focus", "control 9 close",
+        "answer message enter", "answer message 6", "answer input \"Ann\"", "answer input ok", "answer input cancel",
+        "answer file \"C:\\\\GAME\\\\SAVE.DAT\"", "answer file cancel",
+    };
+    for (const char* line : lines) {
+        std::vector<ScriptEntry> first, again;
+        std::string error;
+        ASSERT_TRUE(parseScript(std::string("0 ") + line, "s", first, error)) << line << ": " << error;
+        const std::string written = formatUserAction(first[0]);
+        ASSERT_TRUE(parseScript("0 " + written, "s", again, error)) << written << ": " << error;
+        EXPECT_EQ(formatUserAction(again[0]), written) << line;
+        EXPECT_EQ(again[0].bytes, first[0].bytes) << line;
+        EXPECT_EQ(again[0].value, first[0].value) << line;
+        EXPECT_EQ(again[0].answerButton, first[0].answerButton) << line;
+        EXPECT_EQ(again[0].cancel, first[0].cancel) << line;
+        EXPECT_EQ(again[0].keepText, first[0].keepText) << line;
+    }
+    std::vector<ScriptEntry> key;
+    std::string error;
+    ASSERT_TRUE(parseScript("0 key down 65", "s", key, error));
+    EXPECT_EQ(formatUserAction(key[0]), "");
+}
+
+}  // namespace
+}  // namespace kesto::platform::headless
