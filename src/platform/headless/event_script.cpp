@@ -450,9 +450,18 @@ std::string formatAnswer(const ScriptEntry& e) {
     return line + quoted(e.bytes);
 }
 
+std::string formatJoystick(const JoystickScript& j) {
+    std::string line = "joystick " + std::to_string(j.number);
+    if (!j.present) return line + " absent";
+    const JoystickReading& r = j.reading;
+    return line + " " + std::to_string(r.x) + " " + std::to_string(r.y) + " " + std::to_string(r.z) + " buttons " +
+           std::to_string(r.buttons) + " range " + std::to_string(r.xMin) + " " + std::to_string(r.xMax);
+}
+
 }  // namespace
 
 std::string formatUserAction(const ScriptEntry& entry) {
+    if (entry.op == ScriptOp::Joystick) return formatJoystick(entry.joystick);
     if (entry.op == ScriptOp::Control) return formatControl(entry);
     if (entry.op == ScriptOp::Answer) return formatAnswer(entry);
     return {};

@@ -71,8 +71,8 @@ bool parseScript(std::string_view text, const std::string& name, std::vector<Scr
                  std::string& error);
 bool loadScript(const std::string& path, std::vector<ScriptEntry>& out, std::string& error);
 
-// The script line (after its tick) of a control action or dialog answer,
-// as a recording writes it; empty for other entries.
+// The script line (after its tick) of a joystick reading, control action or
+// dialog answer, as a recording writes it; empty for other entries.
 std::string formatUserAction(const ScriptEntry& entry);
 
 // A key name of the script (case-insensitive): its virtual-key code, scan

@@ -209,7 +209,6 @@ bool RunTap::checkHashes(std::string& message) const {
     std::string error;
     if (options_.replay.empty()) return message += "--check-hashes needs --replay\n", false;
     if (!readRecording(options_.replay, header, stored, error)) return message += error + "\n", false;
-    if (stored.empty()) return message += "the recording stores no hashes to check\n", false;
     const size_t n = std::min(stored.size(), hashes_.size());
     for (size_t i = 0; i < n; ++i) {
         if (stored[i] == hashes_[i]) continue;

@@ -243,12 +243,13 @@ TEST(RecordOptions, ParseAndRefuse) {
 namespace kesto::platform::headless {
 namespace {
 
-TEST(RecordingLines, ControlActionsAndAnswersReadBackAsWritten) {
+TEST(RecordingLines, JoysticksControlActionsAndAnswersReadBackAsWritten) {
     const char* lines[] = {
         "control 3 click", "control 4 double", "control 5 type \"a \\\"b\\\" \\\\ \\# \\x01\\xe9\"",
         "control 6 select 2", "control 7 track 55", "control 8 focus", "control 9 close",
         "answer message enter", "answer message 6", "answer input \"Ann\"", "answer input ok", "answer input cancel",
         "answer file \"C:\\\\GAME\\\\SAVE.DAT\"", "answer file cancel",
+        "joystick 1 65535 -5 32767 buttons 9 range -10 70000", "joystick 2 absent",
     };
     for (const char* line : lines) {
         std::vector<ScriptEntry> first, again;
@@ -262,6 +263,10 @@ TEST(RecordingLines, ControlActionsAndAnswersReadBackAsWritten) {
         EXPECT_EQ(again[0].answerButton, first[0].answerButton) << line;
         EXPECT_EQ(again[0].cancel, first[0].cancel) << line;
         EXPECT_EQ(again[0].keepText, first[0].keepText) << line;
+        EXPECT_EQ(again[0].joystick.present, first[0].joystick.present) << line;
+        EXPECT_EQ(again[0].joystick.reading.x, first[0].joystick.reading.x) << line;
+        EXPECT_EQ(again[0].joystick.reading.zMax, first[0].joystick.reading.zMax) << line;
+        EXPECT_EQ(again[0].joystick.reading.buttons, first[0].joystick.reading.buttons) << line;
     }
     std::vector<ScriptEntry> key;
     std::string error;
