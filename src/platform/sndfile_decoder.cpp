@@ -116,16 +116,29 @@ bool knownTag(uint16_t tag) {
 }
 
 // Blocks that stand alone (ADPCM, GSM): each buffer decodes by itself.
+// Formats of blocks that stand alone (ADPCM, GSM): each buffer decodes by
+// itself, whole blocks only; a block that the buffer's end cuts is kept and
+// finished with the next buffer. Formats without a block size decode as
+// they come.
 class BufferStream final : public StreamDecoder {
 public:
     BufferStream(AudioDecoder& decoder, const WaveFormat& format) : decoder_(decoder), format_(format) {}
     bool decode(const uint8_t* data, uint32_t length, PcmSound& out) override {
-        return decoder_.decode(format_, data, length, out);
+        const uint32_t block = format_.blockAlign;
+        if (block <= 1 && carry_.empty()) return decoder_.decode(format_, data, length, out);
+        carry_.insert(carry_.end(), data, data + length);
+        const size_t whole = block <= 1 ? carry_.size() : carry_.size() / block * block;
+        out.samples.clear();
+        if (whole == 0) return false;
+        const bool ok = decoder_.decode(format_, carry_.data(), uint32_t(whole), out);
+        carry_.erase(carry_.begin(), carry_.begin() + long(whole));
+        return ok;
     }
 
 private:
     AudioDecoder& decoder_;
     WaveFormat format_;
+    std::vector<uint8_t> carry_;
 };
 
 class SndfileDecoder final : public AudioDecoder {
