@@ -16,7 +16,7 @@ namespace {
 
 constexpr uint16_t kFormatMsAdpcm = 2;
 constexpr uint16_t kFormatImaAdpcm = 0x11;
-constexpr uint32_t kReadFrames = 4096;
+constexpr sf_count_t kReadSamples = 8192;
 // Decoded sound is at most this many samples per input byte (and a floor
 // for tiny inputs), so damaged headers cannot make the decoder run away.
 constexpr uint64_t kSamplesPerByteLimit = 256;
@@ -74,12 +74,13 @@ uint64_t adpcmFrames(const WaveFormat& f, uint32_t length) {
 
 bool readAll(SNDFILE* file, const SF_INFO& info, uint64_t limit, PcmSound& out) {
     const uint32_t ch = uint32_t(info.channels);
-    std::vector<int16_t> chunk(size_t(kReadFrames) * ch);
+    const sf_count_t frames = std::max<sf_count_t>(1, kReadSamples / ch);  // many channels: fewer frames a read
+    std::vector<int16_t> chunk(size_t(frames) * ch);
     out.channels = ch == 2 ? 2 : 1;
     out.rate = uint32_t(info.samplerate);
     out.samples.clear();
     for (;;) {
-        const sf_count_t got = sf_readf_short(file, chunk.data(), kReadFrames);
+        const sf_count_t got = sf_readf_short(file, chunk.data(), frames);
         if (got <= 0) break;
         for (sf_count_t i = 0; i < got; ++i) {
             if (ch <= 2) {
