@@ -39,6 +39,9 @@ const Command kRun{"run",
                    "  --screenshot TICK:FILE  headless: write the window as PNG at a tick\n"
                    "  --screenshot-at-exit FILE  headless: write the window as PNG at the end\n"
                    "  --max-ticks N         headless: end the run after N ticks\n"
+                   "  --dump-controls TICK:FILE  headless: write the windows and controls as text at a tick\n"
+                   "  --dump-controls-at-exit FILE  headless: the same at the end\n"
+                   "  --dialog-log FILE     headless: write what each dialog showed and got\n"
                    "  --real-clock          headless: run on real time\n"
                    "  --display-modes WxH[xBITS],...|none   the full-screen modes on offer\n"
                    "  --screen WxH          the size of the screen\n"
@@ -51,7 +54,7 @@ KESTO_COMMAND(kRun);
 // A source is compiled once, by the run itself; its drops are told when the
 // compile is done, before the program starts.
 struct SourceCheck {
-    std::string file;
+    std::string file, text;
     bool werror = false;
     std::optional<kasm::DropReporter> reporter;
 };
@@ -59,7 +62,7 @@ SourceCheck sourceCheck;
 
 void reportSourceDrops() {
     const kasm::CompileReport& report = sourceCheck.reporter->report();
-    std::fputs(kasm::formatCompileReport(report, sourceCheck.file, "").c_str(), stderr);
+    std::fputs(kasm::formatCompileReport(report, sourceCheck.file, sourceCheck.text).c_str(), stderr);
     compiler::setDropSink({});
     if (!report.errors.empty()) host::exitRuntime(kExitSourceErrors);
     if (sourceCheck.werror && !report.warnings.empty()) {
@@ -138,6 +141,7 @@ int loadForRun(const std::string& file, container::ProgramFile& program, RunOpti
             return kExitSourceErrors;
         }
         sourceCheck.file = file;
+        sourceCheck.text = std::move(text);
         sourceCheck.reporter.emplace(std::move(assembled.programPositions));
         compiler::setDropSink([](const compiler::Drop& d) { (*sourceCheck.reporter)(d); });
         options.afterCompile = &reportSourceDrops;

@@ -227,6 +227,10 @@ void runContainer(const std::vector<uint8_t>& bytes) {
 // memory: the run-time then reports exhaustion, which ends the run (see
 // unwindOnExhaustion). Without this, a program that makes a map of 10^8
 // cells in each of a few calls spends the fuzzer's time limit filling it.
+// Controls make fonts, and fontconfig keeps caches it never frees; those are
+// the library's, not leaks of a run.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+
 extern "C" const char* __asan_default_options() { return "allocator_may_return_null=1:max_allocation_size_mb=256"; }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -182,11 +182,13 @@ protected:
 TEST_F(DropTools, BuildRunAndInfoTellTheDrops) {
     const std::string warning =
         "p.kes:3:17: warning: num (id 16) does not compile where a text is wanted (it is a number); "
-        "so the statement console_out (id 577) is left out\n";
+        "so the statement console_out (id 577) is left out\n"
+        "        console_out(42)\n"
+        "                    ^\n";
     const std::string src = dir_ + "/p.kes", out = dir_ + "/p.kesprg";
     ToolResult build = runTool("cd " + dir_ + " && " + kesto_ + " build p.kes -o p.kesprg");
     EXPECT_EQ(build.code, 0);
-    EXPECT_EQ(build.output, warning + "        console_out(42)\n                    ^\n");
+    EXPECT_EQ(build.output, warning);
     EXPECT_TRUE(std::filesystem::exists(out));
 
     std::filesystem::remove(out);

@@ -92,6 +92,19 @@ TEST_F(Output, LargeBalancesInvertAndClampTheSides) {
     }
 }
 
+TEST_F(Output, BalanceFiveInvertsTheLeftSide) {
+    const std::vector<int16_t> s = pattern(3000, 11);
+    out.playSound(pcm16(s), 1, 5, 1, 1, true);
+    EXPECT_DOUBLE_EQ(out.channel(0).delay, 48);  // (1 - -0.2) x 2 bytes x 20
+    tick();
+    const std::vector<int16_t> b = buffer(0);
+    for (int j = 0; j < 3100; ++j) {
+        const int16_t left = j >= 48 && j - 48 < 3000 ? scaled(-0.2, s[size_t(j - 48)]) : 0;
+        ASSERT_EQ(b[size_t(2 * j)], left) << j;
+        ASSERT_EQ(b[size_t(2 * j + 1)], j < 3000 ? s[size_t(j)] : 0) << j;
+    }
+}
+
 TEST_F(Output, SpeedMinusOnePlaysBackwardsFromTheLastFrame) {
     const std::vector<int16_t> s = pattern(100, 13);
     out.playSound(pcm16(s), 1, 0, -1, 1, true);
@@ -273,6 +286,28 @@ TEST_F(Output, ACompressedSoundPlaysDirectlyAndAPcmSoundStopsIt) {
     EXPECT_TRUE(out.mixerMode());
     EXPECT_FALSE(out.playing(ima.sound));
     EXPECT_TRUE(out.playing(tone));
+}
+
+TEST_F(Output, DirectModeSeeksMsAdpcmByWholeUnits) {
+    std::vector<int16_t> samples(3 * 22050);
+    for (size_t i = 0; i < samples.size(); ++i) samples[i] = int16_t(5000 * std::sin(double(i) * 0.01));
+    const auto wav = kesto::testing::encodeWav(samples, 1, 22050, SF_FORMAT_MS_ADPCM,
+                                               ::testing::TempDir() + "kesto_out_ms.wav");
+    const testing::Stored ms = testing::stored(wav, 22050, 1, samples.size());
+    out.playSound(ms.sound, 1, 0, 1, 1, true);
+    tick(3);
+    out.setPosition(1.0);
+    // 11025 bytes a second estimated; round(11025 + 512) cut to 1024s: 11264.
+    EXPECT_DOUBLE_EQ(out.position(), 11264.0 / 11025);
+    EXPECT_TRUE(out.deviceOpen());  // reopened after the seek
+    tick(2);
+    EXPECT_NEAR(out.position(), 11264.0 / 11025 + 0.06, 1e-9);  // one tick played after the refill
+    const testing::Stored ima = imaSound(22050);  // IMA ADPCM does not seek
+    out.playSound(ima.sound, 1, 0, 1, 1, true);
+    tick(2);
+    const double before = out.position();
+    out.setPosition(0.9);
+    EXPECT_DOUBLE_EQ(out.position(), before);
 }
 
 TEST_F(Output, DirectModeRepeatsAndReportsItsPosition) {
