@@ -14,12 +14,8 @@ import subprocess
 import sys
 import tempfile
 
-failures = []
-
-
-def check(what, ok, detail=""):
-    if not ok:
-        failures.append(f"{what} {detail}".rstrip())
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from cli_checks import check, report, without_display  # noqa: E402
 
 
 def elf_section_names(path):
@@ -41,8 +37,7 @@ def elf_section_names(path):
 
 
 def run(args, **kw):
-    env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY", "KESTO_OPTIONS")}
-    env.update(KESTO_BACKEND="headless", KESTO_LANGUAGE="9")
+    env = without_display(KESTO_BACKEND="headless", KESTO_LANGUAGE="9")
     return subprocess.run(args, capture_output=True, env=env, timeout=120, **kw)
 
 
@@ -105,11 +100,7 @@ def main():
             check(f"the executable after {' '.join(strip)}", s.returncode == 0 and r.returncode == 3 and
                   b"Hello, world!" in r.stdout, f"exit {r.returncode} {r.stderr!r}")
 
-    for f in failures:
-        print("FAIL " + f)
-    if not failures:
-        print("ok")
-    return 1 if failures else 0
+    return report()
 
 
 if __name__ == "__main__":
