@@ -5,7 +5,9 @@ syntax files, the desktop entry and the MIME types. The installed kesto runs
 an example, and a stand-alone executable built with it carries no debug
 information and still runs after `strip`.
 
-    install_test.py CMAKE BUILD_DIR SOURCE_DIR
+    install_test.py CMAKE BUILD_DIR SOURCE_DIR plain|sanitized
+
+A sanitizer build keeps the run-time's debug information for its reports.
 """
 import os
 import shutil
@@ -42,7 +44,7 @@ def run(args, **kw):
 
 
 def main():
-    cmake, build, source = sys.argv[1:4]
+    cmake, build, source, kind = sys.argv[1:5]
     with tempfile.TemporaryDirectory() as prefix:
         r = subprocess.run([cmake, "--install", build, "--prefix", prefix], capture_output=True, text=True)
         if r.returncode != 0:
@@ -87,8 +89,9 @@ def main():
         check("installed kesto builds a stand-alone executable", r.returncode == 0, r.stderr.decode(errors="replace"))
         names = elf_section_names(exe) or []
         check("the executable carries its program", ".kesprg" in names, str(names))
-        check("the executable has no debug information", not [n for n in names if n.startswith(".debug")],
-              str(names))
+        if kind == "plain":
+            check("the executable has no debug information", not [n for n in names if n.startswith(".debug")],
+                  str(names))
         for strip in (["strip"], ["strip", "--strip-all"], ["objcopy", "--strip-debug"]):
             if not shutil.which(strip[0]):
                 continue
