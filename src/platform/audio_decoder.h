@@ -29,7 +29,10 @@ public:
 };
 
 // libsndfile: MS ADPCM, IMA ADPCM, GSM 6.10, MPEG layer 3 and the other
-// formats it reads from a WAV container. One instance for the process.
+// formats it reads from a WAV container. One instance for the process,
+// linked in or loaded as the module kesto-sound.so on the first decode.
 AudioDecoder& sndfileDecoder();
+// Called by the decoder's implementation as it is linked in or loaded.
+void setSndfileDecoderFactory(AudioDecoder& (*factory)());
 
 }  // namespace kesto::platform
