@@ -8,7 +8,7 @@ function(kesto_subsystem name)
   if(name STREQUAL "platform")
     # The backends and the parts that are also modules have their own targets
     # (src/platform/desktop, cmake/platform_modules.cmake).
-    list(FILTER srcs EXCLUDE REGEX "/platform/(desktop/|fonts/|sndfile_decoder\\.cpp$)")
+    list(FILTER srcs EXCLUDE REGEX "/platform/(desktop/|fonts/|sndfile_decoder\\.cpp$|mpeg_stream\\.cpp$|fluid_sequencer\\.cpp$|midi_song\\.cpp$)")
   endif()
   list(TRANSFORM ARG_DEPS PREPEND kesto_)
   if(srcs)

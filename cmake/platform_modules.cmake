@@ -18,7 +18,13 @@ endfunction()
 
 file(GLOB font_srcs CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/src/platform/fonts/*.cpp)
 kesto_platform_module(fonts kesto-fonts SOURCES ${font_srcs} LIBS PkgConfig::FONTS)
-kesto_platform_module(sound_decoder kesto-sound SOURCES ${PROJECT_SOURCE_DIR}/src/platform/sndfile_decoder.cpp
-                      LIBS PkgConfig::SNDFILE)
+kesto_platform_module(sound_decoder kesto-sound
+                      SOURCES ${PROJECT_SOURCE_DIR}/src/platform/sndfile_decoder.cpp
+                              ${PROJECT_SOURCE_DIR}/src/platform/mpeg_stream.cpp
+                      LIBS PkgConfig::SNDFILE PkgConfig::MPG123)
+kesto_platform_module(music kesto-music
+                      SOURCES ${PROJECT_SOURCE_DIR}/src/platform/fluid_sequencer.cpp
+                              ${PROJECT_SOURCE_DIR}/src/platform/midi_song.cpp
+                      LIBS PkgConfig::FLUIDSYNTH)
 # Where modules.cpp looks after the executable's own directory.
 target_compile_definitions(kesto_platform PRIVATE KESTO_MODULE_DIR="${CMAKE_BINARY_DIR}/bin")

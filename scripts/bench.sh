@@ -48,6 +48,8 @@ for b in runs:
     ratio = "-"
     if base and b.get("bytes_per_second") and base.get("bytes_per_second"):
         ratio = f"{b['bytes_per_second'] / base['bytes_per_second']:.3f}"
+    elif "cpu_per_real_s" in b:  # work done in time: CPU seconds per second it stands for
+        ratio = f"{b['cpu_per_real_s']:.4f} of real time"
     print(f"{name:{width}}  {rate(b):>15}  {ratio}")
 for b in runs:
     if b["name"].startswith("BM_memcpy"):

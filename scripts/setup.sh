@@ -7,7 +7,7 @@ build=${1:-build}; shift || true
 
 packages=(g++ cmake make pkg-config libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev libgtk-3-dev libsdl2-dev libfluidsynth-dev
-  timgm6mb-soundfont libsndfile1-dev libmpg123-dev libicu-dev libpng-dev
+  timgm6mb-soundfont libcdio-dev libsndfile1-dev libmpg123-dev libicu-dev libpng-dev
   libpango1.0-dev libcairo2-dev libfontconfig-dev libharfbuzz-dev fonts-liberation2
   xvfb xauth xdotool libxtst-dev libxfixes-dev lua5.4 python3
   sox locales)

@@ -11,6 +11,7 @@ namespace kesto::app {
 inline constexpr int kExitOk = 0;
 inline constexpr int kExitUnreadable = 1;      // a file could not be read or written, or the source has errors
 inline constexpr int kExitSourceErrors = 1;
+inline constexpr int kExitWarnings = 1;        // --werror, and the compiler would leave out elements
 inline constexpr int kExitUsage = 2;           // bad command line
 inline constexpr int kExitBadContainer = 251;  // malformed or missing container
 

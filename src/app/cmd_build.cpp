@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "asm/assembler.h"
+#include "asm/compile_check.h"
 #include "cli.h"
 #include "container/embed.h"
 #include "host/atomic_file.h"
@@ -13,7 +14,7 @@ namespace kesto::app {
 namespace {
 
 int runBuild(const std::vector<std::string>& args);
-const Command kBuild{"build", "build [--rel] [--embed] SOURCE -o OUT",
+const Command kBuild{"build", "build [--rel] [--embed] [--werror] SOURCE -o OUT",
                      "assemble a .kes source into a container (or an executable with --embed)", runBuild,
                      "Assets (PNG, WAV, MIDI, map files) are read relative to SOURCE. OUT is\n"
                      "written whole or not at all: a failed build leaves it as it was.\n"
@@ -21,7 +22,8 @@ const Command kBuild{"build", "build [--rel] [--embed] SOURCE -o OUT",
                      "  -o OUT       the container (.kesprg) or executable to write\n"
                      "  --embed      write a stand-alone executable: a copy of the kesto-runtime\n"
                      "               beside this tool, carrying the program\n"
-                     "  --rel        write a \"REL\" container, its texts scrambled\n"};
+                     "  --rel        write a \"REL\" container, its texts scrambled\n"
+                     "  --werror     treat warnings about dropped elements as errors\n"};
 KESTO_COMMAND(kBuild);
 
 std::filesystem::path runtimeBesideTool() {
@@ -32,7 +34,7 @@ std::filesystem::path runtimeBesideTool() {
 
 int runBuild(const std::vector<std::string>& args) {
     std::string source, out;
-    bool rel = false, embed = false;
+    bool rel = false, embed = false, werror = false;
     for (std::size_t i = 1; i < args.size(); ++i) {
         if (args[i] == "--rel") rel = true;
         else if (args[i] == "--embed") embed = true;
@@ -40,6 +42,7 @@ int runBuild(const std::vector<std::string>& args) {
             if (i + 1 >= args.size()) return usageError(kBuild, "-o needs a FILE");
             out = args[++i];
         }
+        else if (args[i] == "--werror") werror = true;
         else if (!args[i].empty() && args[i][0] == '-') return usageError(kBuild, "unknown option '" + args[i] + "'");
         else if (source.empty()) source = args[i];
         else return usageError(kBuild, "unexpected argument '" + args[i] + "'");
@@ -56,6 +59,10 @@ int runBuild(const std::vector<std::string>& args) {
         std::fputs(kasm::formatErrors(r, source, text).c_str(), stderr);
         return kExitSourceErrors;
     }
+    const kasm::CompileReport check = kasm::checkCompile(r);
+    std::fputs(kasm::formatCompileReport(check, source, text).c_str(), stderr);
+    if (!check.errors.empty()) return kExitSourceErrors;
+    if (werror && !check.warnings.empty()) return fail(kExitWarnings, "warnings treated as errors (--werror)");
     // Both write beside OUT and rename: a failure leaves OUT as it was.
     const bool written = embed ? container::embedContainerFile(runtimeBesideTool().string(), r.container, out, error)
                                : host::writeFileAtomically(out, r.container, error);

@@ -1,6 +1,9 @@
 // `kesto info FILE`: what a container holds, for people.
 #include <cstdio>
+#include <map>
 #include <string>
+
+#include "asm/compile_check.h"
 
 #include "cli.h"
 #include "container/program_file.h"
@@ -69,6 +72,19 @@ void printMedia(const ContainerView& v) {
     for (uint32_t k = 0; k < v.count(Section::Music); ++k) std::printf("  music %u: %u bytes\n", k, v.music(k).size);
 }
 
+// What the compiler will leave out when the run-time runs the container
+// (which itself says nothing about it), grouped by cause.
+void printDrops(const ContainerView& v) {
+    std::map<std::string, uint32_t> causes;
+    uint32_t total = 0;
+    kasm::forEachDrop(v, [&](const compiler::Drop& d) {
+        ++causes[kasm::describeCause(d)];
+        ++total;
+    });
+    std::printf("dropped elements: %u\n", total);
+    for (const auto& [cause, count] : causes) std::printf("  %ux %s\n", count, cause.c_str());
+}
+
 int runInfo(const std::vector<std::string>& args) {
     if (args.size() != 2) return usageError(kInfo, "info needs exactly one FILE");
     container::ProgramFile program;
@@ -91,6 +107,7 @@ int runInfo(const std::vector<std::string>& args) {
     printElements(v);
     printTexts(v);
     printMedia(v);
+    printDrops(v);
     return kExitOk;
 }
 

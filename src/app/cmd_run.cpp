@@ -4,12 +4,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 
 #include "app/program_runner.h"
 #include "asm/assembler.h"
+#include "asm/compile_check.h"
 #include "cli.h"
 #include "container/program_file.h"
 #include "files/path_mapping.h"
+#include "host/exit.h"
 #include "platform/backend.h"
 #include "values/clock.h"
 #include "values/number_functions.h"
@@ -41,8 +44,29 @@ const Command kRun{"run",
                    "  --screen WxH          the size of the screen\n"
                    "  --record-audio FILE   write every sound buffer the device got as a WAV file\n"
                    "  --no-audio-device     run as on a machine without a sound device\n"
+                   "  --werror              a .kes source: treat warnings about dropped elements as errors\n"
                    "  -- ARGS               the rest is the program's own command line\n"};
 KESTO_COMMAND(kRun);
+
+// A source is compiled once, by the run itself; its drops are told when the
+// compile is done, before the program starts.
+struct SourceCheck {
+    std::string file, text;
+    bool werror = false;
+    std::optional<kasm::DropReporter> reporter;
+};
+SourceCheck sourceCheck;
+
+void reportSourceDrops() {
+    const kasm::CompileReport& report = sourceCheck.reporter->report();
+    std::fputs(kasm::formatCompileReport(report, sourceCheck.file, sourceCheck.text).c_str(), stderr);
+    compiler::setDropSink({});
+    if (!report.errors.empty()) host::exitRuntime(kExitSourceErrors);
+    if (sourceCheck.werror && !report.warnings.empty()) {
+        std::fputs("kesto: warnings treated as errors (--werror)\n", stderr);
+        host::exitRuntime(kExitWarnings);
+    }
+}
 
 bool endsWith(const std::string& s, const std::string& tail) {
     return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
@@ -83,6 +107,8 @@ int parseRunOptions(const std::vector<std::string>& args, std::string& file, Run
             if (!value("KESTO_SEED", &validSeed)) return usageError(kRun, "--seed needs a whole number");
         } else if (a == "--clock") {
             if (!value("KESTO_CLOCK", &validClock)) return usageError(kRun, "--clock needs \"YYYY-MM-DD HH:MM:SS\"");
+        } else if (a == "--werror") {
+            sourceCheck.werror = true;
         } else if (a == "--drive") {
             if (i + 1 >= args.size() || !files::validDriveSpec(args[i + 1]))
                 return usageError(kRun, "--drive needs LETTER=DIR, e.g. C=/home/ann/kesto");
@@ -100,7 +126,7 @@ int parseRunOptions(const std::vector<std::string>& args, std::string& file, Run
     return kExitOk;
 }
 
-int loadForRun(const std::string& file, container::ProgramFile& program) {
+int loadForRun(const std::string& file, container::ProgramFile& program, RunOptions& options) {
     std::string error;
     container::LoadStatus status;
     if (endsWith(file, ".kes")) {
@@ -111,6 +137,11 @@ int loadForRun(const std::string& file, container::ProgramFile& program) {
             std::fputs(kasm::formatErrors(assembled, file, text).c_str(), stderr);
             return kExitSourceErrors;
         }
+        sourceCheck.file = file;
+        sourceCheck.text = std::move(text);
+        sourceCheck.reporter.emplace(std::move(assembled.programPositions));
+        compiler::setDropSink([](const compiler::Drop& d) { (*sourceCheck.reporter)(d); });
+        options.afterCompile = &reportSourceDrops;
         status = container::loadProgramBytes(std::move(assembled.container), file, program, error);
     } else {
         status = container::loadProgramFile(file, program, error);
@@ -131,7 +162,7 @@ int runRun(const std::vector<std::string>& args) {
     if (!platform::runOptionsFromEnvironment(platformOptions, error)) return fail(kExitUsage, error);
     if (int code = parseRunOptions(args, file, options, platformOptions)) return code;
     static container::ProgramFile program;  // lives until the process ends
-    if (int code = loadForRun(file, program)) return code;
+    if (int code = loadForRun(file, program, options)) return code;
     if (!platform::startBackend(platformOptions, error)) return fail(kExitUsage, error);
     std::error_code ec;
     const std::filesystem::path full = std::filesystem::absolute(file, ec);

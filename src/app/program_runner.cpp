@@ -22,6 +22,7 @@ namespace {
 
 const container::ContainerView* running = nullptr;
 std::string runningPath;
+void (*afterCompile)() = nullptr;
 
 void locateContainer() {
     if (!runningPath.empty()) host::hostState().programPath = runningPath;
@@ -32,6 +33,7 @@ void loadAndCompile() {
     loader::loadProgram(*running);
     host::setTextReloader(&loader::reloadTexts);
     compiler::compileProgram();
+    if (afterCompile) afterCompile();
 }
 
 void buildPalette() {
@@ -63,6 +65,7 @@ void runProgram(const container::ContainerView& view, const RunOptions& options)
     useBackendClock();
     running = &view;
     runningPath = options.programPath;
+    afterCompile = options.afterCompile;
     values::installNumberStartupHooks();
     host::setStartupHook(host::StartupStep::Palette, &buildPalette);
     host::setStartupHook(host::StartupStep::Container, &locateContainer);

@@ -13,6 +13,7 @@ struct RunOptions {
     std::string programPath;               // what the program sees as its own file
     std::vector<std::string> arguments;    // the program's command-line parameters
     bool commandLineGiven = false;         // arguments replace the process's own
+    void (*afterCompile)() = nullptr;      // called once the program is compiled, before it runs
 };
 
 // Never returns: the process ends through the exit routine.

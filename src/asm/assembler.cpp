@@ -58,6 +58,8 @@ public:
     Assembler(const SourceFile& file, const std::filesystem::path& path, Diagnostics& diags)
         : file_(file), path_(path), diags_(diags) {}
 
+    std::vector<SourcePos> takeProgramPositions() { return std::move(positions_[forestSlot(kProgram)]); }
+
     std::vector<uint8_t> run(bool rel) {
         setUpLanguages();
         declare();
@@ -76,6 +78,7 @@ private:
     Diagnostics& diags_;
 
     std::vector<ElementRecord> recs_[3];
+    std::vector<SourcePos> positions_[3];  // where each record was written
     std::vector<std::optional<uint32_t>> links_[3];
     std::vector<int32_t> topLevel_[3];
     std::vector<ItemSlot> items_[16];
@@ -475,6 +478,7 @@ private:
         auto index = static_cast<int32_t>(recs_[fs].size());
         if (!n.children.empty()) r.flags |= container::kFlagHasChildren;
         recs_[fs].push_back(r);
+        positions_[fs].push_back(n.pos);
         links_[fs].push_back(n.attrs.links);
         int32_t prev = -1;
         for (const auto& ch : n.children) {
@@ -637,9 +641,11 @@ AssembleResult assembleSource(std::string_view source, const std::filesystem::pa
     if (!diags.any()) {
         Assembler a(file, sourcePath, diags);
         result.container = a.run(options.rel);
+        result.programPositions = a.takeProgramPositions();
     }
     if (diags.any()) {
         result.container.clear();
+        result.programPositions.clear();
         result.errors = diags.all();
     }
     return result;

@@ -19,6 +19,7 @@ struct AssembleOptions {
 struct AssembleResult {
     std::vector<uint8_t> container;  // empty when there are errors
     std::vector<Diagnostic> errors;
+    std::vector<SourcePos> programPositions;  // of each PROGRAM element record, by index
     bool ok() const { return errors.empty(); }
 };
 

@@ -12,12 +12,27 @@ namespace kesto::audio {
 namespace {
 
 constexpr int64_t kOutside = -1;
+constexpr double kLimit = 2147483648.0;
+
+// Round to nearest, ties to even, for |x| below 2^51: adding 1.5 x 2^52
+// leaves no fraction bits, so the addition itself rounds. Inline, where
+// nearbyint and floor are library calls on plain x86-64.
+inline double roundNearEven(double x) {
+    constexpr double kShift = 6755399441055744.0;
+    return (x + kShift) - kShift;
+}
+
+// floor for values within 32 bits.
+inline int64_t floorSmall(double x) {
+    const int64_t t = int64_t(x);
+    return t - (double(t) > x ? 1 : 0);
+}
 
 // A read point as a byte offset, rounded to nearest; points that no sound
 // can hold (negative, NaN, beyond 32 bits) are outside.
 inline int64_t roundedOffset(double point) {
-    if (!(point > -0.5 && point < 2147483647.0)) return kOutside;
-    return int64_t(std::nearbyint(point));
+    if (!(point > -0.5 && point < kLimit)) return kOutside;
+    return int64_t(roundNearEven(point));
 }
 
 template <bool Bits16>
@@ -38,7 +53,11 @@ inline bool inside(int64_t offset, int32_t length) {
 }
 
 inline void addClamped(int16_t& out, double gain, double sample) {
-    const int64_t sum = int64_t(out) + values::roundToInt(gain * sample);
+    const double v = gain * sample;
+    // Beyond 32 bits (or NaN) the contribution is the integer indefinite, as
+    // the number rules round.
+    const int64_t contribution = v > -kLimit && v < kLimit ? int64_t(roundNearEven(v)) : values::roundToInt(v);
+    const int64_t sum = int64_t(out) + contribution;
     out = int16_t(sum > 32767 ? 32767 : sum < -32767 ? -32767 : sum);
 }
 
@@ -60,9 +79,10 @@ inline Side readSide(const MixChannel& ch, double point, int32_t F, bool second)
         return {true, double(sampleAt<Bits16>(ch.data, offset + within))};
     } else {
         const double frames = point / F;
-        if (!(frames > -1.0 && frames < 2147483647.0)) return {false, 0};
-        const double index = std::floor(frames);
-        const int64_t offset = int64_t(index) * F + within;
+        if (!(frames > -1.0 && frames < kLimit)) return {false, 0};
+        const int64_t whole = floorSmall(frames);
+        const double index = double(whole);
+        const int64_t offset = whole * F + within;
         if (!inside<Bits16>(offset, ch.length)) return {false, 0};
         const double s = sampleAt<Bits16>(ch.data, offset);
         if (!inside<Bits16>(offset + F, ch.length)) return {true, s};

@@ -2,6 +2,7 @@
 // variables, calls, case-of and constants.
 #include "compiler/compiler.h"
 
+#include <utility>
 #include <vector>
 
 #include "compiler/fusion.h"
@@ -92,8 +93,7 @@ bool compileIn(Context c, int32_t e) { return c == Context::Command ? compileSta
 // run by handlers that recurse the same way, 200 calls deep at most; an
 // element nested deeper than this does not compile, so neither compiling
 // nor running can exhaust the machine stack. The editor's programs stay far
-// below it.
-constexpr int32_t kMaxNesting = 256;
+// below it (kMaxNesting).
 int32_t nesting = 0;
 
 struct NestingLevel {
@@ -102,6 +102,58 @@ struct NestingLevel {
     bool tooDeep() const { return nesting > kMaxNesting; }
 };
 
+// --- drops ---------------------------------------------------------------------
+
+// A failing element notes why; the first note since the last drop is the
+// innermost one, the cause. Where a failure stops spreading (a statement
+// left out of its block, a parameter that takes its default) the dropped
+// element is reported with that cause. A success forgets failures that
+// were tried and given up silently.
+DropSink dropSink;
+struct Failure {
+    int32_t element = -1;
+    Context context = Context::Command;
+    DropReason reason = DropReason::Unknown;
+};
+Failure failure;
+// Drops of a trial compile wait here until the trial is kept.
+std::vector<Drop>* trialDrops = nullptr;
+
+bool fail(int32_t e, Context c, DropReason reason) {
+    if (failure.element < 0) failure = {e, c, reason};
+    return false;
+}
+
+void report(const Drop& d) {
+    if (trialDrops) trialDrops->push_back(d);
+    else if (dropSink) dropSink(d);
+}
+
+void absorb(int32_t e, Context c, DropEffect effect) {
+    if (failure.element >= 0) report({e, c, failure.element, failure.context, failure.reason, effect});
+    failure = {};
+}
+
+bool hasAnyHandler(const Form& form) {
+    for (int s = 0; s < kHandlerSlots; ++s)
+        if (form.handler(s)) return true;
+    return false;
+}
+
+// The reason of an element that failed without a more precise note.
+DropReason reasonOf(int32_t e, Context c) {
+    const int32_t type = typeOf(e);
+    if (!findById(type)) return DropReason::Unknown;
+    const Form* form = findForm(type, c);
+    if (form && form->pattern != Pattern::Constant && form->pattern != Pattern::Literal && !hasAnyHandler(*form))
+        return DropReason::Unsupported;
+    switch (type) {
+        case tIf: case tWhile: case tRepeat: case tCase: return DropReason::Incomplete;
+        default: break;
+    }
+    return form ? DropReason::Incomplete : DropReason::WrongContext;
+}
+
 // --- blocks, operands, parameters ------------------------------------------
 
 void walkBlockChildren(int32_t e, Context c, int32_t header, std::vector<int32_t>& starts) {
@@ -109,12 +161,18 @@ void walkBlockChildren(int32_t e, Context c, int32_t header, std::vector<int32_t
         if (typeOf(child) == tGroup && hasChildren(child)) {
             const NestingLevel level;  // groups nest without a statement of their own
             if (!level.tooDeep()) walkBlockChildren(child, c, header, starts);  // a group stands for its children
+            else fail(child, c, DropReason::TooDeep), absorb(child, c, DropEffect::Removed);
             return true;
         }
+        // Neither an empty group nor a branch's values are lost: nothing to compile or report.
+        if ((typeOf(child) == tGroup && !hasChildren(child)) || (typeOf(child) == tCaseEqu && typeOf(e) == tCaseOn))
+            return true;
         const int32_t s = items.count();
         if (compileIn(c, child)) {
             ++items[header].a;
             starts.push_back(s);
+        } else {
+            absorb(child, c, DropEffect::Removed);
         }
         return true;
     });
@@ -190,11 +248,15 @@ bool addDefault(Context c, double value) {
 
 bool compileParameter(int32_t e, int32_t parameterType, Context c, double defaultValue) {
     bool done = false;
+    int32_t tried = -1;
     forEachChild(program, e, [&](int32_t child) {
-        if (typeOf(child) == parameterType && hasChildren(child)) done = compileExpression(c, child + 1);
+        if (typeOf(child) == parameterType && hasChildren(child)) done = compileExpression(c, tried = child + 1);
         return !done;
     });
-    return done || addDefault(c, defaultValue);
+    if (done) return true;
+    if (!addDefault(c, defaultValue)) return false;
+    if (tried >= 0) absorb(tried, c, DropEffect::Defaulted);
+    return true;
 }
 
 // --- variables and lists -----------------------------------------------------
@@ -238,19 +300,20 @@ bool resolveVariable(int32_t e, int kind, VariableAccess& out) {
 
 bool compileVariableRead(int32_t e, int kind) {
     VariableAccess v;
-    if (!resolveVariable(e, kind, v)) return false;
+    if (!resolveVariable(e, kind, v)) return fail(e, contextOfKind(kind), DropReason::NoValue);
     const Handler h = engine::typeHandlers[kind].read[v.form];
-    if (!h.any) return false;
+    if (!h.any) return fail(e, contextOfKind(kind), DropReason::Unsupported);
     items.add(h, v.a, v.b);
     return true;
 }
 
 bool compileAssignment(int32_t e, int kind) {
     VariableAccess v;
-    if (!resolveVariable(e, kind, v)) return false;
+    if (!resolveVariable(e, kind, v)) return fail(e, Context::Command, DropReason::NoValue);
     const Handler h = engine::typeHandlers[kind].assign[v.form];
+    if (!h.any) return fail(e, Context::Command, DropReason::Unsupported);
     const int32_t start = items.count();
-    if (!h.any || !compileOperand(e, h, v.a, v.b, contextOfKind(kind))) return false;
+    if (!compileOperand(e, h, v.a, v.b, contextOfKind(kind))) return false;
     if (kind == 0) fuseUpdate(start, v.form, &removeItem);
     return true;
 }
@@ -282,7 +345,7 @@ bool resolveList(int32_t e, ListAccess& out) {
 
 bool compileListFunction(int32_t e) {
     ListAccess l;
-    if (!resolveList(e, l)) return false;
+    if (!resolveList(e, l)) return fail(e, Context::Number, DropReason::NoValue);
     switch (typeOf(e)) {
         case tListSize: items.addConstant(&engine::hNumberConstant, l.size); return true;
         case tListIndex: items.add(l.local ? &engine::hListIndexLocal : &engine::hListIndexGlobal, 0, l.b); return true;
@@ -292,7 +355,7 @@ bool compileListFunction(int32_t e) {
 
 bool compileListStatement(int32_t e) {
     ListAccess l;
-    if (!resolveList(e, l)) return false;
+    if (!resolveList(e, l)) return fail(e, Context::Command, DropReason::NoValue);
     const bool index = typeOf(e) == tListIndex;
     const Handler h = index ? Handler(l.local ? &engine::hSetListIndexLocal : &engine::hSetListIndexGlobal)
                             : Handler(l.local ? &engine::hSetListIncrementLocal : &engine::hSetListIncrementGlobal);
@@ -357,6 +420,7 @@ bool addPush(int32_t e, int32_t j, int kind, int32_t (&totals)[10]) {
         const int32_t push = items.count();
         pushed = arg >= 0 && h.pushArgument.any && compileOperand(arg, h.pushArgument, 0, -1, contextOfKind(kind));
         if (pushed) items[push].b = items.count() - push - 1;  // the operand's length, to skip it
+        else if (arg >= 0) absorb(arg + 1, contextOfKind(kind), DropEffect::Defaulted);
     }
     if (!pushed) {
         const Handler copy = m == 1 ? h.pushCopy : h.pushCopies;
@@ -398,21 +462,35 @@ bool compileFrame(int32_t e, int32_t definition, int32_t (&totals)[10]) {
     return true;
 }
 
+// Children of a call that pass nothing: only references to the callee's
+// locals are arguments.
+void reportNonArguments(int32_t e, int32_t definition, Context c) {
+    forEachChild(program, e, [&](int32_t child) {
+        const loader::ElementRecord& r = rec(child);
+        const bool argument = r.refSection == 3 && r.refIndex > definition && r.refIndex < locals.end(definition);
+        if (!argument && usable(child)) report({child, c, child, c, DropReason::NotArgument, DropEffect::Removed});
+        return true;
+    });
+}
+
 bool compileCall(int32_t e, int32_t result) {
+    const int resultKind = result == resultNone ? -1 : values::storeKindOfVariable(result - 20000);
+    const Context c = resultKind < 0 ? Context::Command : contextOfKind(resultKind);
     bool inFrame;
     const int32_t definition = findCallee(e, result, inFrame);
     if (inFrame) return true;
-    if (!locals.valid(definition) || locals.rec(definition).dataSection != 4) return false;
+    if (!locals.valid(definition) || locals.rec(definition).dataSection != 4) return fail(e, c, DropReason::NotCallable);
     const int32_t body = locals.at(definition).valueIndex;
-    if (!program.valid(body)) return false;
+    if (!program.valid(body)) return fail(e, c, DropReason::NotCallable);
     int32_t resultOffset = -1;
     Handler h = &engine::callCommand;
     if (result != resultNone) {
         const int kind = values::storeKindOfVariable(result - 20000);
-        if (kind < 0 || locals.at(definition).subtreeSize <= 1) return false;
+        if (kind < 0 || locals.at(definition).subtreeSize <= 1) return fail(e, c, DropReason::NotCallable);
         resultOffset = findResultOffset(definition, result);
         h = engine::typeHandlers[kind].valueCall;
-        if (resultOffset == -1 || !h.any) return false;
+        if (resultOffset == -1) return fail(e, c, DropReason::NotCallable);
+        if (!h.any) return fail(e, c, DropReason::Unsupported);
     }
     const int32_t start = items.count();
     int32_t saved[10];
@@ -422,8 +500,9 @@ bool compileCall(int32_t e, int32_t result) {
     if (!compileFrame(e, definition, totals)) {
         std::copy(std::begin(saved), std::end(saved), pending);
         items.takeBack(start);
-        return false;
+        return fail(e, c, DropReason::Unsupported);
     }
+    if (e >= 0) reportNonArguments(e, definition, c);
     fuseCall(call, totals);
     callItems.push_back(call);
     return true;
@@ -439,10 +518,17 @@ bool compileSelector(int32_t e, int32_t caseItem, Context& type) {
         if (typeOf(c) != tCaseExpr || !hasChildren(c)) return true;
         for (Context t : order) {
             const Handler h = engine::typeHandlers[kindOf(t)].caseOf;
-            if (h.any && compileExpression(t, c + 1)) {
+            if (!h.any) continue;
+            // A selector that compiles in a later type was no mistake in
+            // the earlier ones: only the kept trial's drops count.
+            std::vector<Drop> drops;
+            std::vector<Drop>* outer = std::exchange(trialDrops, &drops);
+            found = compileExpression(t, c + 1);
+            trialDrops = outer;
+            if (found) {
+                for (const Drop& d : drops) report(d);
                 items[caseItem].handler = h;
                 type = t;
-                found = true;
                 break;
             }
         }
@@ -471,6 +557,8 @@ bool compileCaseOf(int32_t e) {
                 ++items[caseItem].a;
                 valueItems.push_back(first);
                 items[first].jump = tag;
+            } else {
+                absorb(value + 1, type, DropEffect::Removed);
             }
             return true;
         });
@@ -509,6 +597,7 @@ bool compileLoop(int32_t e, Handler h, int32_t conditionType, Context c, double 
 
 bool compileWait(int32_t e) {
     if (compileOperand(e, &engine::hWaitSeconds, 0, -1, Context::Number)) return true;
+    if (hasChildren(e)) absorb(e + 1, Context::Number, DropEffect::Removed);
     items.add(&engine::hWaitTick);
     return true;
 }
@@ -540,7 +629,23 @@ bool compileSpriteProperty(int32_t e, const Form& form) {
     return true;
 }
 
-bool compileForm(int32_t e, const Form& form) {
+// Children a form has no use for: those past the operand, and those that
+// are none of its parameters.
+void reportExtraChildren(int32_t e, const Form& form) {
+    const bool operand = form.pattern == Pattern::Operand ||
+                         (form.pattern == Pattern::Variable && form.context == Context::Command);
+    int32_t position = 0;
+    forEachChild(program, e, [&](int32_t child) {
+        bool used = operand && position++ == 0;
+        if (form.pattern == Pattern::Parameters)
+            for (const Parameter& p : form.params()) used = used || p.typeId == typeOf(child);
+        if (!used && usable(child))
+            report({child, form.context, child, form.context, DropReason::NotOperand, DropEffect::Removed});
+        return true;
+    });
+}
+
+bool compileFormHere(int32_t e, const Form& form) {
     const AnyHandler main = form.handler(slot::kMain);
     switch (form.pattern) {
         case Pattern::Constant:
@@ -560,12 +665,16 @@ bool compileForm(int32_t e, const Form& form) {
             }
             if (main && form.operandOptional && form.operandHasDefault) {
                 const int32_t start = items.add(Handler(main));
-                if (addDefault(contextOf(form.operand), form.operandDefault)) return true;
+                if (addDefault(contextOf(form.operand), form.operandDefault)) {
+                    if (hasChildren(e)) absorb(e + 1, contextOf(form.operand), DropEffect::Defaulted);
+                    return true;
+                }
                 items.takeBack(start);
                 return false;
             }
             const AnyHandler alone = form.operandOptional ? form.handler(slot::kWithoutOperand) : nullptr;
             if (!alone) return false;
+            if (hasChildren(e)) absorb(e + 1, contextOf(form.operand), DropEffect::Removed);
             items.add(Handler(alone));
             return true;
         }
@@ -593,11 +702,13 @@ bool compileForm(int32_t e, const Form& form) {
     }
 }
 
-}  // namespace
+bool compileForm(int32_t e, const Form& form) {
+    if (!compileFormHere(e, form)) return false;
+    if (form.pattern != Pattern::Block && form.pattern != Pattern::Literal && hasChildren(e)) reportExtraChildren(e, form);
+    return true;
+}
 
-bool compileStatement(int32_t e) {
-    const NestingLevel level;
-    if (!usable(e) || level.tooDeep()) return false;
+bool compileStatementHere(int32_t e) {
     const int32_t type = typeOf(e);
     switch (type) {
         case tIf: return compileIf(e);
@@ -617,9 +728,7 @@ bool compileStatement(int32_t e) {
     return form && compileForm(e, *form);
 }
 
-bool compileExpression(Context c, int32_t e) {
-    const NestingLevel level;
-    if (!usable(e) || c == Context::Command || level.tooDeep()) return false;
+bool compileExpressionHere(Context c, int32_t e) {
     const int32_t type = typeOf(e);
     const int kind = kindOf(c);
     if (type == variableTypeOfKind(kind) || (c == Context::Icon && type == 0)) return compileVariableRead(e, kind);
@@ -639,11 +748,34 @@ bool compileExpression(Context c, int32_t e) {
     return form && compileForm(e, *form);
 }
 
+}  // namespace
+
+bool compileStatement(int32_t e) {
+    const NestingLevel level;
+    if (!usable(e)) return false;  // switched off on purpose: no drop to report
+    if (level.tooDeep()) return fail(e, Context::Command, DropReason::TooDeep);
+    if (!compileStatementHere(e)) return fail(e, Context::Command, reasonOf(e, Context::Command));
+    failure = {};
+    return true;
+}
+
+bool compileExpression(Context c, int32_t e) {
+    const NestingLevel level;
+    if (!usable(e) || c == Context::Command) return false;
+    if (level.tooDeep()) return fail(e, c, DropReason::TooDeep);
+    if (!compileExpressionHere(c, e)) return fail(e, c, reasonOf(e, c));
+    failure = {};
+    return true;
+}
+
+void setDropSink(DropSink sink) { dropSink = std::move(sink); }
+
 void compileProgram() {
     items.clear();
     callItems.clear();
     std::fill(std::begin(pending), std::end(pending), 0);
     nesting = 0;
+    failure = {};
     for (int32_t top = 0; top < program.count(); top = program.end(top)) {
         program.at(top).startItem = items.count();
         compileStatementBlock(top);

@@ -53,11 +53,14 @@ public:
         : v_(view), s_(s), error_(error), base_(view.data()) {
         end_ = view.bytes().size();
         pos_ = std::min(start, end_);
+        first_ = pos_;
         beyondData_ = start > end_;
         count_ = view.section(s).count;
     }
 
     bool run();
+    // Bytes from the section's start to the end of its last item read.
+    uint32_t used() const { return static_cast<uint32_t>(pos_ - first_); }
 
 private:
     bool fail(const std::string& what) {
@@ -75,7 +78,11 @@ private:
         if (static_cast<uint64_t>(count_) * minSize <= left()) return true;
         return fail(num(count_) + " items cannot fit in the " + num(left()) + " bytes left");
     }
-    bool fixedItems(uint64_t itemSize) { return countFits(itemSize); }
+    bool fixedItems(uint64_t itemSize) {
+        if (!countFits(itemSize)) return false;
+        pos_ += count_ * itemSize;
+        return true;
+    }
     // A section with something to read must start inside the data.
     bool startsInside(bool hasItems) {
         if (!beyondData_ || !hasItems) return true;
@@ -112,6 +119,7 @@ private:
     std::string& error_;
     const uint8_t* base_;
     uint64_t pos_ = 0;
+    uint64_t first_ = 0;
     uint64_t end_ = 0;
     bool beyondData_ = false;
     uint32_t count_ = 0;
@@ -161,6 +169,7 @@ bool SectionParser::imports() {
 bool SectionParser::palette() {
     v_.paletteEntries_ = static_cast<uint32_t>(std::min<uint64_t>(count_, left() / 4));
     v_.paletteOffset_ = static_cast<uint32_t>(pos_);
+    pos_ += 4 * static_cast<uint64_t>(v_.paletteEntries_);
     return true;
 }
 
@@ -354,6 +363,7 @@ bool ContainerView::parseSections(std::string& error) {
     for (uint32_t s = 0; s < kSectionCount; ++s) {
         SectionParser parser(*this, static_cast<Section>(s), starts[s], error);
         if (!parser.run()) return false;
+        sections_[s].used = parser.used();
     }
     return true;
 }

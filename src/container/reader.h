@@ -30,6 +30,7 @@ struct SectionInfo {
     uint32_t offset = 0;  // from the container start, at most the data's end
     uint32_t size = 0;    // as the descriptor says
     uint32_t count = 0;
+    uint32_t used = 0;    // bytes from offset to the end of the last item read
     std::array<uint8_t, 8> name{};    // as stored; not read by the run-time
     std::array<uint32_t, 4> extra{};  // extra words 1..4
 };

@@ -1,5 +1,6 @@
 #include "engine/registry.h"
 
+#include "audio/music_handlers.h"
 #include "dialogs/console.h"
 #include "dialogs/control_handlers.h"
 #include "engine/handlers.h"
@@ -28,6 +29,7 @@ void registerAllHandlers() {
     files::registerFileHandlers();
     values::registerNumberHandlers();
     gfx::registerMediaHandlers();
+    audio::registerMusicPlayerHandlers();
     gfx::registerPictureFunctionHandlers();
     gfx::registerDisplayHandlers();
     gfx::registerDrawingHandlers();

@@ -1,7 +1,9 @@
 // Parsing of the run options, from a command line or from KESTO_OPTIONS.
 #include "platform/run_options.h"
 
+#include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstdlib>
 
 namespace kesto::platform {
@@ -55,8 +57,37 @@ bool parseScreenshot(const std::string& s, Screenshot& shot) {
     return true;
 }
 
+// Track lengths in seconds, "180,240.5,..."; the whole disc at most a day.
+bool parseCdTracks(const std::string& s, std::vector<int32_t>& tracksMs) {
+    tracksMs.clear();
+    double total = 0;
+    for (size_t start = 0; start <= s.size();) {
+        const size_t comma = std::min(s.find(',', start), s.size());
+        double seconds = 0;
+        const auto r = std::from_chars(s.data() + start, s.data() + comma, seconds);
+        if (r.ec != std::errc() || r.ptr != s.data() + comma || !(seconds >= 0.001)) return false;
+        total += seconds;
+        if (total > 86400 || tracksMs.size() >= 999) return false;
+        tracksMs.push_back(int32_t(std::lround(seconds * 1000)));
+        start = comma + 1;
+    }
+    return true;
+}
+
+bool applyCdOption(const std::string& name, const std::string& value, RunOptions& o, std::string& error) {
+    if (name == "--cd") {
+        if (value != "none") return error = "--cd takes none", false;
+        o.cdTracksMs.clear();
+    } else if (!parseCdTracks(value, o.cdTracksMs)) {
+        return error = "--cd-tracks needs track lengths in seconds, SECONDS,SECONDS,... (1 to 999 tracks, a day at most)",
+               false;
+    }
+    return true;
+}
+
 // Stores the value of one option; false with a message when it is bad.
 bool applyValue(const std::string& name, const std::string& value, RunOptions& o, std::string& error) {
+    if (name == "--cd" || name == "--cd-tracks") return applyCdOption(name, value, o, error);
     if (name == "--script") {
         if (value.empty()) return error = "--script needs a FILE", false;
         o.script = value;
@@ -98,6 +129,7 @@ bool applyValue(const std::string& name, const std::string& value, RunOptions& o
 }
 
 bool takesValue(const std::string& name) {
+    if (name == "--cd" || name == "--cd-tracks") return true;
     for (const char* n : {"--script", "--screenshot", "--screenshot-at-exit", "--max-ticks", "--display-modes",
                           "--screen", "--backend", "--record-audio", "--dump-controls", "--dump-controls-at-exit",
                           "--dialog-log"}) {

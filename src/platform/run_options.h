@@ -34,6 +34,7 @@ struct RunOptions {
     Size screen;                            // 0 x 0: the backend's default
     std::string recordAudio;                // WAV file of everything the wave output played
     bool noAudioDevice = false;             // headless: the sound device fails to open
+    std::vector<int32_t> cdTracksMs;        // headless: the simulated disc's tracks; none: no drive
 };
 
 enum class OptionResult { Taken, NotMine, Error };

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "platform/audio_decoder.h"
+#include "platform/mpeg_stream.h"
 #include "platform/wave_format.h"
 
 namespace kesto::platform {
@@ -114,8 +115,27 @@ bool knownTag(uint16_t tag) {
     }
 }
 
+// Blocks that stand alone (ADPCM, GSM): each buffer decodes by itself.
+class BufferStream final : public StreamDecoder {
+public:
+    BufferStream(AudioDecoder& decoder, const WaveFormat& format) : decoder_(decoder), format_(format) {}
+    bool decode(const uint8_t* data, uint32_t length, PcmSound& out) override {
+        return decoder_.decode(format_, data, length, out);
+    }
+
+private:
+    AudioDecoder& decoder_;
+    WaveFormat format_;
+};
+
 class SndfileDecoder final : public AudioDecoder {
 public:
+    std::unique_ptr<StreamDecoder> openStream(const WaveFormat& format) override {
+        if (!knownTag(format.formatTag)) return nullptr;
+        if (format.formatTag >= 80 && format.formatTag <= 95) return openMpegStream();
+        return std::make_unique<BufferStream>(*this, format);
+    }
+
     bool canDecode(const WaveFormat& format) override { return knownTag(format.formatTag); }
     bool decode(const WaveFormat& format, const uint8_t* data, uint32_t length, PcmSound& out) override {
         if (format.formatTag == 1 || !data || length == 0) return false;

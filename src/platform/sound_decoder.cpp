@@ -21,6 +21,10 @@ public:
         AudioDecoder* d = decoder();
         return d && d->decode(format, data, length, out);
     }
+    std::unique_ptr<StreamDecoder> openStream(const WaveFormat& format) override {
+        AudioDecoder* d = decoder();
+        return d ? d->openStream(format) : nullptr;
+    }
 
 private:
     AudioDecoder* decoder() {

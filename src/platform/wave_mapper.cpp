@@ -21,8 +21,13 @@ public:
 
     bool open(const WaveFormat& format) override {
         close();
-        const bool decodable = format.formatTag != 1 && decoder_ && decoder_->canDecode(format);
-        if (!isStreamablePcm(format) && !decodable) return false;
+        streamDecoder_.reset();
+        if (format.formatTag != 1) {
+            if (decoder_ && decoder_->canDecode(format)) streamDecoder_ = decoder_->openStream(format);
+            if (!streamDecoder_) return false;
+        } else if (!isStreamablePcm(format)) {
+            return false;
+        }
         if (!stream_.open(kStreamRate)) return false;
         format_ = format;
         open_ = true;
@@ -87,7 +92,7 @@ private:
         if (format_.formatTag == 1) {
             pcmToStereo16(bytes, length, format_.bitsPerSample, format_.channels, stereo_);
         } else {
-            if (!decoder_->decode(format_, bytes, length, decoded_)) return nullptr;
+            if (!streamDecoder_->decode(bytes, length, decoded_)) return nullptr;
             rate = decoded_.rate;
             pcmToStereo16(reinterpret_cast<const uint8_t*>(decoded_.samples.data()),
                           uint32_t(decoded_.samples.size() * 2), 16, decoded_.channels, stereo_);
@@ -99,6 +104,7 @@ private:
 
     PcmStream& stream_;
     AudioDecoder* decoder_;
+    std::unique_ptr<StreamDecoder> streamDecoder_;  // compressed formats
     WaveFormat format_;
     bool open_ = false;
     std::array<Slot, kSlots> slots_{};

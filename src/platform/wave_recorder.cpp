@@ -67,7 +67,7 @@ bool WaveRecorder::writeFile(const std::string& path, std::string& error) const 
         data[2 * i + 1] = uint8_t(uint16_t(samples[i]) >> 8);
     }
     bool ok = std::fwrite(header.data(), 1, header.size(), f) == header.size() &&
-              std::fwrite(data.data(), 1, data.size(), f) == data.size();
+              (data.empty() || std::fwrite(data.data(), 1, data.size(), f) == data.size());
     ok = std::fclose(f) == 0 && ok;
     if (!ok) error = "cannot write " + path;
     return ok;

@@ -22,6 +22,8 @@ usage: run_desktop.py CHECK KESTO XSEND
           screen, where no region has a cursor, the run-time's own arrow
   fullscreen  Alt+Enter three times into full screen and back: the window
           covers the screen, and comes back with exactly its size and place
+  sound   SDL audio (dummy and disk drivers) plays what the headless device
+          records; a driver that cannot open leaves the program silent
 """
 import os
 import re
@@ -438,20 +440,65 @@ def check_cursor(kesto, xsend, tmp):
     same_cursor("region cursor", hot, size, rows, (5, 7), pointer_cursor())
     print("ok: the region cursor shows the icon's planes with its hot spot at (5, 7)")
     check_window_icon(icon)
-    # Full screen: the 480 x 320 display at scale 2, centred on the 1280 x
-    # 1024 screen; the right half of the display has no region cursor.
+    # Full screen: the 480 x 320 display at a whole scale (2 on 1280 x 1024),
+    # centred on the screen; the right half of the display has no region
+    # cursor.
+    screen = tuple(int(v) for v in xdotool("getdisplaygeometry").split())
     xdotool("windowfocus", "--sync", window)
     xdotool("key", "f")
-    time.sleep(10 * TICK)
-    hot, size, rows = cursor_at(xsend, lambda n: (str(640 + 300 + n), "512"))
+    wait_for_place(window, (screen, (0, 0)), "full screen")
+    hot, size, rows = cursor_at(xsend, lambda n: (str(screen[0] // 2 + 300 + n), str(screen[1] // 2)))
     close(xsend, window)
     finish(p, "cursor")
     same_cursor("full screen", hot, size, rows, (0, 0), own_arrow_art())
     print("ok: full screen shows the run-time's own arrow, hot spot (0, 0)")
 
 
+SOUND = """func main() {
+    console_on
+    sound_play(sound_play_sound: sound_tone(sound_tone_frequency: 440, sound_tone_duration: 0.4),
+               sound_play_volume: 0.5, sound_play_balance: 1)
+    sound_play(sound_play_sound: sound_conv_8bit(sound_tone(sound_tone_frequency: 300, sound_tone_duration: 0.3)),
+               sound_play_speed: 0.75, sound_play_balance: -3)
+    if (sound_playing) { console_out("open ") } else { console_out("silent ") }
+    wait(2)
+    console_out("went on")
+}
+"""
+
+
+def check_sound(kesto, xsend, tmp):
+    """SDL audio (dummy and disk drivers) plays what the headless device
+    records; a driver that cannot open leaves the program silent."""
+    source = os.path.join(tmp, "sound.kes")
+    with open(source, "w") as f:
+        f.write(SOUND)
+    run_headless(kesto, source, [f"--record-audio={tmp}/h.wav"], tmp)
+    headless = open(f"{tmp}/h.wav", "rb").read()
+    for driver in ("dummy", "disk"):
+        e = env("desktop")
+        e.update(SDL_AUDIODRIVER=driver, SDL_DISKAUDIOFILE=f"{tmp}/disk.raw")
+        r = subprocess.run([kesto, "run", f"--record-audio={tmp}/{driver}.wav", source], cwd=tmp, env=e,
+                           capture_output=True, text=True, timeout=60)
+        if r.returncode != 0 or r.stdout != "open went on":
+            fail(f"sound with SDL driver {driver}: exit {r.returncode}, output {r.stdout!r}: {r.stderr}")
+        if open(f"{tmp}/{driver}.wav", "rb").read() != headless:
+            fail(f"sound with SDL driver {driver}: the recording differs from the headless one")
+    played = open(f"{tmp}/disk.raw", "rb").read()
+    data = headless[46:]
+    if len(data) < 8192 or data[:8192] not in played:
+        fail("SDL's disk driver did not play the mixed sound")
+    print(f"ok: sound: {len(data)} bytes queued, equal to headless; the disk driver played them")
+    e = env("desktop")
+    e["SDL_AUDIODRIVER"] = "no-such-driver"
+    r = subprocess.run([kesto, "run", source], cwd=tmp, env=e, capture_output=True, text=True, timeout=60)
+    if r.returncode != 0 or r.stdout != "silent went on":
+        fail(f"sound without a device: exit {r.returncode}, output {r.stdout!r}: {r.stderr}")
+    print("ok: sound: without a device the program goes on silently")
+
+
 CHECKS = {"cursor": check_cursor, "text": check_text, "frames": check_frames, "zoom": check_zoom, "input": check_input,
-          "close": check_close, "snap": check_snap, "fullscreen": check_fullscreen}
+          "close": check_close, "snap": check_snap, "fullscreen": check_fullscreen, "sound": check_sound}
 
 
 def main():

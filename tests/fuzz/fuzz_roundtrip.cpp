@@ -32,13 +32,16 @@ namespace {
     std::abort();
 }
 
+// The bytes of a section's items: what a section leaves unused after them
+// is not read, and not written back.
 std::string_view sectionBytes(const ContainerView& v, Section s) {
     const auto& info = v.section(s);
-    return {reinterpret_cast<const char*>(v.data()) + info.offset, info.size};
+    return {reinterpret_cast<const char*>(v.data()) + info.offset, info.used};
 }
 
 // CLASS and STRUC are not read by the run-time and are written empty; the
-// language blocks of a TEXT section without items are not written.
+// language blocks of a TEXT section without items are not written; of
+// IMPORT and PALETTE only what the data holds is kept.
 void compare(const ContainerView& a, const ContainerView& b, const std::string& source) {
     if (a.scrambled() != b.scrambled()) mismatch("magic differs", source);
     if (a.headerWord() != b.headerWord()) mismatch("header word differs", source);

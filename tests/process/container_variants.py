@@ -5,10 +5,11 @@ usage: container_variants.py KESTO
 
 Builds reads_its_sections.kes, then changes the container where the run-time
 does not look (the descriptor count, with a 17th descriptor before the
-data; the section names; bytes a section leaves unused; IMPORT and PALETTE
-contents) and runs every variant: each prints the same and returns the same
-code as the container as built, and so does the program `kesto disasm`
-gives back for it, built again.
+data; the section names; bytes a section leaves unused; a size past the
+end of the data after the last items; IMPORT and PALETTE contents) and runs
+every variant: each prints the same and returns the same code as the
+container as built, and so does the program `kesto disasm` gives back for
+it, built again.
 """
 import os
 import struct
@@ -18,7 +19,7 @@ import tempfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 HEADER, DESCRIPTOR, SECTIONS, DATA = 16, 32, 16, 528
-IMPORT, REAL, PALETTE = 0, 6, 15
+IMPORT, REAL, BOOL, PALETTE = 0, 6, 8, 15
 
 
 def word(data, at):
@@ -71,7 +72,11 @@ def palette_of_another_size(data):
     set_word(data, descriptor(PALETTE, 1), 100)
 
 
-VARIANTS = [seventeen_descriptors, fifteen_descriptors, other_names, unused_bytes_after_real,
+def last_size_beyond_the_data(data):
+    set_word(data, descriptor(BOOL, 0), 0x7FFFFFF0)  # BOOL holds the last items read
+
+
+VARIANTS = [last_size_beyond_the_data, seventeen_descriptors, fifteen_descriptors, other_names, unused_bytes_after_real,
             import_that_is_no_list, palette_of_another_size]
 
 

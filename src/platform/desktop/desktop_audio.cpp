@@ -31,7 +31,9 @@ bool SdlPcmStream::open(uint32_t rate) {
     device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);  // SDL converts to what the device takes
     if (device_ == 0) return false;
     rate_ = rate;
-    written_ = 0;
+    written_ = played_ = 0;
+    deviceFrames_ = have.samples;
+    drainedSince_ = 0;
     paused_ = false;
     SDL_PauseAudioDevice(device_, 0);
     return true;
@@ -51,7 +53,20 @@ void SdlPcmStream::write(const int16_t* frames, uint32_t n) {
 uint64_t SdlPcmStream::playedFrames() {
     if (device_ == 0) return written_;
     const uint64_t queued = SDL_GetQueuedAudioSize(device_) / kFrameBytes;
-    return written_ - std::min<uint64_t>(queued, written_);
+    const uint64_t taken = written_ - std::min<uint64_t>(queued, written_);
+    const uint64_t inDevice = taken - std::min<uint64_t>(taken, deviceFrames_);
+    uint64_t estimate = inDevice;
+    if (queued > 0 || paused_) {
+        drainedSince_ = 0;
+    } else {
+        // The queue is empty: what the device took has played once its
+        // buffer's time has passed.
+        const uint64_t now = SDL_GetTicks64();
+        if (drainedSince_ == 0) drainedSince_ = now;
+        if (now - drainedSince_ > uint64_t(deviceFrames_) * 1000 / rate_) estimate = taken;
+    }
+    played_ = std::max(played_, estimate);
+    return played_;
 }
 
 void SdlPcmStream::setPaused(bool on) {
@@ -63,6 +78,7 @@ void SdlPcmStream::setPaused(bool on) {
 void SdlPcmStream::clear() {
     if (device_ == 0) return;
     SDL_ClearQueuedAudio(device_);
+    played_ = written_;  // dropped counts as played
 }
 
 }  // namespace kesto::platform::desktop

@@ -1,6 +1,8 @@
 // The desktop sound device: an SDL2 audio device (the audio subsystem
 // alone) fed with SDL_QueueAudio; how much has played is what the device
-// has taken from its queue. No callback of ours runs on SDL's thread. When
+// has taken from its queue, and once the queue is empty, the frames still
+// in the device's own buffer after the time they take to play (so that
+// closing after the last buffer does not cut its end). No callback of ours runs on SDL's thread. When
 // no device opens (no sound hardware, a refused open) open() fails and the
 // sound output backs off, silent.
 #pragma once
@@ -30,6 +32,9 @@ private:
     uint32_t rate_ = 22050;
     bool paused_ = false;
     uint64_t written_ = 0;
+    uint64_t played_ = 0;         // never goes back
+    uint32_t deviceFrames_ = 0;   // the device buffer behind SDL's queue
+    uint64_t drainedSince_ = 0;   // SDL ticks (ms) when the queue was seen empty; 0: not empty
 };
 
 }  // namespace kesto::platform::desktop

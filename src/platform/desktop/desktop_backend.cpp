@@ -68,6 +68,7 @@ bool DesktopBackend::configure(const RunOptions& options, std::string& error) {
     sortScreenshots(options_.screenshots);
     nextScreenshot_ = 0;
     finished_ = false;
+    sequencer_.close();
     audio_.configure(options.recordAudio);
     if (!openDisplay()) {
         // The run goes on to create its window, which fails: exit 252.
@@ -80,7 +81,10 @@ bool DesktopBackend::configure(const RunOptions& options, std::string& error) {
     return true;
 }
 
-void DesktopBackend::tickBegun(int64_t tick) { closeAtTickLimit(options_.maxTicks, tick, events_, kMainWindowHandle); }
+void DesktopBackend::tickBegun(int64_t tick) {
+    cd_.service();  // a playing disc goes on whether or not the program looks
+    closeAtTickLimit(options_.maxTicks, tick, events_, kMainWindowHandle);
+}
 
 void DesktopBackend::tickEnding(int64_t tick) {
     takeDueScreenshots(options_.screenshots, nextScreenshot_, tick,

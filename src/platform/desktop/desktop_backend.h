@@ -9,9 +9,11 @@
 #include "platform/backend.h"
 #include "platform/control_store.h"
 #include "platform/desktop/desktop_audio.h"
+#include "platform/desktop/desktop_cd.h"
 #include "platform/desktop/desktop_events.h"
 #include "platform/desktop/desktop_input.h"
 #include "platform/desktop/desktop_window.h"
+#include "platform/loading_sequencer.h"
 #include "platform/wave_recorder.h"
 
 namespace kesto::platform::desktop {
@@ -30,6 +32,8 @@ public:
     WaveOutput* waveOutput() override { return &audio_.waveOutput(); }
     AudioDecoder* audioDecoder() override;
     PcmStream* musicStream() override { return &audio_.musicStream(); }
+    Sequencer* sequencer() override { return &sequencer_; }
+    CdAudio* cdAudio() override { return &cd_; }
     void finish() override;
 
     // Connects to the display (false with a message when there is none; the
@@ -51,6 +55,9 @@ private:
     ControlStore controls_;
     SdlPcmStream soundDevice_, musicDevice_;
     AudioOutputs audio_;
+    // A quarter of a second ahead covers a late tick.
+    LoadingSequencer sequencer_{[this] { return musicStream(); }, 250};
+    DesktopCd cd_;
     RunOptions options_;
     size_t nextScreenshot_ = 0;
     bool finished_ = false;

@@ -552,44 +552,43 @@ bool DesktopWindow::captureScreen(const Rect& area, PaletteEntry* out) {
 
 namespace {
 
-// Icon pixels (bottom row first) as an RGBA picture, top row first:
-// transparent stays transparent, shadow is half-transparent black.
-GdkPixbuf* pixbufFromIcon(const uint8_t* pixels, const std::array<PaletteEntry, 256>& palette) {
+// A 32 x 32 RGBA picture, top row first; fill(x, y, p) writes the four
+// bytes of pixel (x, y).
+template <class Fill>
+GdkPixbuf* iconSizedPixbuf(Fill fill) {
     GdkPixbuf* pb = gdk_pixbuf_new(GDK_COLORSPACE_RGB, TRUE, 8, kIconSide, kIconSide);
     if (!pb) return nullptr;
     guchar* dst = gdk_pixbuf_get_pixels(pb);
     const int rowstride = gdk_pixbuf_get_rowstride(pb);
     for (int y = 0; y < kIconSide; ++y)
-        for (int x = 0; x < kIconSide; ++x) {
-            const uint8_t v = pixels ? pixels[(kIconSide - 1 - y) * kIconSide + x] : 0;
-            guchar* p = dst + y * rowstride + x * 4;
-            const PaletteEntry c = v > 1 ? palette[v] : PaletteEntry{};
-            p[0] = c.red;
-            p[1] = c.green;
-            p[2] = c.blue;
-            p[3] = v == 0 ? 0 : v == 1 ? 128 : 255;
-        }
+        for (int x = 0; x < kIconSide; ++x) fill(x, y, dst + y * rowstride + x * 4);
     return pb;
 }
 
-// The cursor's planes as an RGBA picture. X cursors (core and ARGB alike)
-// cannot invert the screen beneath them: inverting pixels become a black
-// and white checkerboard, which stays visible on any background as an
-// inverted pixel does (docs/desktop.md).
+// Icon pixels (bottom row first) through the palette: transparent stays
+// transparent, shadow is half-transparent black.
+GdkPixbuf* pixbufFromIcon(const uint8_t* pixels, const std::array<PaletteEntry, 256>& palette) {
+    return iconSizedPixbuf([&](int x, int y, guchar* p) {
+        const uint8_t v = pixels ? pixels[(kIconSide - 1 - y) * kIconSide + x] : 0;
+        const PaletteEntry c = v > 1 ? palette[v] : PaletteEntry{};
+        p[0] = c.red;
+        p[1] = c.green;
+        p[2] = c.blue;
+        p[3] = v == 0 ? 0 : v == 1 ? 128 : 255;
+    });
+}
+
+// The cursor's planes. X cursors (core and ARGB alike) cannot invert the
+// screen beneath them: inverting pixels become a black and white
+// checkerboard, which stays visible on any background as an inverted pixel
+// does (docs/desktop.md).
 GdkPixbuf* pixbufFromCursor(const CursorImage& image) {
-    GdkPixbuf* pb = gdk_pixbuf_new(GDK_COLORSPACE_RGB, TRUE, 8, kIconSide, kIconSide);
-    if (!pb) return nullptr;
-    guchar* dst = gdk_pixbuf_get_pixels(pb);
-    const int rowstride = gdk_pixbuf_get_rowstride(pb);
-    for (int y = 0; y < kIconSide; ++y)
-        for (int x = 0; x < kIconSide; ++x) {
-            const bool andBit = image.andBit(x, y), xorBit = image.xorBit(x, y);
-            const bool white = andBit ? (x + y) % 2 == 0 : xorBit;
-            guchar* p = dst + y * rowstride + x * 4;
-            p[0] = p[1] = p[2] = white ? 255 : 0;
-            p[3] = andBit && !xorBit ? 0 : 255;
-        }
-    return pb;
+    return iconSizedPixbuf([&](int x, int y, guchar* p) {
+        const bool andBit = image.andBit(x, y), xorBit = image.xorBit(x, y);
+        const bool white = andBit ? (x + y) % 2 == 0 : xorBit;
+        p[0] = p[1] = p[2] = white ? 255 : 0;
+        p[3] = andBit && !xorBit ? 0 : 255;
+    });
 }
 
 }  // namespace

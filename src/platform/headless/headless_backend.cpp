@@ -59,7 +59,9 @@ bool HeadlessBackend::configure(const RunOptions& options, std::string& error) {
     events_.reset(options.realClock);
     soundDevice_.setAvailable(!options.noAudioDevice);
     musicDevice_.setAvailable(!options.noAudioDevice);
+    sequencer_.close();
     audio_.configure(options.recordAudio);
+    cd_.insert(options.cdTracksMs);
     input_.reset();
     controls_.clear();
     window_.clear();

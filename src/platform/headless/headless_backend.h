@@ -9,6 +9,7 @@
 
 #include "platform/backend.h"
 #include "platform/control_store.h"
+#include "platform/loading_sequencer.h"
 #include "platform/headless/event_script.h"
 #include "platform/headless/headless_dialogs.h"
 #include "platform/wave_recorder.h"
@@ -16,6 +17,7 @@
 #include "platform/headless/headless_events.h"
 #include "platform/headless/headless_input.h"
 #include "platform/headless/headless_window.h"
+#include "platform/headless/simulated_cd.h"
 
 namespace kesto::platform::headless {
 
@@ -32,6 +34,8 @@ public:
     WaveOutput* waveOutput() override { return &audio_.waveOutput(); }
     AudioDecoder* audioDecoder() override;
     PcmStream* musicStream() override { return &audio_.musicStream(); }
+    Sequencer* sequencer() override { return &sequencer_; }
+    CdAudio* cdAudio() override { return &cd_; }
     void finish() override;
 
     // Starts over with these options: tick 0, no window, an empty queue.
@@ -46,6 +50,7 @@ public:
     ControlStore& controlStore() { return controls_; }
     HeadlessPcmStream& soundDevice() { return soundDevice_; }
     const WaveRecorder& audioRecorder() const { return audio_.recorder(); }
+    SimulatedCd& simulatedCd() { return cd_; }
     int64_t tick() const { return events_.tick(); }
     // Script lines not played yet.
     bool scriptAhead() const { return nextEntry_ < script_.size(); }
@@ -87,6 +92,9 @@ private:
     HeadlessPcmStream soundDevice_{[this] { return audioClock(); }};
     HeadlessPcmStream musicDevice_{[this] { return audioClock(); }};
     AudioOutputs audio_;
+    // Rendering two ticks ahead keeps the virtual device from running dry.
+    LoadingSequencer sequencer_{[this] { return musicStream(); }, 130};
+    SimulatedCd cd_{[this] { return audioClock(); }};
     RunOptions options_;
     std::vector<ScriptEntry> script_;
     size_t nextEntry_ = 0;

@@ -9,29 +9,15 @@
 #include <vector>
 
 #include "audio/sound_ops.h"
-#include "unit/platform/compressed_wav.h"
+#include "unit/audio/sound_samples.h"
 
 namespace kesto::audio {
 namespace {
 
-Sound pcm(const std::vector<int16_t>& words, int32_t rate = 22050, int32_t channels = 1) {
-    Sound s = Sound::create({rate, kFormatPcm, channels, 16, 0}, int32_t(words.size() * 2));
-    std::memcpy(s.writableData(), words.data(), words.size() * 2);
-    return s;
-}
-
-Sound pcm8(const std::vector<uint8_t>& bytes, int32_t rate = 22050, int32_t channels = 1) {
-    Sound s = Sound::create({rate, kFormatPcm, channels, 8, 0}, int32_t(bytes.size()));
-    std::memcpy(s.writableData(), bytes.data(), bytes.size());
-    return s;
-}
-
-std::vector<int16_t> words(const Sound& s) {
-    std::vector<int16_t> w(size_t(s.size() / 2));
-    std::memcpy(w.data(), s.data(), w.size() * 2);
-    return w;
-}
-std::vector<uint8_t> bytes(const Sound& s) { return {s.data(), s.data() + s.size()}; }
+using testing::bytes;
+using testing::pcm;
+using testing::pcm8;
+using testing::words;
 
 TEST(Conversions, ToBits8TakesTheNearestByteWithTheTopRangeKeptAt255) {
     Sound s = pcm({0x7FFF, 0x7F7F, 0x7F80, -32768, 0, 0x0080, -1, 0x007F}, 11025, 2);
@@ -220,34 +206,20 @@ TEST(Durations, BytesPerSecondByFormat) {
     EXPECT_DOUBLE_EQ(soundDuration(broken), 10.0);
 }
 
-// A container record for compressed data: the format header, then the data.
-struct Stored {
-    std::vector<uint8_t> bytes;
-    Sound sound;
-};
-Stored compressed(const testing::CompressedWav& wav, int32_t rate, int32_t channels) {
-    Stored s;
-    s.bytes = wav.header;
-    s.bytes.insert(s.bytes.end(), wav.data.begin(), wav.data.end());
-    s.sound = Sound::fromContainer({rate, wav.header[0], channels, wav.header[14], int32_t(wav.header.size())},
-                                   s.bytes.data(), int32_t(s.bytes.size()));
-    return s;
-}
-
 TEST(Decoding, AnImaAdpcmSoundBecomesSixteenBitPcm) {
     std::vector<int16_t> original(4000);
     for (size_t i = 0; i < original.size(); ++i) original[i] = int16_t(8000 * std::sin(double(i) * 0.03));
-    const auto wav = testing::encodeWav(original, 1, 11025, SF_FORMAT_IMA_ADPCM, ::testing::TempDir() + "kesto_ops_ima.wav");
+    const auto wav = kesto::testing::encodeWav(original, 1, 11025, SF_FORMAT_IMA_ADPCM,
+                                               ::testing::TempDir() + "kesto_ops_ima.wav");
     ASSERT_GE(wav.header.size(), 20u);
-    Stored s = compressed(wav, 11025, 1);
+    const testing::Stored s = testing::stored(wav, 11025, 1, original.size());
     Sound value = s.sound;
     ensurePcm(value);
     ASSERT_TRUE(value.isPcm());
     EXPECT_EQ(value->bits, 16);
     EXPECT_EQ(value->channels, 1);
     EXPECT_EQ(value->rate, 11025);
-    const uint32_t perBlock = uint32_t(wav.header[18] | wav.header[19] << 8);
-    EXPECT_EQ(value.size(), int32_t(2 * ((4000 + perBlock - 1) / perBlock) * perBlock));
+    EXPECT_EQ(value.size(), int32_t(2 * s.frames));
     EXPECT_NEAR(words(value)[1234], original[1234], 1500);
     EXPECT_FALSE(s.sound.isPcm());  // the stored value is unchanged
 

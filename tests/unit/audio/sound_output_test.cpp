@@ -11,15 +11,13 @@
 
 #include "audio/sound_output.h"
 #include "platform/headless/headless_backend.h"
-#include "unit/platform/compressed_wav.h"
+#include "unit/audio/sound_samples.h"
 
 namespace kesto::audio {
 namespace {
 
 Sound pcm16(const std::vector<int16_t>& w, int32_t rate = 22050, int32_t channels = 1) {
-    Sound s = Sound::create({rate, kFormatPcm, channels, 16, 0}, int32_t(w.size() * 2));
-    std::memcpy(s.writableData(), w.data(), w.size() * 2);
-    return s;
+    return testing::pcm(w, rate, channels);
 }
 
 std::vector<int16_t> pattern(size_t n, int seed = 7) {
@@ -91,6 +89,19 @@ TEST_F(Output, LargeBalancesInvertAndClampTheSides) {
         EXPECT_NEAR(out.channel(0).leftGain, 2 * c.left, 1e-12) << c.balance;
         EXPECT_NEAR(out.channel(0).rightGain, 2 * c.right, 1e-12) << c.balance;
         out.stopAllSounds();
+    }
+}
+
+TEST_F(Output, BalanceFiveInvertsTheLeftSide) {
+    const std::vector<int16_t> s = pattern(3000, 11);
+    out.playSound(pcm16(s), 1, 5, 1, 1, true);
+    EXPECT_DOUBLE_EQ(out.channel(0).delay, 48);  // (1 - -0.2) x 2 bytes x 20
+    tick();
+    const std::vector<int16_t> b = buffer(0);
+    for (int j = 0; j < 3100; ++j) {
+        const int16_t left = j >= 48 && j - 48 < 3000 ? scaled(-0.2, s[size_t(j - 48)]) : 0;
+        ASSERT_EQ(b[size_t(2 * j)], left) << j;
+        ASSERT_EQ(b[size_t(2 * j + 1)], j < 3000 ? s[size_t(j)] : 0) << j;
     }
 }
 
@@ -243,31 +254,19 @@ TEST_F(Output, AFailedOpenBacksOffForThirtySixTicks) {
     EXPECT_EQ(out.backOff(), kBackOffTicks);
 }
 
-// A compressed sound in a container record: format header, then data.
-struct Stored {
-    std::vector<uint8_t> bytes;
-    Sound sound;
-    size_t frames = 0;  // decoded frames the data holds
-};
-
-Stored imaSound(size_t frames) {
+testing::Stored imaSound(size_t frames) {
     std::vector<int16_t> samples(frames);
     for (size_t i = 0; i < frames; ++i) samples[i] = int16_t(9000 * std::sin(double(i) * 0.02));
-    const auto wav = testing::encodeWav(samples, 1, 22050, SF_FORMAT_IMA_ADPCM, ::testing::TempDir() + "kesto_out_ima.wav");
-    Stored s;
-    s.bytes = wav.header;
-    s.bytes.insert(s.bytes.end(), wav.data.begin(), wav.data.end());
-    s.sound = Sound::fromContainer({22050, 0x11, 1, 4, int32_t(wav.header.size())}, s.bytes.data(), int32_t(s.bytes.size()));
-    const size_t perBlock = size_t(wav.header.at(18) | wav.header.at(19) << 8);
-    s.frames = (frames + perBlock - 1) / perBlock * perBlock;
-    return s;
+    const auto wav = kesto::testing::encodeWav(samples, 1, 22050, SF_FORMAT_IMA_ADPCM,
+                                               ::testing::TempDir() + "kesto_out_ima.wav");
+    return testing::stored(wav, 22050, 1, frames);
 }
 
 TEST_F(Output, ACompressedSoundPlaysDirectlyAndAPcmSoundStopsIt) {
     platform::RunOptions o;
     o.recordAudio = ::testing::TempDir() + "kesto_direct.wav";
     configure(o);
-    const Stored ima = imaSound(30000);
+    const testing::Stored ima = imaSound(30000);
     const Sound tone = pcm16(pattern(2000));
     out.playSound(tone, 1, 0, 1, 1, true);
     out.playSound(ima.sound, 1, 0, 1, 1, true);
@@ -289,8 +288,30 @@ TEST_F(Output, ACompressedSoundPlaysDirectlyAndAPcmSoundStopsIt) {
     EXPECT_TRUE(out.playing(tone));
 }
 
+TEST_F(Output, DirectModeSeeksMsAdpcmByWholeUnits) {
+    std::vector<int16_t> samples(3 * 22050);
+    for (size_t i = 0; i < samples.size(); ++i) samples[i] = int16_t(5000 * std::sin(double(i) * 0.01));
+    const auto wav = kesto::testing::encodeWav(samples, 1, 22050, SF_FORMAT_MS_ADPCM,
+                                               ::testing::TempDir() + "kesto_out_ms.wav");
+    const testing::Stored ms = testing::stored(wav, 22050, 1, samples.size());
+    out.playSound(ms.sound, 1, 0, 1, 1, true);
+    tick(3);
+    out.setPosition(1.0);
+    // 11025 bytes a second estimated; round(11025 + 512) cut to 1024s: 11264.
+    EXPECT_DOUBLE_EQ(out.position(), 11264.0 / 11025);
+    EXPECT_TRUE(out.deviceOpen());  // reopened after the seek
+    tick(2);
+    EXPECT_NEAR(out.position(), 11264.0 / 11025 + 0.06, 1e-9);  // one tick played after the refill
+    const testing::Stored ima = imaSound(22050);  // IMA ADPCM does not seek
+    out.playSound(ima.sound, 1, 0, 1, 1, true);
+    tick(2);
+    const double before = out.position();
+    out.setPosition(0.9);
+    EXPECT_DOUBLE_EQ(out.position(), before);
+}
+
 TEST_F(Output, DirectModeRepeatsAndReportsItsPosition) {
-    const Stored ima = imaSound(22050);
+    const testing::Stored ima = imaSound(22050);
     out.playSound(ima.sound, 1, 0, 1, 2, true);
     tick(5);
     EXPECT_NEAR(out.position(), 4 * 0.06, 1e-9);  // the first tick only queued

@@ -291,6 +291,7 @@ TEST(ContainerAccept, WhatTheRunTimeDoesNotReadIsNoError) {
         ContainerView v;
         ASSERT_TRUE(v.parse(bytes, error)) << c.what << ": " << error;
         EXPECT_EQ(everything(v), program) << c.what;
+        EXPECT_EQ(v.section(Section::Bool).used, 2u) << c.what;  // the two items, whatever the size says
         EXPECT_LE(uint64_t(v.count(Section::Import)) * 1, bytes.size()) << c.what;
         EXPECT_LE(uint64_t(v.count(Section::Palette)) * 4, bytes.size()) << c.what;
         for (uint32_t k = 0; k < v.count(Section::Palette); ++k) (void)v.paletteEntry(k);

@@ -70,6 +70,12 @@ TEST(RunOptions, EveryOptionInBothSpellings) {
     ASSERT_TRUE(parseRunOptions({"--display-modes", "none"}, none, error));
     EXPECT_TRUE(none.displayModesGiven);
     EXPECT_TRUE(none.displayModes.empty());
+
+    RunOptions cd;
+    ASSERT_TRUE(parseRunOptions({"--cd-tracks", "180,240.5,0.0014"}, cd, error)) << error;
+    EXPECT_EQ(cd.cdTracksMs, (std::vector<int32_t>{180000, 240500, 1}));
+    ASSERT_TRUE(parseRunOptions({"--cd=none"}, cd, error)) << error;  // the last one given counts
+    EXPECT_TRUE(cd.cdTracksMs.empty());
 }
 
 TEST(RunOptions, BadOptionsSayWhatIsWrong) {
@@ -91,6 +97,13 @@ TEST(RunOptions, BadOptionsSayWhatIsWrong) {
         {{"--display-modes", "0x480"}, "--display-modes needs"},
         {{"--screen", "800x600x8"}, "--screen needs WxH"},
         {{"--backend", "gtk"}, "--backend needs headless or desktop"},
+        {{"--cd", "D:"}, "--cd takes none"},
+        {{"--cd-tracks", ""}, "--cd-tracks needs track lengths"},
+        {{"--cd-tracks", "180,,60"}, "--cd-tracks needs track lengths"},
+        {{"--cd-tracks", "180,-1"}, "--cd-tracks needs track lengths"},
+        {{"--cd-tracks", "0"}, "--cd-tracks needs track lengths"},
+        {{"--cd-tracks", "nan"}, "--cd-tracks needs track lengths"},
+        {{"--cd-tracks", "86400,1"}, "--cd-tracks needs track lengths"},
         {{"--fast"}, "unknown run option '--fast'"},
         {{"--max-ticks", "1", "file.kes"}, "unknown run option 'file.kes'"},
     };

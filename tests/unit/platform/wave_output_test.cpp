@@ -141,6 +141,64 @@ INSTANTIATE_TEST_SUITE_P(Adpcm, Decoding,
                          ::testing::Values(Codec{SF_FORMAT_IMA_ADPCM, 1, 5000}, Codec{SF_FORMAT_IMA_ADPCM, 2, 3001},
                                            Codec{SF_FORMAT_MS_ADPCM, 1, 4444}, Codec{SF_FORMAT_MS_ADPCM, 2, 2000}));
 
+// A second of a sine encoded as MPEG layer 3 by libsndfile (with lame).
+std::vector<uint8_t> layer3(const std::string& name, int channels) {
+    const std::string path = ::testing::TempDir() + name;
+    SF_INFO info{};
+    info.samplerate = 22050;
+    info.channels = channels;
+    info.format = SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III;
+    SNDFILE* f = sf_open(path.c_str(), SFM_WRITE, &info);
+    if (!f) return {};
+    const std::vector<int16_t> original = sine(22050, channels);
+    sf_writef_short(f, original.data(), 22050);
+    sf_close(f);
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// The MPEG layer 3 wave format: id 1, flags 2, block size, frames per
+// block 1, codec delay.
+const WaveFormat kLayer3{85, 1, 22050, 2000, 1, 0, {1, 0, 2, 0, 0, 0, 0x68, 0x00, 1, 0, 0x71, 0x05}};
+
+TEST(Mpeg, LayerThreeDecodesThroughMpg123) {
+    const std::vector<uint8_t> mp3 = layer3("kesto_layer3.mp3", 1);
+    ASSERT_GT(mp3.size(), 100u);
+    const WaveFormat& format = kLayer3;
+    EXPECT_TRUE(sndfileDecoder().canDecode(format));
+    PcmSound pcm;
+    ASSERT_TRUE(sndfileDecoder().decode(format, mp3.data(), uint32_t(mp3.size()), pcm));
+    EXPECT_EQ(pcm.rate, 22050u);
+    EXPECT_EQ(pcm.channels, 1);
+    // A second of sound, give or take the encoder's padding and delay.
+    EXPECT_NEAR(double(pcm.samples.size()), 22050.0, 2400.0);
+}
+
+TEST(Mpeg, AStreamCutAnywhereDecodesAsAWhole) {
+    const std::vector<uint8_t> mp3 = layer3("kesto_layer3_stereo.mp3", 2);
+    ASSERT_GT(mp3.size(), 100u);
+    WaveFormat format = kLayer3;
+    format.channels = 2;
+    PcmSound whole;
+    auto one = sndfileDecoder().openStream(format);
+    ASSERT_NE(one, nullptr);
+    ASSERT_TRUE(one->decode(mp3.data(), uint32_t(mp3.size()), whole));
+    EXPECT_EQ(whole.channels, 2);
+    EXPECT_NEAR(double(whole.samples.size()), 2 * 22050.0, 2 * 2400.0);
+    auto pieces = sndfileDecoder().openStream(format);
+    std::vector<int16_t> joined;
+    for (size_t at = 0; at < mp3.size(); at += 333) {  // cuts through frames
+        PcmSound part;
+        pieces->decode(mp3.data() + at, uint32_t(std::min<size_t>(333, mp3.size() - at)), part);
+        joined.insert(joined.end(), part.samples.begin(), part.samples.end());
+    }
+    EXPECT_EQ(joined, whole.samples);
+    PcmSound noise;
+    std::vector<uint8_t> junk(5000);
+    for (size_t i = 0; i < junk.size(); ++i) junk[i] = uint8_t(i * 131 + 7);
+    sndfileDecoder().openStream(format)->decode(junk.data(), uint32_t(junk.size()), noise);
+}
+
 TEST(ShortLastBlock, GivesTheSamplesItsBytesHold) {
     const auto wav = testing::encodeWav(sine(3000, 1), 1, 22050, SF_FORMAT_IMA_ADPCM,
                                         ::testing::TempDir() + "kesto_short.wav");

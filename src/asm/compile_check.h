@@ -1,0 +1,59 @@
+// What the compiler will leave out of a program, told before it runs: the
+// toolchain compiles an assembled program as the run-time will and turns
+// every drop into a diagnostic at the source position of its cause. Nesting
+// beyond the compiler's limit is an error; every other drop is a warning.
+// The run-time itself stays silent about drops.
+#pragma once
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "asm/assembler.h"
+#include "compiler/compiler.h"
+
+namespace kesto::container {
+class ContainerView;
+}
+
+namespace kesto::kasm {
+
+struct CompileReport {
+    std::vector<Diagnostic> warnings;  // messages start with "warning: "
+    std::vector<Diagnostic> errors;
+    bool clean() const { return warnings.empty() && errors.empty(); }
+};
+
+// A drop sink that collects diagnostics at the positions of the assembled
+// program's PROGRAM records. It describes each drop when told of it, so it
+// must be called while the program is loaded (during compileProgram).
+class DropReporter {
+public:
+    explicit DropReporter(std::vector<SourcePos> programPositions) : positions_(std::move(programPositions)) {}
+    void operator()(const compiler::Drop& drop);
+    const CompileReport& report() const { return report_; }
+
+private:
+    std::vector<SourcePos> positions_;
+    CompileReport report_;
+};
+
+// Loads and compiles the container of a successful assembly and reports
+// its drops; afterwards nothing stays loaded.
+CompileReport checkCompile(const AssembleResult& assembled);
+
+// Errors and warnings as "FILE:LINE:COL: message" blocks in source order
+// (with the source line and a caret when source is given).
+std::string formatCompileReport(const CompileReport& report, std::string_view file, std::string_view source);
+
+// Compiles a container that has been parsed and visits each drop while the
+// program is still loaded; afterwards nothing stays loaded.
+void forEachDrop(const container::ContainerView& view, const std::function<void(const compiler::Drop&)>& visit);
+
+// Why the drop's cause does not compile, naming the element, its id and
+// the context it stands in: "num (id 16) does not compile where a text is
+// wanted". While the program is loaded.
+std::string describeCause(const compiler::Drop& drop);
+// The cause and what became of the dropped element.
+std::string describeDrop(const compiler::Drop& drop);
+
+}  // namespace kesto::kasm
