@@ -71,6 +71,24 @@ void updateInPlace() {
     }
 }
 
+// x = y for a plain number variable x (in a) and a variable or a constant y.
+template <int T, int S>
+void assignFrom() {
+    const Item& it = ip[-1];
+    const double v = Operand<S, false>::get(it);
+    if constexpr (T == kLocal) {
+        setLocalEntry<double>(it.a, double(v));
+    } else {
+        storeOf<double>()[it.a] = v;
+    }
+}
+
+// By the target's source (kLocal or kGlobal) and the value's.
+inline constexpr Handler kAssignFrom[2][3] = {
+    {&assignFrom<kLocal, kLocal>, &assignFrom<kLocal, kGlobal>, &assignFrom<kLocal, kConstant>},
+    {&assignFrom<kGlobal, kLocal>, &assignFrom<kGlobal, kGlobal>, &assignFrom<kGlobal, kConstant>},
+};
+
 // The fused handlers of one operator, by the sources of its operands; null
 // for two constants.
 struct Forms {
