@@ -148,17 +148,17 @@ void RunTap::line(int64_t tick, const std::string& text) {
 void RunTap::palette(const PaletteEntry* entries) { palette_ = hashBytes(entries, 256 * sizeof(PaletteEntry)); }
 
 void RunTap::frame(const FrameRegion& region) {
-    if (!tick_) return;
+    framePresented_ = true;
+    if (!hashing()) return;
     const int32_t geometry[4] = {region.destination.x, region.destination.y, region.width, region.height};
     uint64_t h = hashBytes(geometry, sizeof geometry, palette_);
     for (int32_t row = 0; row < region.height; ++row)
         h = hashBytes(region.pixels + int64_t(row) * region.pitch, size_t(region.width), h);
     hashes_.push_back({tick_(), "frame", hashText(h)});
-    framePresented_ = true;
 }
 
 void RunTap::sound(const uint8_t* bytes, uint32_t length, uint32_t loops) {
-    if (!tick_) return;
+    if (!hashing()) return;
     const uint64_t h = hashBytes(&loops, sizeof loops, hashBytes(bytes, length));
     hashes_.push_back({tick_(), "sound", hashText(h)});
 }

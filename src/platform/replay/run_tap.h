@@ -52,6 +52,11 @@ public:
     void configure(const RunOptions& options, std::function<int64_t()> tick,
                    std::function<void(const std::string&)> screenshot);
     bool recording() const { return !options_.record.empty(); }
+    // Hashes are kept only for a recording, a hash file or a check, so
+    // that other runs pay nothing for them.
+    bool hashing() const {
+        return tick_ && (recording() || !options_.frameHashes.empty() || options_.checkHashes);
+    }
 
     // An input the program received at the start of `tick`.
     void input(int64_t tick, const Event& e);

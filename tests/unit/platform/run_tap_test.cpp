@@ -132,6 +132,13 @@ TEST(RecordingFile, BadLinesAreRefusedWithTheirNumber) {
     EXPECT_FALSE(readRecording(::testing::TempDir() + "no_such_recording", h, stored, error));
 }
 
+// Options under which the tap keeps its hashes.
+RunOptions hashingOptions() {
+    RunOptions o;
+    o.frameHashes = ::testing::TempDir() + "kesto_tap_hashes";
+    return o;
+}
+
 // A frame of one row whose pixels are all `value`.
 void present(RunTap& tap, uint8_t value) {
     const uint8_t pixels[4] = {value, value, value, value};
@@ -154,8 +161,7 @@ TEST(ReplayCheck, FindsTheFirstDifference) {
     // The recording: frames 1, 2, 3, one a tick.
     int64_t tick = 0;
     RunTap recorder;
-    RunOptions o;
-    recorder.configure(o, [&] { return tick; }, nullptr);
+    recorder.configure(hashingOptions(), [&] { return tick; }, nullptr);
     std::string text;
     for (uint8_t v : {1, 2, 3}) {
         ++tick;
@@ -192,6 +198,9 @@ TEST(ReplayCheck, FindsTheFirstDifference) {
 TEST(ReplayCheck, ThePaletteIsPartOfTheFrame) {
     RunTap tap;
     tap.configure(RunOptions{}, [] { return int64_t(1); }, nullptr);
+    present(tap, 5);
+    EXPECT_TRUE(tap.hashes().empty());  // nobody asked for them
+    tap.configure(hashingOptions(), [] { return int64_t(1); }, nullptr);
     PaletteEntry palette[256] = {};
     present(tap, 5);
     palette[5] = {255, 0, 0};
