@@ -14,6 +14,10 @@
 namespace kesto::platform {
 namespace {
 
+// As the run options take them.
+constexpr int64_t kLongestRecording = int64_t(1) << 40;
+constexpr int32_t kLargestScreen = 8192;
+
 const char* buttonName(MouseButton b) {
     switch (b) {
         case MouseButton::Left: return "left";
@@ -57,11 +61,17 @@ bool readHeaderLine(const std::string& name, std::istringstream& in, RecordingHe
     else if (name == "clock") header.clock = rest;
     else if (name == "backend") header.backend = rest;
     else if (name == "file") header.file = rest;
-    else if (name == "max-ticks") header.maxTicks = std::stoll(rest.empty() ? "x" : rest);
-    else if (name == "screen") {
+    else if (name == "max-ticks") {
+        size_t used = 0;
+        header.maxTicks = std::stoll(rest, &used);
+        if (used != rest.size() || header.maxTicks < 0 || header.maxTicks > kLongestRecording) return false;
+    } else if (name == "screen") {
         std::istringstream s(rest);
         char x = 0;
-        if (!(s >> header.screen.width >> x >> header.screen.height) || x != 'x') return false;
+        Size& z = header.screen;
+        if (!(s >> z.width >> x >> z.height) || x != 'x' || z.width < 1 || z.height < 1 || z.width > kLargestScreen ||
+            z.height > kLargestScreen)
+            return false;
     }
     return true;  // unknown names are left for later versions
 }

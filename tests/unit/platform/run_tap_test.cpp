@@ -118,7 +118,8 @@ TEST(RecordingFile, HeaderAndStoredHashesReadBack) {
 }
 
 TEST(RecordingFile, BadLinesAreRefusedWithTheirNumber) {
-    for (const char* bad : {"#@ screen 640\n", "#@ max-ticks lots\n", "#= 3 frame 0123\n", "#= 3 picture 0123456789abcdef\n",
+    for (const char* bad : {"#@ screen 640\n", "#@ screen -5x480\n", "#@ screen 640x99999\n", "#@ max-ticks lots\n",
+                            "#@ max-ticks -1\n", "#@ max-ticks 12x\n", "#@ max-ticks 99999999999999999999999\n", "#= 3 frame 0123\n", "#= 3 picture 0123456789abcdef\n",
                             "#= x frame 0123456789abcdef\n"}) {
         RecordingHeader h;
         std::vector<HashLine> stored;
