@@ -76,6 +76,18 @@ bool readHeaderLine(const std::string& name, std::istringstream& in, RecordingHe
     return true;  // unknown names are left for later versions
 }
 
+// The display cell of a client pixel, as the mouse input reads it (x to the
+// right, y upward from the bottom-left corner).
+std::string cellText(const DisplayPlacement& p, Point client) {
+    const double cell = 32 * p.zoom;
+    if (!(cell > 0)) return {};
+    const double x = (client.x - p.offset.x) / cell;
+    const double y = (p.offset.y + p.zoomed.height - 1 - client.y) / cell;
+    char text[64];
+    std::snprintf(text, sizeof text, "cell %.6g %.6g", x, y);
+    return text;
+}
+
 }  // namespace
 
 uint64_t hashBytes(const void* data, size_t size, uint64_t hash) {
@@ -147,8 +159,11 @@ void RunTap::configure(const RunOptions& options, std::function<int64_t()> tick,
 
 void RunTap::input(int64_t tick, const Event& e) {
     if (!recording()) return;
-    const std::string line = scriptLineFor(e);
-    if (!line.empty()) lines_.push_back(std::to_string(tick) + " " + line);
+    std::string line = scriptLineFor(e);
+    if (line.empty()) return;
+    const bool clientMouse = e.kind >= EventKind::MouseMove && e.kind <= EventKind::DoubleClick && !e.nonClient;
+    if (clientMouse && placementKnown_) line += "  # " + cellText(placement_, e.position);
+    lines_.push_back(std::to_string(tick) + " " + line);
 }
 
 void RunTap::line(int64_t tick, const std::string& text) {

@@ -286,3 +286,28 @@ TEST(RecordingLines, JoysticksControlActionsAndAnswersReadBackAsWritten) {
 
 }  // namespace
 }  // namespace kesto::platform::headless
+
+namespace kesto::platform {
+namespace {
+
+TEST(RecordingFile, MouseLinesNoteTheirDisplayCell) {
+    RunOptions o;
+    o.record = ::testing::TempDir() + "kesto_tap_cells.rec";
+    RunTap tap;
+    tap.configure(o, [] { return int64_t(0); }, nullptr);
+    // A display of 10 x 5 cells at zoom 2, 4 pixels in from the left.
+    tap.setPlacement({{320, 160}, 2.0, {640, 320}, {4, 0}});
+    Event e;
+    e.kind = EventKind::ButtonDown;
+    e.button = MouseButton::Left;
+    e.position = {4 + 96, 319 - 32};  // cell (1.5, 0.5)
+    tap.input(7, e);
+    std::string message;
+    ASSERT_TRUE(tap.finish(message)) << message;
+    std::ifstream in(o.record);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("\n7 button down left 100 287  # cell 1.5 0.5\n"), std::string::npos) << text;
+}
+
+}  // namespace
+}  // namespace kesto::platform
