@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "asm/compile_check.h"
 #include "compiler/catalogue.h"
 #include "compiler/compiler.h"
 #include "container/loader.h"
@@ -190,7 +191,11 @@ void resetRun() {
 
 void loadAndRun(const container::ContainerView& view) {
     loader::loadProgram(view);
+    // Each drop is described as kesto build would tell it, so that no
+    // program can make the description read out of bounds.
+    compiler::setDropSink([](const compiler::Drop& d) { (void)kasm::describeDrop(d); });
     compiler::compileProgram();
+    compiler::setDropSink({});
     countBlocks();
     gfx::attachWindow(&platform::backend().window(), &platform::backend().events());
     const gfx::Map& main = values::mapStore.get(0);
