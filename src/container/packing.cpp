@@ -59,6 +59,21 @@ public:
         return true;
     }
 
+    // Unchecked forms, for callers that made sure of `spare` bytes of input.
+    bool hasSpare(std::size_t spare) const { return len_ - pos_ >= spare; }
+    uint32_t bitUnchecked() {
+        if (left_ == 0) {
+            word_ = static_cast<uint32_t>(src_[pos_]) | static_cast<uint32_t>(src_[pos_ + 1]) << 8;
+            pos_ += 2;
+            left_ = 16;
+        }
+        const uint32_t b = word_ & 1;
+        word_ >>= 1;
+        --left_;
+        return b;
+    }
+    uint32_t byteUnchecked() { return src_[pos_++]; }
+
     std::size_t consumed() const { return pos_; }
 
 private:
@@ -144,6 +159,45 @@ bool unpackImageReference(BitReader& in, uint8_t* dst, int32_t& pos, int32_t n, 
     if (k == 0) return copyBack(dst, pos, n, back, 22);
     if (k == 1) return copyBack(dst, pos, n, rowBit ? w - 1 : 2, 1);
     return copyBack(dst, pos, n, back, static_cast<int32_t>(k));
+}
+
+// The longest copy of one code, and the most input one code takes (six
+// control bits, which may start a new word, and a data byte).
+constexpr int32_t kLongestCopy = 22;
+constexpr std::size_t kLongestCodeBytes = 3;
+
+// copyBack for a count that fits before the end: distances of 8 or more copy
+// in words (each word reads only bytes already final), 1 fills a pattern;
+// exactly count bytes are written either way.
+bool copyBackFast(uint8_t* dst, int32_t& pos, int32_t back, int32_t count) {
+    if (back <= 0 || back > pos) return false;
+    uint8_t* out = dst + pos;
+    const uint8_t* from = out - back;
+    if (count >= 8 && (back >= 8 || back == 1)) {
+        uint64_t word = 0x0101010101010101ull * out[-1];
+        for (int32_t i = 0;; i += 8) {
+            const int32_t at = i + 8 <= count ? i : count - 8;
+            if (back != 1) std::memcpy(&word, from + at, 8);
+            std::memcpy(out + at, &word, 8);
+            if (at == count - 8) break;
+        }
+    } else {
+        for (int32_t i = 0; i < count; ++i) out[i] = from[i];
+    }
+    pos += count;
+    return true;
+}
+
+bool unpackImageReferenceFast(BitReader& in, uint8_t* dst, int32_t& pos, int32_t w) {
+    const uint32_t rowBit = in.bitUnchecked();
+    const int32_t back = rowBit ? w : 1;
+    if (!in.bitUnchecked()) return copyBackFast(dst, pos, back, 1);
+    uint32_t k = in.bitUnchecked();
+    k |= in.bitUnchecked() << 1;
+    k |= in.bitUnchecked() << 2;
+    if (k == 0) return copyBackFast(dst, pos, back, kLongestCopy);
+    if (k == 1) return copyBackFast(dst, pos, rowBit ? w - 1 : 2, 1);
+    return copyBackFast(dst, pos, back, static_cast<int32_t>(k));
 }
 
 // The encoder's staging of packed-image codes.
@@ -294,7 +348,15 @@ XcdStep unpackXcdMatch(BitReader& in, uint8_t* dst, std::size_t dstSize, std::si
     std::size_t d = h * 256 + low;
     if (d > pos) return XcdStep::Stop;
     std::size_t count = std::min<std::size_t>(n, dstSize - pos);
-    for (std::size_t i = 0; i < count; ++i, ++pos) dst[pos] = dst[pos - d];
+    uint8_t* out = dst + pos;
+    if (d == 1) {
+        std::memset(out, out[-1], count);
+    } else if (d >= count) {
+        std::memcpy(out, out - d, count);
+    } else {
+        for (std::size_t i = 0; i < count; ++i) out[i] = out[i - d];  // d = 0 leaves the bytes as they are
+    }
+    pos += count;
     return XcdStep::Continue;
 }
 
@@ -423,6 +485,14 @@ void unpackImage(uint8_t* dst, const uint8_t* src, std::size_t srcLen, int32_t n
     w = effectiveWidth(n, w);
     BitReader in(src, srcLen);
     int32_t pos = 0;
+    // While a whole code fits in what is left of both streams, without checks.
+    while (n - pos >= kLongestCopy && in.hasSpare(kLongestCodeBytes)) {
+        if (in.bitUnchecked() == 0) {
+            dst[pos++] = static_cast<uint8_t>(in.byteUnchecked());
+        } else if (!unpackImageReferenceFast(in, dst, pos, w)) {
+            return;
+        }
+    }
     while (pos < n) {
         uint32_t b, data;
         if (!in.bit(b)) return;

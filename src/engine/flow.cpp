@@ -37,7 +37,8 @@ int32_t getCountdown() { return virtualCountdown; }
 void setCountdown(int32_t v) { virtualCountdown = v; }
 }  // namespace
 
-PumpHooks pump = {timerAlwaysWaiting, virtualPump, passTicks, virtualRedraw, notPaused, getCountdown, setCountdown};
+PumpHooks pump = {timerAlwaysWaiting, virtualPump, passTicks, virtualRedraw, notPaused, getCountdown, setCountdown,
+                  &virtualCountdown};
 
 void resetFlow() {
     flags = 0;
@@ -59,7 +60,7 @@ void LoopRun::tickPassed() {
         pump.setRedrawCountdown(0);
         pump.redrawNow();
     }
-    notedCountdown = pump.redrawCountdown();
+    notedCountdown = pump.currentCountdown();
     seen = true;
 }
 

@@ -26,17 +26,21 @@ struct PumpHooks {
     bool (*paused)();
     int32_t (*redrawCountdown)();
     void (*setRedrawCountdown)(int32_t);
+    // The countdown itself, read after every loop round without a call;
+    // null: through redrawCountdown.
+    const int32_t* countdown = nullptr;
+    int32_t currentCountdown() const { return countdown ? *countdown : redrawCountdown(); }
 };
 extern PumpHooks pump;
 
 // Loop housekeeping after every completed iteration of a while or repeat.
 // Inline, as it runs after every round; messages and redraws are rare.
 struct LoopRun {
-    int32_t notedCountdown = pump.redrawCountdown();
+    int32_t notedCountdown = pump.currentCountdown();
     bool seen = false;
     void housekeeping() {
         if (--loopCheck <= 0) lookForMessages();
-        if (pump.redrawCountdown() != notedCountdown) tickPassed();
+        if (pump.currentCountdown() != notedCountdown) tickPassed();
     }
 
 private:

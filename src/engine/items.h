@@ -86,6 +86,11 @@ inline const Item& self() { return ip[-1]; }
 inline void runCommand() { Item* it = ip++; it->handler.command(); }
 inline Number runNumber() { Item* it = ip++; return it->handler.number(); }
 inline bool runLogic() { Item* it = ip++; return it->handler.logic(); }
+// A number operand rounded to a double, as every conversion and every kept
+// value takes it; readExtended: as delivered, for arithmetic that carries it
+// on unrounded.
+inline double readNumber() { return static_cast<double>(runNumber()); }
+inline Number readExtended() { return runNumber(); }
 // Value expressions assign their result to a value the caller passes in.
 inline void runInto(values::Text& out) { Item* it = ip++; it->handler.text(out); }
 inline void runInto(gfx::Icon& out) { Item* it = ip++; it->handler.icon(out); }

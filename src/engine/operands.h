@@ -17,11 +17,6 @@ inline int64_t roundToInt64(double v) {
     return static_cast<int64_t>(std::nearbyint(v));
 }
 
-// The operand rounded to a double, as every conversion and every kept value
-// takes it.
-inline double readNumber() { return static_cast<double>(runNumber()); }
-// The operand as delivered, for the arithmetic that carries it on unrounded.
-inline Number readExtended() { return runNumber(); }
 inline int32_t readInteger() { return roundToInt32(readNumber()); }
 inline uint32_t readUnsigned() { return static_cast<uint32_t>(roundToInt64(readNumber())); }
 inline int32_t readPixels() { return roundToInt32(readNumber() * 32.0); }

@@ -123,7 +123,7 @@ void startDisplayRun() {
     call(spriteHooks.startOfRun);
     markAllCellsDirty();
     engine::pump = {&timerPending, &pumpWithoutWaiting, &waitTicks,         &redrawAtOnce,
-                    &paused,       &redrawCountdown,    &setRedrawCountdown};
+                    &paused,       &redrawCountdown,    &setRedrawCountdown, &countdown};
     if (platform::EventQueue* queue = attachedEvents()) queue->startTimer(host::hostState().timerPeriodMs);
 }
 

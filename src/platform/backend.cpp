@@ -1,7 +1,10 @@
 // Choosing the backend of a run and holding the current one.
 #include "platform/backend.h"
 
+#include <dlfcn.h>
+
 #include <cstdlib>
+#include <filesystem>
 
 #include "host/exit.h"
 #include "platform/headless/headless_backend.h"
@@ -23,9 +26,32 @@ bool displayNamed() {
     return (x && *x) || (wayland && *wayland);
 }
 
+// The desktop backend is a module beside the executable (or in the build's
+// own directory), loaded the first time a window is wanted; loading it
+// registers its factory. Returns the loader's complaint when it fails.
+std::string loadDesktopModule() {
+    std::string complaint = "the desktop backend is not available in this build";
+#ifdef KESTO_DESKTOP_MODULE
+    std::error_code ec;
+    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
+    const std::filesystem::path candidates[] = {
+        ec ? std::filesystem::path() : self.parent_path() / KESTO_DESKTOP_MODULE,
+        std::filesystem::path(KESTO_DESKTOP_MODULE_DIR) / KESTO_DESKTOP_MODULE,
+    };
+    for (const std::filesystem::path& path : candidates) {
+        if (path.empty() || !std::filesystem::exists(path, ec)) continue;
+        if (dlopen(path.c_str(), RTLD_NOW | RTLD_GLOBAL) && desktopFactory) return {};
+        const char* why = dlerror();
+        complaint = "the desktop backend could not be loaded: " + std::string(why ? why : path.string());
+    }
+#endif
+    return complaint;
+}
+
 // Options that only the headless backend serves say that headless is wanted.
 bool asksForHeadless(const RunOptions& o) {
-    return !o.script.empty() || o.maxTicks != kNoTickLimit || !o.screenshots.empty() || !o.screenshotAtExit.empty();
+    return !o.script.empty() || o.maxTicks != kNoTickLimit || !o.screenshots.empty() || !o.screenshotAtExit.empty() ||
+           !o.controlDumps.empty() || !o.controlDumpAtExit.empty() || !o.dialogLog.empty();
 }
 
 }  // namespace
@@ -50,9 +76,12 @@ bool startBackend(const RunOptions& options, std::string& error) {
     // An event script drives the headless backend only: a run given one
     // stays headless unless the desktop is asked for by name.
     const bool wantDesktop = choice == "desktop" || (choice.empty() && displayNamed() && options.script.empty());
-    if (wantDesktop && !desktopFactory && choice == "desktop") {
-        error = "the desktop backend is not available in this build";
-        return false;
+    if (wantDesktop && !desktopFactory) {
+        const std::string complaint = loadDesktopModule();
+        if (!desktopFactory && choice == "desktop") {
+            error = complaint;
+            return false;
+        }
     }
     if (wantDesktop && desktopFactory) {
         chosen = desktopFactory(options, error);

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """kesto never damages an output path. build, build --embed, disasm -o,
-disasm to standard output and headless screenshots, aimed at a directory, a
+disasm to standard output, headless screenshots, audio recordings and control
+dumps, aimed at a directory, a
 full device, a full file system or a read-only one, fail with one line on
 standard error (exit 1 for the tools), leave what was there exactly as it was
 and leave no temporary file beside it.
@@ -21,6 +22,7 @@ import tempfile
 SKIP = 77
 SOURCE = 'func main() {\n    console_on\n    console_out("kept\\r\\n")\n    wait(1)\n}\n'
 failures = []
+RUN_OUTPUTS = ["--screenshot-at-exit", "--record-audio", "--dump-controls-at-exit"]
 
 
 def check(what, ok, detail=""):
@@ -84,11 +86,12 @@ def plain(kesto):
             f.write("stays")
         for d in ("empty", "full_dir"):
             tool_cases(kesto, work, os.path.join(work, d), "Is a directory", f"-o {d}/")
-        # Screenshots: the run goes on (its exit code is the program's) and
-        # says once that the picture was not written.
-        expect_failure("screenshot into a directory",
-                       [kesto, "run", "--headless", os.path.join(top, "prog.kes"), "--screenshot-at-exit",
-                        os.path.join(work, "empty")], work, "Is a directory", code=0)
+        # Screenshots, recordings and control dumps: the run goes on (its exit
+        # code is the program's) and says once that the file was not written.
+        for option in RUN_OUTPUTS:
+            expect_failure(f"{option} into a directory",
+                           [kesto, "run", "--headless", os.path.join(top, "prog.kes"), option,
+                            os.path.join(work, "empty")], work, "Is a directory", code=0)
 
 
 def fill(directory):
@@ -123,9 +126,10 @@ def mounts_inside(kesto):
             with open(os.path.join(work, "redirected.kes"), "wb") as out:
                 expect_failure("disasm > file on a full disk", [kesto, "disasm", os.path.join(top, "prog.kesprg")],
                                work, "standard output: cannot write: No space left on device", stdout=out)
-            expect_failure("screenshot on a full disk",
-                           [kesto, "run", "--headless", os.path.join(top, "prog.kes"), "--screenshot-at-exit",
-                            os.path.join(work, "old.kesprg")], work, "No space left on device", code=0)
+            for option in RUN_OUTPUTS:
+                expect_failure(f"{option} on a full disk",
+                               [kesto, "run", "--headless", os.path.join(top, "prog.kes"), option,
+                                os.path.join(work, "old.kesprg")], work, "No space left on device", code=0)
             # A device that takes the bytes is written, and stays a device.
             r = run([kesto, "build", os.path.join(top, "prog.kes"), "-o", os.path.join(work, "null")])
             check("build -o a null device", r.returncode == 0, r.stderr.decode(errors="replace"))

@@ -440,12 +440,14 @@ def check_cursor(kesto, xsend, tmp):
     same_cursor("region cursor", hot, size, rows, (5, 7), pointer_cursor())
     print("ok: the region cursor shows the icon's planes with its hot spot at (5, 7)")
     check_window_icon(icon)
-    # Full screen: the 480 x 320 display at scale 2, centred on the 1280 x
-    # 1024 screen; the right half of the display has no region cursor.
+    # Full screen: the 480 x 320 display at a whole scale (2 on 1280 x 1024),
+    # centred on the screen; the right half of the display has no region
+    # cursor.
+    screen = tuple(int(v) for v in xdotool("getdisplaygeometry").split())
     xdotool("windowfocus", "--sync", window)
     xdotool("key", "f")
-    time.sleep(10 * TICK)
-    hot, size, rows = cursor_at(xsend, lambda n: (str(640 + 300 + n), "512"))
+    wait_for_place(window, (screen, (0, 0)), "full screen")
+    hot, size, rows = cursor_at(xsend, lambda n: (str(screen[0] // 2 + 300 + n), str(screen[1] // 2)))
     close(xsend, window)
     finish(p, "cursor")
     same_cursor("full screen", hot, size, rows, (0, 0), own_arrow_art())
@@ -493,10 +495,6 @@ def check_sound(kesto, xsend, tmp):
     if r.returncode != 0 or r.stdout != "silent went on":
         fail(f"sound without a device: exit {r.returncode}, output {r.stdout!r}: {r.stderr}")
     print("ok: sound: without a device the program goes on silently")
-
-
-CHECKS = {"cursor": check_cursor, "text": check_text, "frames": check_frames, "zoom": check_zoom, "input": check_input,
-          "close": check_close, "snap": check_snap, "fullscreen": check_fullscreen, "sound": check_sound}
 
 
 CHECKS = {"cursor": check_cursor, "text": check_text, "frames": check_frames, "zoom": check_zoom, "input": check_input,

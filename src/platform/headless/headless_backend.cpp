@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "host/atomic_file.h"
 #include "platform/headless/png_writer.h"
 #include "platform/run_schedule.h"
 
@@ -101,11 +102,10 @@ void HeadlessBackend::tickEnding(int64_t tick) {
 }
 
 void HeadlessBackend::writeControlDump(const std::string& path) {
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) return problem("controls not written: cannot write '" + path + "'");
     const std::string text = dumpControls();
-    const bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-    if (std::fclose(f) != 0 || !ok) problem("controls not written: cannot write '" + path + "'");
+    std::string error;
+    const auto bytes = std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size());
+    if (!host::writeFileAtomically(path, bytes, error)) problem("controls not written: " + error);
 }
 
 // A user action on a control; one the control cannot take does nothing,

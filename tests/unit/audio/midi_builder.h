@@ -27,7 +27,7 @@ public:
     std::vector<uint8_t> chunk() const {
         std::vector<uint8_t> c = {'M', 'T', 'r', 'k'};
         const uint32_t n = uint32_t(bytes_.size());
-        c.insert(c.end(), {uint8_t(n >> 24), uint8_t(n >> 16), uint8_t(n >> 8), uint8_t(n)});
+        for (int shift = 24; shift >= 0; shift -= 8) c.push_back(uint8_t(n >> shift));
         c.insert(c.end(), bytes_.begin(), bytes_.end());
         return c;
     }
