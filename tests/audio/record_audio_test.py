@@ -3,7 +3,7 @@
 
 1. Tones played with volume, balance and speed: the recorded WAV must hold,
    sample for sample, what the mixing rules give, computed here.
-2. An IMA ADPCM and an MS ADPCM WAV made with sox: played as stored
+2. IMA ADPCM, MS ADPCM and GSM 6.10 WAVs made with sox: played as stored
    (direct mode), the recording holds the whole sound decoded (whole
    blocks, mono made stereo) and matches sox's own decoding; sound_conv_pcm
    gives the same length.
@@ -224,7 +224,7 @@ def test_no_device(directory):
 
 def main():
     tests = [("tones", test_tones, ()), ("ima-adpcm mono", test_compressed, ("ima-adpcm", 1)),
-             ("ms-adpcm stereo", test_compressed, ("ms-adpcm", 2)), ("no device", test_no_device, ())]
+             ("ms-adpcm stereo", test_compressed, ("ms-adpcm", 2)), ("gsm 6.10 mono", test_compressed, ("gsm-full-rate", 1)), ("no device", test_no_device, ())]
     failed = 0
     for name, test, args in tests:
         directory = tempfile.mkdtemp(prefix="kesto_audio_")
