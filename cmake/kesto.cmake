@@ -1,12 +1,14 @@
 # kesto_subsystem(NAME [DEPS subsystem...] [LIBS imported-target...])
-# Builds src/NAME/*.cpp (excluding platform backends, which their own
-# CMakeLists add) into the static library kesto_NAME, and tests/unit/NAME/*.cpp
+# Builds src/NAME/*.cpp (excluding platform backends and modules, which
+# their own CMake files add) into the static library kesto_NAME, and tests/unit/NAME/*.cpp
 # into the test executable test_NAME.
 function(kesto_subsystem name)
   cmake_parse_arguments(ARG "" "" "DEPS;LIBS" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/src/${name}/*.cpp)
   if(name STREQUAL "platform")
-    list(FILTER srcs EXCLUDE REGEX "/platform/desktop/")
+    # The backends and the parts that are also modules have their own targets
+    # (src/platform/desktop, cmake/platform_modules.cmake).
+    list(FILTER srcs EXCLUDE REGEX "/platform/(desktop/|fonts/|sndfile_decoder\\.cpp$|mpeg_stream\\.cpp$|fluid_sequencer\\.cpp$|midi_song\\.cpp$)")
   endif()
   list(TRANSFORM ARG_DEPS PREPEND kesto_)
   if(srcs)

@@ -4,6 +4,7 @@
 // record; only names are left for the assembler to resolve.
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -60,6 +61,52 @@ struct RefSpec {
     int64_t index = -1;
 };
 
+// An optional value kept on the heap, with std::optional's interface: the
+// tree has a node per element and most nodes leave these fields empty, so
+// a node stays small (a 20 MB source makes millions of them).
+template <class T>
+class Boxed {
+public:
+    Boxed() = default;
+    Boxed(const Boxed& o) : p_(o.p_ ? std::make_unique<T>(*o.p_) : nullptr) {}
+    Boxed(Boxed&&) noexcept = default;
+    Boxed& operator=(const Boxed& o) {
+        p_ = o.p_ ? std::make_unique<T>(*o.p_) : nullptr;
+        return *this;
+    }
+    Boxed& operator=(Boxed&&) noexcept = default;
+    Boxed& operator=(T v) {
+        p_ = std::make_unique<T>(std::move(v));
+        return *this;
+    }
+    Boxed& operator=(std::optional<T> v) {
+        p_ = v ? std::make_unique<T>(std::move(*v)) : nullptr;
+        return *this;
+    }
+    Boxed& operator=(std::nullopt_t) {
+        p_.reset();
+        return *this;
+    }
+
+    bool has_value() const { return p_ != nullptr; }
+    explicit operator bool() const { return has_value(); }
+    T& operator*() { return *p_; }
+    const T& operator*() const { return *p_; }
+    T* operator->() { return p_.get(); }
+    const T* operator->() const { return p_.get(); }
+    T& value() { return *p_; }
+    const T& value() const { return *p_; }
+    template <class... A>
+    T& emplace(A&&... args) {
+        p_ = std::make_unique<T>(std::forward<A>(args)...);
+        return *p_;
+    }
+    void reset() { p_.reset(); }
+
+private:
+    std::unique_ptr<T> p_;
+};
+
 // Element record fields given explicitly; everything absent takes the
 // default of the construct.
 struct Attrs {
@@ -68,10 +115,10 @@ struct Attrs {
     std::optional<uint32_t> flags;           // every bit except 0 and 1
     std::optional<uint32_t> links;           // exact bits 0 and 1
     bool hasName = false;
-    std::optional<Value> name;               // text of the name index; absent with hasName: none
+    Boxed<Value> name;                       // text of the name index; absent with hasName: none
     std::optional<int64_t> icon;             // icon index (-1: none)
-    std::optional<RefSpec> ref;
-    std::optional<DataSpec> data;
+    Boxed<RefSpec> ref;
+    Boxed<DataSpec> data;
 };
 
 struct Node {

@@ -79,6 +79,16 @@ void fuseStep(int32_t i, int elementId) {
 void fuseUpdate(int32_t i, int form, RemoveItem removeItem) {
     const int target = form == 2 ? fused::kLocal : form == 0 ? fused::kGlobal : -1;
     if (target < 0 || items.count() < i + 2) return;
+    if (items.count() == i + 2) {
+        const Simple y = simpleAt(i + 1);
+        if (y.source != fused::kNext) {
+            Item& it = items[i];
+            it.handler = fused::kAssignFrom[target][y.source];
+            setSecond(it, y);
+            items.takeBack(i + 1);
+            return;
+        }
+    }
     int l = 0, r = 0;
     const Item& operand = items[i + 1];
     const fused::Forms* forms = fused::findBinary(operand.handler, l, r);

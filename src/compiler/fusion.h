@@ -1,6 +1,6 @@
 // Fusing just-emitted items into the engine's fused kinds (engine/fused.h):
 // two-operand operators with variable or constant operands, inc and dec of
-// a variable, and x = op(x, e) as an update in place. Each step only
+// a variable, x = y, and x = op(x, e) as an update in place. Each step only
 // rewrites the items of the element it was given; removeItem takes one item
 // out of the array and keeps the compiler's own item indices right.
 #pragma once
@@ -17,7 +17,7 @@ void fuseTwoOperands(int32_t header, int32_t second, int elementId, bool logic, 
 // inc or dec (an operand element) emitted from item i to the end.
 void fuseStep(int32_t i, int elementId);
 // The assignment of a number variable (form 0 global, 2 local) at item i,
-// its operand following.
+// its operand following: x = y and x = op(x, e).
 void fuseUpdate(int32_t i, int form, RemoveItem removeItem);
 
 // A command or number call at item i whose frame was just compiled; totals

@@ -349,12 +349,13 @@ XcdStep unpackXcdMatch(BitReader& in, uint8_t* dst, std::size_t dstSize, std::si
     if (d > pos) return XcdStep::Stop;
     std::size_t count = std::min<std::size_t>(n, dstSize - pos);
     uint8_t* out = dst + pos;
+    const uint8_t* from = out - d;  // d <= pos
     if (d == 1) {
         std::memset(out, out[-1], count);
     } else if (d >= count) {
-        std::memcpy(out, out - d, count);
+        std::memcpy(out, from, count);
     } else {
-        for (std::size_t i = 0; i < count; ++i) out[i] = out[i - d];  // d = 0 leaves the bytes as they are
+        for (std::size_t i = 0; i < count; ++i) out[i] = from[i];  // d = 0 leaves the bytes as they are
     }
     pos += count;
     return XcdStep::Continue;

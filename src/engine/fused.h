@@ -37,6 +37,16 @@ struct Operand<kNext, First> {
     static Number get(const Item&) { return runNumber(); }
 };
 
+// Writes a plain number variable: a local (beyond its frame: nowhere) or a global.
+template <int T>
+inline void storeTo(int32_t a, double v) {
+    if constexpr (T == kLocal) {
+        setLocalEntry<double>(a, double(v));
+    } else {
+        storeOf<double>()[a] = v;
+    }
+}
+
 using Step = Number (*)(Number, Number);
 using Comparison = bool (*)(Number, Number);
 
@@ -63,13 +73,21 @@ template <Step S, int T, int R>
 void updateInPlace() {
     const Item& it = ip[-1];
     const double x = Operand<T, true>::get(it);
-    const double v = static_cast<double>(S(x, Operand<R, false>::get(it)));
-    if constexpr (T == kLocal) {
-        setLocalEntry<double>(it.a, double(v));
-    } else {
-        storeOf<double>()[it.a] = v;
-    }
+    storeTo<T>(it.a, static_cast<double>(S(x, Operand<R, false>::get(it))));
 }
+
+// x = y for a plain number variable x (in a) and a variable or a constant y.
+template <int T, int S>
+void assignFrom() {
+    const Item& it = ip[-1];
+    storeTo<T>(it.a, Operand<S, false>::get(it));
+}
+
+// By the target's source (kLocal or kGlobal) and the value's.
+inline constexpr Handler kAssignFrom[2][3] = {
+    {&assignFrom<kLocal, kLocal>, &assignFrom<kLocal, kGlobal>, &assignFrom<kLocal, kConstant>},
+    {&assignFrom<kGlobal, kLocal>, &assignFrom<kGlobal, kGlobal>, &assignFrom<kGlobal, kConstant>},
+};
 
 // The fused handlers of one operator, by the sources of its operands; null
 // for two constants.

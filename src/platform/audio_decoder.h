@@ -43,7 +43,10 @@ public:
 // libsndfile: MS ADPCM, IMA ADPCM, GSM 6.10, MPEG layer 3 and the other
 // formats it reads from a WAV container; streams of the MPEG family go
 // through mpg123's feed decoder, the others buffer by buffer (their blocks
-// stand alone). One instance for the process.
+// stand alone). One instance for the process, linked in or loaded as the
+// module kesto-sound.so on the first use.
 AudioDecoder& sndfileDecoder();
+// Called by the decoder's implementation as it is linked in or loaded.
+void setSndfileDecoderFactory(AudioDecoder& (*factory)());
 
 }  // namespace kesto::platform

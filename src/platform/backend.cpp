@@ -1,14 +1,12 @@
 // Choosing the backend of a run and holding the current one.
 #include "platform/backend.h"
 
-#include <dlfcn.h>
-
 #include <cstdlib>
-#include <filesystem>
 
 #include "host/exit.h"
 #include "platform/headless/headless_backend.h"
 #include "platform/headless/virtual_clock.h"
+#include "platform/modules.h"
 
 namespace kesto::platform {
 namespace {
@@ -26,25 +24,12 @@ bool displayNamed() {
     return (x && *x) || (wayland && *wayland);
 }
 
-// The desktop backend is a module beside the executable (or in the build's
-// own directory), loaded the first time a window is wanted; loading it
-// registers its factory. Returns the loader's complaint when it fails.
+// The desktop backend is a module, loaded the first time a window is
+// wanted; its windows draw text in the shared fonts, which come first.
 std::string loadDesktopModule() {
-    std::string complaint = "the desktop backend is not available in this build";
-#ifdef KESTO_DESKTOP_MODULE
-    std::error_code ec;
-    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
-    const std::filesystem::path candidates[] = {
-        ec ? std::filesystem::path() : self.parent_path() / KESTO_DESKTOP_MODULE,
-        std::filesystem::path(KESTO_DESKTOP_MODULE_DIR) / KESTO_DESKTOP_MODULE,
-    };
-    for (const std::filesystem::path& path : candidates) {
-        if (path.empty() || !std::filesystem::exists(path, ec)) continue;
-        if (dlopen(path.c_str(), RTLD_NOW | RTLD_GLOBAL) && desktopFactory) return {};
-        const char* why = dlerror();
-        complaint = "the desktop backend could not be loaded: " + std::string(why ? why : path.string());
-    }
-#endif
+    sharedFonts();
+    std::string complaint = loadModule("kesto-desktop.so");
+    if (complaint.empty() && !desktopFactory) complaint = "kesto-desktop.so registered no backend";
     return complaint;
 }
 

@@ -2,6 +2,7 @@
 // SoundFont loaded at the first open and kept for the run; songs are
 // sequenced by this class, event by event, between rendered frames.
 #include "platform/fluid_sequencer.h"
+#include "platform/loading_sequencer.h"
 
 #include <fluidsynth.h>
 
@@ -11,6 +12,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <vector>
 
 namespace kesto::platform {
@@ -237,5 +239,17 @@ bool FluidSequencer::service(int32_t& notifyCode) {
     renderAhead();
     return false;
 }
+
+namespace {
+std::unique_ptr<Sequencer> makeFluidSequencer(std::function<PcmStream*()> stream, int32_t leadMs) {
+    return std::make_unique<FluidSequencer>(std::move(stream), leadMs);
+}
+// The backends' sequencers learn of this one as the program starts or as
+// this module is loaded.
+[[maybe_unused]] const bool registered = [] {
+    setFluidSequencerFactory(&makeFluidSequencer);
+    return true;
+}();
+}  // namespace
 
 }  // namespace kesto::platform

@@ -75,5 +75,7 @@ public:
 
 // The font layer every backend serves (created on first use).
 Fonts& sharedFonts();
+// Called by the font layer's implementation as it is linked in or loaded.
+void setSharedFontsFactory(Fonts& (*factory)());
 
 }  // namespace kesto::platform

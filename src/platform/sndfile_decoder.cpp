@@ -169,9 +169,17 @@ public:
 
 }  // namespace
 
-AudioDecoder& sndfileDecoder() {
+namespace {
+AudioDecoder& sndfileDecoderItself() {
     static SndfileDecoder decoder;
     return decoder;
 }
+// The platform layer learns of the decoder as the program starts or as this
+// module is loaded.
+[[maybe_unused]] const bool registered = [] {
+    setSndfileDecoderFactory(&sndfileDecoderItself);
+    return true;
+}();
+}  // namespace
 
 }  // namespace kesto::platform

@@ -13,7 +13,8 @@ import re
 import sys
 import xml.etree.ElementTree as ET
 
-failures = []
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from cli_checks import failures, report  # noqa: E402
 
 
 def lexer_words(root):
@@ -132,11 +133,7 @@ def main():
     if got != expected:
         failures.append(f"{line!r}: {got}")
 
-    for f in failures:
-        print("FAIL " + f)
-    if not failures:
-        print(f"ok: {len(words)} words in both syntax files")
-    return 1 if failures else 0
+    return report(f"ok: {len(words)} words in both syntax files")
 
 
 if __name__ == "__main__":

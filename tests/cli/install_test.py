@@ -5,7 +5,9 @@ syntax files, the desktop entry and the MIME types. The installed kesto runs
 an example, and a stand-alone executable built with it carries no debug
 information and still runs after `strip`.
 
-    install_test.py CMAKE BUILD_DIR SOURCE_DIR
+    install_test.py CMAKE BUILD_DIR SOURCE_DIR plain|sanitized
+
+A sanitizer build keeps the run-time's debug information for its reports.
 """
 import os
 import shutil
@@ -14,12 +16,8 @@ import subprocess
 import sys
 import tempfile
 
-failures = []
-
-
-def check(what, ok, detail=""):
-    if not ok:
-        failures.append(f"{what} {detail}".rstrip())
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from cli_checks import check, report, without_display  # noqa: E402
 
 
 def elf_section_names(path):
@@ -41,13 +39,12 @@ def elf_section_names(path):
 
 
 def run(args, **kw):
-    env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY", "KESTO_OPTIONS")}
-    env.update(KESTO_BACKEND="headless", KESTO_LANGUAGE="9")
+    env = without_display(KESTO_BACKEND="headless", KESTO_LANGUAGE="9")
     return subprocess.run(args, capture_output=True, env=env, timeout=120, **kw)
 
 
 def main():
-    cmake, build, source = sys.argv[1:4]
+    cmake, build, source, kind = sys.argv[1:5]
     with tempfile.TemporaryDirectory() as prefix:
         r = subprocess.run([cmake, "--install", build, "--prefix", prefix], capture_output=True, text=True)
         if r.returncode != 0:
@@ -92,8 +89,9 @@ def main():
         check("installed kesto builds a stand-alone executable", r.returncode == 0, r.stderr.decode(errors="replace"))
         names = elf_section_names(exe) or []
         check("the executable carries its program", ".kesprg" in names, str(names))
-        check("the executable has no debug information", not [n for n in names if n.startswith(".debug")],
-              str(names))
+        if kind == "plain":
+            check("the executable has no debug information", not [n for n in names if n.startswith(".debug")],
+                  str(names))
         for strip in (["strip"], ["strip", "--strip-all"], ["objcopy", "--strip-debug"]):
             if not shutil.which(strip[0]):
                 continue
@@ -105,11 +103,7 @@ def main():
             check(f"the executable after {' '.join(strip)}", s.returncode == 0 and r.returncode == 3 and
                   b"Hello, world!" in r.stdout, f"exit {r.returncode} {r.stderr!r}")
 
-    for f in failures:
-        print("FAIL " + f)
-    if not failures:
-        print("ok")
-    return 1 if failures else 0
+    return report()
 
 
 if __name__ == "__main__":

@@ -19,19 +19,16 @@ import subprocess
 import sys
 import tempfile
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from cli_checks import check, report, without_display  # noqa: E402
+
 SKIP = 77
 SOURCE = 'func main() {\n    console_on\n    console_out("kept\\r\\n")\n    wait(1)\n}\n'
-failures = []
 RUN_OUTPUTS = ["--screenshot-at-exit", "--record-audio", "--dump-controls-at-exit"]
 
 
-def check(what, ok, detail=""):
-    if not ok:
-        failures.append(f"{what}: {detail}")
-
-
 def run(args, stdout=subprocess.PIPE):
-    env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
+    env = without_display()
     return subprocess.run(args, stdout=stdout, stderr=subprocess.PIPE, env=env, timeout=60)
 
 
@@ -165,11 +162,7 @@ def main():
     if mode == "mounts":
         return mounts(kesto)
     (plain if mode == "plain" else mounts_inside)(kesto)
-    for f in failures:
-        print("FAIL " + f)
-    if not failures:
-        print("ok")
-    return 1 if failures else 0
+    return report()
 
 
 if __name__ == "__main__":

@@ -13,7 +13,7 @@
 #include "platform/desktop/desktop_events.h"
 #include "platform/desktop/desktop_input.h"
 #include "platform/desktop/desktop_window.h"
-#include "platform/fluid_sequencer.h"
+#include "platform/loading_sequencer.h"
 #include "platform/wave_recorder.h"
 
 namespace kesto::platform::desktop {
@@ -56,7 +56,7 @@ private:
     SdlPcmStream soundDevice_, musicDevice_;
     AudioOutputs audio_;
     // A quarter of a second ahead covers a late tick.
-    FluidSequencer sequencer_{[this] { return musicStream(); }, 250};
+    LoadingSequencer sequencer_{[this] { return musicStream(); }, 250};
     DesktopCd cd_;
     RunOptions options_;
     size_t nextScreenshot_ = 0;

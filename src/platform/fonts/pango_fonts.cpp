@@ -298,12 +298,14 @@ double horizontalScale(FontHandle font) {
 
 }  // namespace kesto::platform::fonts
 
-namespace kesto::platform {
-Fonts& sharedFonts() { return fonts::pangoFonts(); }
-}  // namespace kesto::platform
-
-#if defined(__SANITIZE_ADDRESS__)
-// fontconfig keeps the patterns of its caches to the end of the process and
-// frees none of them; the leak checker of sanitizer builds is told so.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
-#endif
+namespace kesto::platform::fonts {
+namespace {
+Fonts& sharedPangoFonts() { return pangoFonts(); }
+// The platform layer learns of the fonts as the program starts or as this
+// module is loaded.
+[[maybe_unused]] const bool registered = [] {
+    setSharedFontsFactory(&sharedPangoFonts);
+    return true;
+}();
+}  // namespace
+}  // namespace kesto::platform::fonts

@@ -201,15 +201,26 @@ void HeadlessBackend::playKey(const ScriptEntry& entry, bool down) {
     events_.post(e);
 }
 
+// Characters reach the program as it pumps its messages; without Alt, the
+// printable ones also go into the edit or combo box that has the focus, as
+// the window system would deliver them there.
 void HeadlessBackend::playChars(const ScriptEntry& entry) {
+    const bool system = input_.keyDown(kAltKey);
+    std::string typed;
     for (const char c : entry.bytes) {
         Event e;
         e.kind = EventKind::Char;
         e.window = kMainWindowHandle;
         e.character = static_cast<uint8_t>(c);
-        e.system = input_.keyDown(kAltKey);
+        e.system = system;
         events_.post(e);
+        if (static_cast<uint8_t>(c) >= 32) typed += c;
     }
+    const StoredWidget* focused = controls_.find(controls_.focus());
+    const bool takesText = focused && (focused->spec.controlClass == ControlClass::Edit ||
+                                       focused->spec.controlClass == ControlClass::RichEdit ||
+                                       focused->spec.controlClass == ControlClass::ComboBox);
+    if (!system && takesText && !typed.empty()) controls_.userType(focused->handle, typed);
 }
 
 // A click is down and up; a double click is what the system reports for

@@ -9,7 +9,7 @@
 
 #include "platform/backend.h"
 #include "platform/control_store.h"
-#include "platform/fluid_sequencer.h"
+#include "platform/loading_sequencer.h"
 #include "platform/headless/event_script.h"
 #include "platform/headless/headless_dialogs.h"
 #include "platform/wave_recorder.h"
@@ -93,7 +93,7 @@ private:
     HeadlessPcmStream musicDevice_{[this] { return audioClock(); }};
     AudioOutputs audio_;
     // Rendering two ticks ahead keeps the virtual device from running dry.
-    FluidSequencer sequencer_{[this] { return musicStream(); }, 130};
+    LoadingSequencer sequencer_{[this] { return musicStream(); }, 130};
     SimulatedCd cd_{[this] { return audioClock(); }};
     RunOptions options_;
     std::vector<ScriptEntry> script_;
