@@ -65,6 +65,11 @@ def to_bits8(s):
     return {"bits": 8, "channels": s["channels"], "rate": s["rate"], "samples": out}
 
 
+def to_stereo(s):
+    samples = [v for v in s["samples"] for _ in (0, 1)]
+    return {"bits": s["bits"], "channels": 2, "rate": s["rate"], "samples": samples}
+
+
 def channel(s, volume=1.0, balance=0.0, speed=1.0):
     size = len(s["samples"]) * s["bits"] // 8
     b = min(max(balance, -10), 10)
@@ -145,6 +150,10 @@ TONES = """func main() {
                sound_play_speed: 0.75, sound_play_volume: 0.8)
     sound_play(sound_play_sound: sound_tone(sound_tone_frequency: 2000, sound_tone_duration: 0.1),
                sound_play_speed: -1, sound_play_volume: 0.3)
+    sound_play(sound_play_sound: sound_conv_stereo(sound_tone(sound_tone_frequency: 150, sound_tone_duration: 0.4)),
+               sound_play_speed: 1.3, sound_play_balance: 0.5, sound_play_volume: 0.4)
+    sound_play(sound_play_sound: sound_conv_stereo(sound_conv_8bit(sound_tone(sound_tone_frequency: 700, sound_tone_duration: 0.2))),
+               sound_play_speed: -0.6, sound_play_balance: -1)
     wait(3)
     if (sound_playing) { console_out("open") } else { console_out("closed") }
 }
@@ -159,7 +168,9 @@ def test_tones(directory):
     want = mix([channel(tone(440, 0.5), volume=0.5, balance=1),
                 channel(tone(1000, 0.25), speed=2, balance=-2),
                 channel(to_bits8(tone(300, 0.3)), speed=0.75, volume=0.8),
-                channel(tone(2000, 0.1), speed=-1, volume=0.3)])
+                channel(tone(2000, 0.1), speed=-1, volume=0.3),
+                channel(to_stereo(tone(150, 0.4)), speed=1.3, balance=0.5, volume=0.4),
+                channel(to_stereo(to_bits8(tone(700, 0.2))), speed=-0.6, balance=-1)])
     assert len(got) == len(want), f"{len(got)} samples recorded, {len(want)} computed"
     bad = [i for i in range(len(want)) if got[i] != want[i]]
     assert not bad, f"{len(bad)} samples differ, first at {bad[0]}: {got[bad[0]]} != {want[bad[0]]}"
