@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "host/termination_signals.h"
 #include "platform/backend.h"
 
 namespace kesto::audio {
@@ -24,6 +25,14 @@ platform::Sequencer* sequencerDevice() {
 }
 
 constexpr size_t kTempDirLimit = 255;
+
+// The temporary file's name as a second terminating signal's handler can
+// read it: a fixed buffer, empty while there is no file.
+char removeOnSignal[kTempDirLimit + 16] = {};
+
+void removeTemporaryFileAtOnce() {
+    if (removeOnSignal[0]) unlink(removeOnSignal);
+}
 
 std::string temporaryDirectory() {
     const char* dir = std::getenv("TMPDIR");
@@ -56,11 +65,14 @@ bool writeTemporaryFile(const Music& music, std::string& name) {
         return false;
     }
     name = path;
+    std::snprintf(removeOnSignal, sizeof removeOnSignal, "%s", path.c_str());
+    host::addImmediateExitHook(&removeTemporaryFileAtOnce);
     return true;
 }
 
 void deleteTemporaryFile() {
     if (gMusic.tempFile.empty()) return;
+    removeOnSignal[0] = 0;
     std::remove(gMusic.tempFile.c_str());
     gMusic.tempFile.clear();
 }

@@ -7,6 +7,7 @@
 
 #include <cstring>
 
+#include "container/executable.h"
 #include "container/format.h"
 
 namespace kesto::container {
@@ -35,6 +36,36 @@ bool fail(std::string& error, const std::string& what) {
     return false;
 }
 
+bool readAt(int fd, uint64_t offset, uint32_t size, std::vector<uint8_t>& out) {
+    out.resize(size);
+    uint64_t done = 0;
+    while (done < size) {
+        ssize_t n = ::pread(fd, out.data() + done, size - done, static_cast<off_t>(offset + done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        done += static_cast<uint64_t>(n);
+    }
+    return true;
+}
+
+bool startsWithMagic(const std::vector<uint8_t>& bytes) {
+    return bytes.size() >= 4 && (std::memcmp(bytes.data(), kMagicKes.data(), 4) == 0 ||
+                                 std::memcmp(bytes.data(), kMagicRel.data(), 4) == 0);
+}
+
+// `strip` and the like rewrite the file and move the non-allocated
+// `.kesprg` section; its size stays, and the section table says where it went.
+bool findMovedSection(int fd, uint64_t fileSize, uint32_t size, std::vector<uint8_t>& out) {
+    std::vector<uint8_t> file;
+    if (fileSize > (uint64_t(1) << 31) || !readAt(fd, 0, static_cast<uint32_t>(fileSize), file)) return false;
+    ProgramSection section;
+    std::string ignored;
+    if (!findElfProgramSection(file, section, ignored) || section.size != size) return false;
+    out.assign(file.begin() + static_cast<std::ptrdiff_t>(section.offset),
+               file.begin() + static_cast<std::ptrdiff_t>(section.offset + section.size));
+    return true;
+}
+
 }  // namespace
 
 void locatorPattern(uint8_t out[kLocatorSize + kLocatorSignatureSize]) {
@@ -53,22 +84,13 @@ bool readOwnContainer(std::vector<uint8_t>& out, std::string& error) {
     int fd = ::open("/proc/self/exe", O_RDONLY | O_CLOEXEC);
     if (fd < 0) return fail(error, std::string("cannot open /proc/self/exe: ") + std::strerror(errno));
     struct stat st {};
-    bool ok = ::fstat(fd, &st) == 0 && static_cast<uint64_t>(loc.address) + loc.size <= static_cast<uint64_t>(st.st_size);
-    if (!ok) {
-        ::close(fd);
-        return fail(error, "the recorded program section lies outside the executable file");
-    }
-    out.resize(loc.size);
-    uint64_t done = 0;
-    while (done < loc.size) {
-        ssize_t n = ::pread(fd, out.data() + done, loc.size - done, static_cast<off_t>(loc.address + done));
-        if (n <= 0) {
-            ::close(fd);
-            return fail(error, "cannot read the program section from /proc/self/exe");
-        }
-        done += static_cast<uint64_t>(n);
-    }
+    const uint64_t fileSize = ::fstat(fd, &st) == 0 ? static_cast<uint64_t>(st.st_size) : 0;
+    const bool inside = static_cast<uint64_t>(loc.address) + loc.size <= fileSize;
+    bool found = inside && readAt(fd, loc.address, loc.size, out) && startsWithMagic(out);
+    if (!found) found = findMovedSection(fd, fileSize, loc.size, out);
+    if (!found && inside) found = readAt(fd, loc.address, loc.size, out);  // checked by the caller
     ::close(fd);
+    if (!found) return fail(error, "the recorded program section lies outside the executable file");
     return true;
 }
 

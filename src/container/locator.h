@@ -26,8 +26,11 @@ struct LocatorValue {
 LocatorValue ownLocator();
 
 // Reads this process's container: size bytes at the recorded file offset of
-// /proc/self/exe. False with a one-line error when nothing is embedded or the
-// bytes cannot be read. The bytes are not validated here.
+// /proc/self/exe, or, when no container starts there (the file was stripped
+// after embedding, which moves the section), the `.kesprg` section of that
+// size that the section table names. False with a one-line error when
+// nothing is embedded or the bytes cannot be read. The bytes are not
+// validated here.
 bool readOwnContainer(std::vector<uint8_t>& out, std::string& error);
 
 }  // namespace kesto::container

@@ -1,5 +1,6 @@
-// Handlers of the control commands and functions: creating windows and
-// controls, selecting one, and changing or reading the selected entry.
+// Handlers of the control commands and functions that create windows and
+// controls, select one, move and size it, and set the frame flags of
+// windows; the rest is control_value_handlers.cpp.
 // Lengths are cells of 32 pixels; vertical positions count up from the
 // bottom of the parent's client area (the screen for windows).
 #include "dialogs/control_handlers.h"
@@ -10,9 +11,11 @@
 #include "compiler/catalogue.h"
 #include "dialogs/console.h"
 #include "dialogs/control_focus.h"
+#include "dialogs/control_operands.h"
 #include "dialogs/control_text.h"
 #include "dialogs/window_table.h"
 #include "engine/items.h"
+#include "engine/operands.h"
 #include "graphics/display.h"
 #include "graphics/input_mouse.h"
 #include "values/number_convert.h"
@@ -20,23 +23,7 @@
 namespace kesto::dialogs {
 namespace {
 
-using compiler::Context;
-using compiler::slot::kMain;
-using compiler::slot::kWithoutOperand;
-
-constexpr double kCell = 32.0;
-
-int32_t readPixels() { return values::roundToInt(engine::readNumber() * kCell); }
-int32_t readInteger() { return values::roundToInt(engine::readNumber()); }
-int32_t readColour() { return values::roundToInt(engine::readNumber()) & 0xFFFFFF; }
-int32_t readHundredths() { return std::clamp(values::roundToInt(engine::readNumber() * 100), 0, 100); }
-values::Text readText() {
-    values::Text t;
-    engine::runInto(t);
-    return t;
-}
-
-platform::Controls* widgetsOf(const WindowEntry& e) { return e.hwnd ? controls() : nullptr; }
+using namespace handlers;
 
 // --- creating ---------------------------------------------------------------
 
@@ -195,12 +182,6 @@ void cmdFrameFlag() {
     applyFrameStyle(gWindows.currentControl);
 }
 
-template <bool WindowEntry::*Flag>
-bool fnEntryFlag() {
-    const WindowEntry* e = current();
-    return e && e->*Flag;
-}
-
 void cmdWindowTop() {
     const bool on = engine::runLogic();
     WindowEntry* e = current();
@@ -255,209 +236,6 @@ void cmdWindowState() {
 template <platform::WindowState State>
 bool fnWindowState() { return currentWindowState() == State; }
 
-// --- visible, disabled, checked ---------------------------------------------------
-
-// Without an operand the flag toggles; with one it toggles when they differ.
-template <bool WithOperand>
-struct Toggle {
-    bool operand = WithOperand ? engine::runLogic() : false;
-    bool value(bool now) const { return WithOperand ? operand : !now; }
-};
-
-template <bool WithOperand>
-void cmdVisible() {
-    const Toggle<WithOperand> toggle;
-    WindowEntry* e = current();
-    if (!e) return;
-    const bool value = toggle.value(e->visible);
-    if (gWindows.currentControl == 0 || e->visible == value) return;
-    e->visible = value;
-    if (platform::Controls* c = widgetsOf(*e)) c->setVisible(e->hwnd, value);
-}
-
-template <bool WithOperand>
-void cmdDisable() {
-    const Toggle<WithOperand> toggle;
-    WindowEntry* e = current();
-    if (!e) return;
-    const bool value = toggle.value(e->disabled);
-    if (isWindowKind(e->kind) || e->disabled == value) return;
-    e->disabled = value;
-    platform::Controls* c = widgetsOf(*e);
-    if (!c) return;
-    if (isEditKind(e->kind)) c->setReadOnly(e->hwnd, value);
-    else c->setEnabled(e->hwnd, !value);
-}
-
-void setButtonState(WindowEntry& e) {
-    platform::Controls* c = widgetsOf(e);
-    if (!c) return;
-    const bool before = gWindows.suppressNotifications;
-    gWindows.suppressNotifications = true;
-    c->setCheck(e.hwnd, e.indeterminate ? 2 : e.checked ? 1 : 0);
-    gWindows.suppressNotifications = before;
-}
-
-template <bool WithOperand>
-void cmdCheck() {
-    const Toggle<WithOperand> toggle;
-    WindowEntry* e = current();
-    if (!e) return;
-    const bool value = toggle.value(e->checked);
-    if (e->checked == value) return;
-    const int32_t kind = e->kind;
-    if (isRadioKind(kind) && !e->checked) return selectRadio(gWindows.currentControl);
-    if (isRadioKind(kind) || (kind >= kIconButton && kind <= kThreeStateBox)) {
-        e->checked = !e->checked;
-        e->indeterminate = false;
-        setButtonState(*e);
-    } else if (kind == kStaticIcon || kind == kPictureControl) {
-        e->checked = !e->checked;
-        e->indeterminate = false;
-    }
-}
-
-template <bool WithOperand>
-void cmdThreeState() {
-    const Toggle<WithOperand> toggle;
-    WindowEntry* e = current();
-    if (!e) return;
-    const bool value = toggle.value(e->indeterminate);
-    if (e->indeterminate == value) return;
-    if (e->kind == kIconButton || e->kind == kThreeStateBox) {
-        e->indeterminate = !e->indeterminate;
-        e->checked = false;
-        setButtonState(*e);
-    } else if (e->kind == kStaticIcon || e->kind == kPictureControl) {
-        e->indeterminate = !e->indeterminate;
-        e->checked = false;
-    }
-}
-
-bool fnClick() {
-    WindowEntry* e = current();
-    if (!e) return false;
-    const bool was = e->activated;
-    e->activated = false;
-    return was;
-}
-
-// --- fonts and colours ---------------------------------------------------------------
-
-template <bool gfx::FontAttributes::*Flag, bool WithOperand>
-void cmdFontFlag() {
-    const Toggle<WithOperand> toggle;
-    WindowEntry* e = current();
-    if (!e) return;
-    const bool value = toggle.value(e->fontAttributes.*Flag);
-    if (e->fontAttributes.*Flag == value) return;
-    e->fontAttributes.*Flag = value;
-    applyControlFont(gWindows.currentControl);
-}
-template <bool gfx::FontAttributes::*Flag>
-bool fnFontFlag() {
-    const WindowEntry* e = current();
-    return e && e->fontAttributes.*Flag;
-}
-
-void cmdFontHeight() {
-    const int32_t h = readPixels();
-    WindowEntry* e = current();
-    if (!e || e->fontAttributes.height == h) return;
-    e->fontAttributes.height = h;
-    applyControlFont(gWindows.currentControl);
-}
-engine::Number fnFontHeight() {
-    const WindowEntry* e = current();
-    return e ? e->fontAttributes.height : 0;
-}
-
-template <double gfx::FontAttributes::*Field>
-void cmdFontNumber() {
-    const double v = engine::readNumber();
-    WindowEntry* e = current();
-    if (!e || e->fontAttributes.*Field == v) return;
-    e->fontAttributes.*Field = v;
-    applyControlFont(gWindows.currentControl);
-}
-template <double gfx::FontAttributes::*Field>
-engine::Number fnFontNumber() {
-    const WindowEntry* e = current();
-    return e ? e->fontAttributes.*Field : 0;
-}
-
-void cmdFontColour() {
-    const int32_t colour = readColour();
-    if (current()) setTextColour(gWindows.currentControl, colour);
-}
-engine::Number fnFontColour() {
-    const WindowEntry* e = current();
-    return e ? e->textColour : kButtonTextColour;
-}
-
-void cmdBackColour() {
-    const int32_t colour = readColour();
-    if (current()) setBackColour(gWindows.currentControl, colour);
-}
-engine::Number fnBackColour() {
-    const WindowEntry* e = current();
-    return e ? e->backColour : kButtonFaceColour;
-}
-
-void cmdUserFont() {
-    values::Text name = readText();
-    name.trimLeft();
-    name.trimRight();
-    if (!name.isEmpty()) gfx::gFontCache.setUserFontName(name);
-}
-void fnUserFont(values::Text& out) { out = gfx::gFontCache.userFontName(); }
-
-void fnFontList(values::Text& out) {
-    static values::Text families;
-    static bool listed = false;
-    if (!listed) {
-        listed = true;
-        if (platform::Controls* c = controls())
-            for (const std::string& family : c->fontFamilies()) {
-                families.append(family.data(), int32_t(family.size()));
-                families.append("\r\n");
-            }
-    }
-    out = families;
-}
-
-// --- text, lists, icons, pictures ---------------------------------------------------------
-
-void cmdWindowText() {
-    const values::Text t = readText();
-    if (current()) writeEntryText(gWindows.currentControl, t);
-}
-void fnWindowText(values::Text& out) {
-    out = current() ? readEntryText(gWindows.currentControl) : values::Text();
-}
-
-void cmdListAdd() {
-    const values::Text t = readText();
-    if (current()) addListItem(gWindows.currentControl, t);
-}
-void cmdListClear() {
-    if (current()) clearListItems(gWindows.currentControl);
-}
-
-void cmdControlIcon() {
-    gfx::Icon icon;
-    engine::runInto(icon);
-    if (current()) setEntryIcon(gWindows.currentControl, icon);
-}
-void fnControlIcon(gfx::Icon& out) { out = current() ? current()->icon : gfx::Icon(); }
-
-void cmdControlPicture() {
-    gfx::Picture picture;
-    engine::runInto(picture);
-    if (current()) setEntryPicture(gWindows.currentControl, picture);
-}
-void fnControlPicture(gfx::Picture& out) { out = current() ? current()->picture : gfx::Picture(); }
-
 // --- the mouse over an entry -------------------------------------------------------------
 
 bool fnMouseInControl() {
@@ -471,11 +249,6 @@ bool fnMouseInControl() {
     const double x = gfx::gMouse.x, y = gfx::gMouse.y;
     return x >= e.x / kCell && x < (e.x + e.width) / kCell && y >= (h - e.y - e.height) / kCell &&
            y < (h - e.y) / kCell;
-}
-
-template <class F>
-void attach(int id, Context c, F f, int slot = kMain) {
-    compiler::attachHandler(id, c, slot, f);
 }
 
 void registerCreators() {
@@ -518,10 +291,6 @@ void registerNumbers() {
         {597, &cmdWindowY, &fnWindowY},           {598, &cmdWindowW, &fnWindowW},
         {599, &cmdWindowH, &fnWindowH},           {741, &cmdWindowClientW, &fnWindowClientW},
         {742, &cmdWindowClientH, &fnWindowClientH}, {777, &cmdWindowPos, &fnWindowPos},
-        {702, &cmdFontHeight, &fnFontHeight},
-        {707, &cmdFontNumber<&gfx::FontAttributes::widthFactor>, &fnFontNumber<&gfx::FontAttributes::widthFactor>},
-        {708, &cmdFontNumber<&gfx::FontAttributes::angle>, &fnFontNumber<&gfx::FontAttributes::angle>},
-        {710, &cmdFontColour, &fnFontColour},     {711, &cmdBackColour, &fnBackColour},
     };
     for (const auto& r : rows) {
         attach(r.id, Context::Command, r.set);
@@ -545,47 +314,7 @@ void registerLogic() {
     attach(772, Context::Logic, &fnWindowState<platform::WindowState::Maximized>);
     attach(773, Context::Command, &cmdWindowState<platform::WindowState::Minimized>);
     attach(773, Context::Logic, &fnWindowState<platform::WindowState::Minimized>);
-    attach(601, Context::Command, &cmdVisible<true>);
-    attach(601, Context::Command, &cmdVisible<false>, kWithoutOperand);
-    attach(601, Context::Logic, &fnEntryFlag<&WindowEntry::visible>);
-    attach(602, Context::Command, &cmdDisable<true>);
-    attach(602, Context::Command, &cmdDisable<false>, kWithoutOperand);
-    attach(602, Context::Logic, &fnEntryFlag<&WindowEntry::disabled>);
-    attach(611, Context::Command, &cmdCheck<true>);
-    attach(611, Context::Command, &cmdCheck<false>, kWithoutOperand);
-    attach(611, Context::Logic, &fnEntryFlag<&WindowEntry::checked>);
-    attach(628, Context::Command, &cmdThreeState<true>);
-    attach(628, Context::Command, &cmdThreeState<false>, kWithoutOperand);
-    attach(628, Context::Logic, &fnEntryFlag<&WindowEntry::indeterminate>);
-    attach(604, Context::Logic, &fnClick);
     attach(740, Context::Logic, &fnMouseInControl);
-}
-
-template <bool gfx::FontAttributes::*Flag>
-void attachFontFlag(int id) {
-    attach(id, Context::Command, &cmdFontFlag<Flag, true>);
-    attach(id, Context::Command, &cmdFontFlag<Flag, false>, kWithoutOperand);
-    attach(id, Context::Logic, &fnFontFlag<Flag>);
-}
-
-void registerTextsAndImages() {
-    attachFontFlag<&gfx::FontAttributes::bold>(620);
-    attachFontFlag<&gfx::FontAttributes::italic>(703);
-    attachFontFlag<&gfx::FontAttributes::underline>(704);
-    attachFontFlag<&gfx::FontAttributes::strikeout>(705);
-    attachFontFlag<&gfx::FontAttributes::serif>(706);
-    attachFontFlag<&gfx::FontAttributes::fixedPitch>(621);
-    attach(600, Context::Command, &cmdWindowText);
-    attach(600, Context::Text, &fnWindowText);
-    attach(624, Context::Command, &cmdListAdd);
-    attach(625, Context::Command, &cmdListClear);
-    attach(630, Context::Command, &cmdControlIcon);
-    attach(630, Context::Icon, &fnControlIcon);
-    attach(700, Context::Command, &cmdControlPicture);
-    attach(700, Context::Picture, &fnControlPicture);
-    attach(744, Context::Command, &cmdUserFont);
-    attach(744, Context::Text, &fnUserFont);
-    attach(745, Context::Text, &fnFontList);
 }
 
 }  // namespace
@@ -594,7 +323,7 @@ void registerControlHandlers() {
     registerCreators();
     registerNumbers();
     registerLogic();
-    registerTextsAndImages();
+    registerValueHandlers();
     installWindowTableHooks();
 }
 

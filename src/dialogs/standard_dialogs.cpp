@@ -8,6 +8,7 @@
 #include "dialogs/control_handlers.h"
 #include "dialogs/window_table.h"
 #include "engine/items.h"
+#include "engine/operands.h"
 #include "graphics/display.h"
 #include "graphics/redraw.h"
 #include "host/locale.h"
@@ -178,9 +179,9 @@ values::Text readText() {
 
 engine::Number fnMessageBox() {
     const values::Text caption = readText(), message = readText();
-    const int32_t icon = values::roundToInt(engine::readNumber());
-    const int32_t buttons = values::roundToInt(engine::readNumber());
-    const int32_t defaultButton = values::roundToInt(engine::readNumber());
+    const int32_t icon = engine::readInteger();
+    const int32_t buttons = engine::readInteger();
+    const int32_t defaultButton = engine::readInteger();
     return messageBox(caption, message, icon, buttons, defaultButton);
 }
 void cmdMessageBox() { fnMessageBox(); }

@@ -35,7 +35,8 @@ std::string loadDesktopModule() {
 
 // Options that only the headless backend serves say that headless is wanted.
 bool asksForHeadless(const RunOptions& o) {
-    return !o.script.empty() || o.maxTicks != kNoTickLimit || !o.screenshots.empty() || !o.screenshotAtExit.empty();
+    return !o.script.empty() || o.maxTicks != kNoTickLimit || !o.screenshots.empty() || !o.screenshotAtExit.empty() ||
+           !o.controlDumps.empty() || !o.controlDumpAtExit.empty() || !o.dialogLog.empty();
 }
 
 }  // namespace

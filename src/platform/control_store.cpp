@@ -309,15 +309,25 @@ bool ControlStore::userClick(WindowHandle h, std::string* why) {
     if (!isButton(*w) && w->spec.controlClass != ControlClass::Static)
         return fail(why, "only buttons and static controls take a click");
     if (isButton(*w) && buttonType(*w) == kGroupBox) return fail(why, "a group box takes no click");
-    if (isButton(*w)) {
-        if (focus_ != h) {
-            focus_ = h;
-            notify(*w, kButtonFocus);
-        }
-        clickButton(*w);
-    }
-    notify(*w, kClicked);
+    click(*w);
     return true;
+}
+
+void ControlStore::click(StoredWidget& w) {
+    if (isButton(w)) {
+        if (focus_ != w.handle) {
+            focus_ = w.handle;
+            notify(w, kButtonFocus);
+        }
+        clickButton(w);
+    }
+    notify(w, kClicked);
+}
+
+// The space bar reaches the focused button whether or not it is shown.
+void ControlStore::press(WindowHandle h) {
+    StoredWidget* w = widget(h);
+    if (w && w->enabled && isButton(*w) && buttonType(*w) != kGroupBox) click(*w);
 }
 
 bool ControlStore::userType(WindowHandle h, const std::string& bytes, std::string* why) {

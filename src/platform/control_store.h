@@ -71,7 +71,7 @@ public:
     void repaint(WindowHandle control, bool erase) override;
     void setCheck(WindowHandle control, int32_t state) override;
     int32_t check(WindowHandle control) override;
-    void press(WindowHandle control) override { userClick(control); }
+    void press(WindowHandle control) override;
     int32_t addItem(WindowHandle control, const std::string& bytes) override;
     void clearItems(WindowHandle control) override;
     int32_t itemCount(WindowHandle control) override;
@@ -108,6 +108,7 @@ private:
     bool reachable(const StoredWidget* w, std::string* why) const;
     void notify(const StoredWidget& w, int32_t code);
     void clickButton(StoredWidget& w);
+    void click(StoredWidget& w);
     void checkRadioInGroup(StoredWidget& w);
 
     std::map<uint32_t, StoredWidget> widgets_;  // by handle, so creation order

@@ -16,7 +16,7 @@ namespace {
 
 constexpr uint16_t kFormatMsAdpcm = 2;
 constexpr uint16_t kFormatImaAdpcm = 0x11;
-constexpr uint32_t kReadFrames = 4096;
+constexpr sf_count_t kReadSamples = 8192;
 // Decoded sound is at most this many samples per input byte (and a floor
 // for tiny inputs), so damaged headers cannot make the decoder run away.
 constexpr uint64_t kSamplesPerByteLimit = 256;
@@ -74,12 +74,13 @@ uint64_t adpcmFrames(const WaveFormat& f, uint32_t length) {
 
 bool readAll(SNDFILE* file, const SF_INFO& info, uint64_t limit, PcmSound& out) {
     const uint32_t ch = uint32_t(info.channels);
-    std::vector<int16_t> chunk(size_t(kReadFrames) * ch);
+    const sf_count_t frames = std::max<sf_count_t>(1, kReadSamples / ch);  // many channels: fewer frames a read
+    std::vector<int16_t> chunk(size_t(frames) * ch);
     out.channels = ch == 2 ? 2 : 1;
     out.rate = uint32_t(info.samplerate);
     out.samples.clear();
     for (;;) {
-        const sf_count_t got = sf_readf_short(file, chunk.data(), kReadFrames);
+        const sf_count_t got = sf_readf_short(file, chunk.data(), frames);
         if (got <= 0) break;
         for (sf_count_t i = 0; i < got; ++i) {
             if (ch <= 2) {
@@ -116,16 +117,29 @@ bool knownTag(uint16_t tag) {
 }
 
 // Blocks that stand alone (ADPCM, GSM): each buffer decodes by itself.
+// Formats of blocks that stand alone (ADPCM, GSM): each buffer decodes by
+// itself, whole blocks only; a block that the buffer's end cuts is kept and
+// finished with the next buffer. Formats without a block size decode as
+// they come.
 class BufferStream final : public StreamDecoder {
 public:
     BufferStream(AudioDecoder& decoder, const WaveFormat& format) : decoder_(decoder), format_(format) {}
     bool decode(const uint8_t* data, uint32_t length, PcmSound& out) override {
-        return decoder_.decode(format_, data, length, out);
+        const uint32_t block = format_.blockAlign;
+        if (block <= 1 && carry_.empty()) return decoder_.decode(format_, data, length, out);
+        carry_.insert(carry_.end(), data, data + length);
+        const size_t whole = block <= 1 ? carry_.size() : carry_.size() / block * block;
+        out.samples.clear();
+        if (whole == 0) return false;
+        const bool ok = decoder_.decode(format_, carry_.data(), uint32_t(whole), out);
+        carry_.erase(carry_.begin(), carry_.begin() + long(whole));
+        return ok;
     }
 
 private:
     AudioDecoder& decoder_;
     WaveFormat format_;
+    std::vector<uint8_t> carry_;
 };
 
 class SndfileDecoder final : public AudioDecoder {

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "host/atomic_file.h"
 #include "platform/audio_decoder.h"
 #include "platform/wave_format.h"
 
@@ -58,19 +59,14 @@ bool WaveRecorder::writeFile(const std::string& path, std::string& error) const 
     const std::vector<int16_t> samples = mixed();
     const uint64_t bytes = uint64_t(samples.size()) * 2;
     if (bytes > 0xFFFFFFF0u - 36) return error = "recording too long for a WAV file: " + path, false;
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) return error = "cannot write " + path + ": " + std::strerror(errno), false;
-    const std::vector<uint8_t> header = wavFileHeader(mixerFormat(), uint32_t(bytes));
-    std::vector<uint8_t> data(static_cast<size_t>(bytes));
+    std::vector<uint8_t> file = wavFileHeader(mixerFormat(), uint32_t(bytes));
+    const size_t at = file.size();
+    file.resize(at + static_cast<size_t>(bytes));
     for (size_t i = 0; i < samples.size(); ++i) {
-        data[2 * i] = uint8_t(uint16_t(samples[i]));
-        data[2 * i + 1] = uint8_t(uint16_t(samples[i]) >> 8);
+        file[at + 2 * i] = uint8_t(uint16_t(samples[i]));
+        file[at + 2 * i + 1] = uint8_t(uint16_t(samples[i]) >> 8);
     }
-    bool ok = std::fwrite(header.data(), 1, header.size(), f) == header.size() &&
-              (data.empty() || std::fwrite(data.data(), 1, data.size(), f) == data.size());
-    ok = std::fclose(f) == 0 && ok;
-    if (!ok) error = "cannot write " + path;
-    return ok;
+    return host::writeFileAtomically(path, file, error);  // never a truncated recording
 }
 
 void RecordingStream::write(const int16_t* frames, uint32_t n) {

@@ -12,15 +12,15 @@ import subprocess
 import sys
 import tempfile
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from cli_checks import failures, report, without_display  # noqa: E402
+
 COMMANDS = ["build", "demo", "disasm", "info", "run"]
-failures = []
 
 
 def run(kesto, args, backend="headless"):
     """No display; KESTO_BACKEND as given (None: not set)."""
-    env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY", "KESTO_BACKEND")}
-    if backend:
-        env["KESTO_BACKEND"] = backend
+    env = without_display(**({"KESTO_BACKEND": backend} if backend else {}))
     r = subprocess.run([kesto] + args, capture_output=True, env=env, timeout=60)
     return r.returncode, r.stdout.decode(errors="replace"), r.stderr.decode(errors="replace")
 
@@ -131,11 +131,7 @@ def main():
         expect(kesto, ["build", bom, "-o", path("bom.kesprg")], 0)
         expect(kesto, ["run", bom], 0, out="hi")
 
-    for f in failures:
-        print("FAIL " + f)
-    if not failures:
-        print("ok")
-    return 1 if failures else 0
+    return report()
 
 
 if __name__ == "__main__":

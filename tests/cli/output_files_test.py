@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """kesto never damages an output path. build, build --embed, disasm -o,
-disasm to standard output and headless screenshots, aimed at a directory, a
+disasm to standard output, headless screenshots, audio recordings and control
+dumps, aimed at a directory, a
 full device, a full file system or a read-only one, fail with one line on
 standard error (exit 1 for the tools), leave what was there exactly as it was
 and leave no temporary file beside it.
@@ -18,18 +19,16 @@ import subprocess
 import sys
 import tempfile
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from cli_checks import check, report, without_display  # noqa: E402
+
 SKIP = 77
 SOURCE = 'func main() {\n    console_on\n    console_out("kept\\r\\n")\n    wait(1)\n}\n'
-failures = []
-
-
-def check(what, ok, detail=""):
-    if not ok:
-        failures.append(f"{what}: {detail}")
+RUN_OUTPUTS = ["--screenshot-at-exit", "--record-audio", "--dump-controls-at-exit"]
 
 
 def run(args, stdout=subprocess.PIPE):
-    env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
+    env = without_display()
     return subprocess.run(args, stdout=stdout, stderr=subprocess.PIPE, env=env, timeout=60)
 
 
@@ -84,11 +83,12 @@ def plain(kesto):
             f.write("stays")
         for d in ("empty", "full_dir"):
             tool_cases(kesto, work, os.path.join(work, d), "Is a directory", f"-o {d}/")
-        # Screenshots: the run goes on (its exit code is the program's) and
-        # says once that the picture was not written.
-        expect_failure("screenshot into a directory",
-                       [kesto, "run", "--headless", os.path.join(top, "prog.kes"), "--screenshot-at-exit",
-                        os.path.join(work, "empty")], work, "Is a directory", code=0)
+        # Screenshots, recordings and control dumps: the run goes on (its exit
+        # code is the program's) and says once that the file was not written.
+        for option in RUN_OUTPUTS:
+            expect_failure(f"{option} into a directory",
+                           [kesto, "run", "--headless", os.path.join(top, "prog.kes"), option,
+                            os.path.join(work, "empty")], work, "Is a directory", code=0)
 
 
 def fill(directory):
@@ -123,9 +123,10 @@ def mounts_inside(kesto):
             with open(os.path.join(work, "redirected.kes"), "wb") as out:
                 expect_failure("disasm > file on a full disk", [kesto, "disasm", os.path.join(top, "prog.kesprg")],
                                work, "standard output: cannot write: No space left on device", stdout=out)
-            expect_failure("screenshot on a full disk",
-                           [kesto, "run", "--headless", os.path.join(top, "prog.kes"), "--screenshot-at-exit",
-                            os.path.join(work, "old.kesprg")], work, "No space left on device", code=0)
+            for option in RUN_OUTPUTS:
+                expect_failure(f"{option} on a full disk",
+                               [kesto, "run", "--headless", os.path.join(top, "prog.kes"), option,
+                                os.path.join(work, "old.kesprg")], work, "No space left on device", code=0)
             # A device that takes the bytes is written, and stays a device.
             r = run([kesto, "build", os.path.join(top, "prog.kes"), "-o", os.path.join(work, "null")])
             check("build -o a null device", r.returncode == 0, r.stderr.decode(errors="replace"))
@@ -161,11 +162,7 @@ def main():
     if mode == "mounts":
         return mounts(kesto)
     (plain if mode == "plain" else mounts_inside)(kesto)
-    for f in failures:
-        print("FAIL " + f)
-    if not failures:
-        print("ok")
-    return 1 if failures else 0
+    return report()
 
 
 if __name__ == "__main__":

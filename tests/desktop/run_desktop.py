@@ -24,6 +24,8 @@ usage: run_desktop.py CHECK KESTO XSEND
           covers the screen, and comes back with exactly its size and place
   sound   SDL audio (dummy and disk drivers) plays what the headless device
           records; a driver that cannot open leaves the program silent
+  music   a MIDI file played to its end: the synthesizer renders into SDL
+          exactly what it renders headless, and the disk driver plays it
 """
 import os
 import re
@@ -499,6 +501,56 @@ def check_sound(kesto, xsend, tmp):
 
 CHECKS = {"cursor": check_cursor, "text": check_text, "frames": check_frames, "zoom": check_zoom, "input": check_input,
           "close": check_close, "snap": check_snap, "fullscreen": check_fullscreen, "sound": check_sound}
+
+
+# Three quarter notes at 120 bpm and a chord: 2 s.
+MUSIC = """var tune: music = midi("tune.mid")
+
+func main() {
+    console_on
+    music_play(tune)
+    while (music_playing) { wait }
+    console_out(concat("ended at ", number_to_text(music_position), " of ", number_to_text(music_length)))
+}
+"""
+
+
+def midi_tune():
+    events = bytearray(b"\x00\xff\x51\x03\x07\xa1\x20\x00\xc0\x00")
+    for key in (60, 64, 67):
+        events += bytes([0, 0x90, key, 100, 0x60, 0x80, key, 0])
+    events += bytes([0, 0x90, 60, 90, 0, 64, 90, 0, 67, 90, 0x60, 0x80, 60, 0, 0, 64, 0, 0, 67, 0])
+    events += b"\x00\xff\x2f\x00"
+    return b"MThd" + struct.pack(">IHHH", 6, 0, 1, 96) + b"MTrk" + struct.pack(">I", len(events)) + events
+
+
+def check_music(kesto, xsend, tmp):
+    """A MIDI file played to its end: the synthesizer renders into SDL
+    exactly what it renders headless, and the disk driver plays it. (SDL's
+    dummy and disk drivers open one device each, so the program plays music
+    only.)"""
+    source = os.path.join(tmp, "music.kes")
+    with open(source, "w") as f:
+        f.write(MUSIC)
+    with open(os.path.join(tmp, "tune.mid"), "wb") as f:
+        f.write(midi_tune())
+    run_headless(kesto, source, [f"--record-audio={tmp}/h.wav"], tmp)
+    headless = open(f"{tmp}/h.wav", "rb").read()
+    for driver in ("dummy", "disk"):
+        e = env("desktop")
+        e.update(SDL_AUDIODRIVER=driver, SDL_DISKAUDIOFILE=f"{tmp}/disk.raw")
+        r = subprocess.run([kesto, "run", f"--record-audio={tmp}/{driver}.wav", source], cwd=tmp, env=e,
+                           capture_output=True, text=True, timeout=60)
+        if r.returncode != 0 or r.stdout != "ended at 0 of 86400":
+            fail(f"music with SDL driver {driver}: exit {r.returncode}, output {r.stdout!r}: {r.stderr}")
+        if open(f"{tmp}/{driver}.wav", "rb").read() != headless:
+            fail(f"music with SDL driver {driver}: the recording differs from the headless one")
+    if len(headless) < 44 + 2 * 22050 * 4 or os.path.getsize(f"{tmp}/disk.raw") < 44100 * 4 * 2:
+        fail("music: less than the 2 s of the tune was rendered or played")
+    print(f"ok: music: {len(headless) - 44} bytes recorded, equal to headless; the disk driver played 2 s or more")
+
+
+CHECKS["music"] = check_music
 
 
 def main():

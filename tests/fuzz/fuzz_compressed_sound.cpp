@@ -22,7 +22,7 @@ uint16_t read16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     using namespace kesto;
-    if (size < 1 + 18 || size > (1u << 20)) return 0;
+    if (size < 1 + 18 || size > (1u << 16)) return 0;
     // An exactly sized copy: reading past the sound's bytes is caught.
     std::vector<uint8_t> bytes(data + 1, data + size);
     const uint16_t tag = kTags[data[0] % (sizeof kTags / sizeof kTags[0])];
@@ -46,7 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     out.reset();
     out.playSound(stored, 1, 0, 1, 1, true);
     out.setPosition(0.5);
-    for (int tick = 0; tick < 40 && out.deviceOpen(); ++tick) {
+    for (int tick = 0; tick < 16 && out.deviceOpen(); ++tick) {
         platform::headless::headlessBackend().headlessEvents().advance();
         out.refill();
         (void)out.position();

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "asm/compile_check.h"
 #include "compiler/catalogue.h"
 #include "compiler/compiler.h"
 #include "container/loader.h"
@@ -190,7 +191,11 @@ void resetRun() {
 
 void loadAndRun(const container::ContainerView& view) {
     loader::loadProgram(view);
+    // Each drop is described as kesto build would tell it, so that no
+    // program can make the description read out of bounds.
+    compiler::setDropSink([](const compiler::Drop& d) { (void)kasm::describeDrop(d); });
     compiler::compileProgram();
+    compiler::setDropSink({});
     countBlocks();
     gfx::attachWindow(&platform::backend().window(), &platform::backend().events());
     const gfx::Map& main = values::mapStore.get(0);
@@ -227,6 +232,10 @@ void runContainer(const std::vector<uint8_t>& bytes) {
 // memory: the run-time then reports exhaustion, which ends the run (see
 // unwindOnExhaustion). Without this, a program that makes a map of 10^8
 // cells in each of a few calls spends the fuzzer's time limit filling it.
+// Controls make fonts, and fontconfig keeps caches it never frees; those are
+// the library's, not leaks of a run.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+
 extern "C" const char* __asan_default_options() { return "allocator_may_return_null=1:max_allocation_size_mb=256"; }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -13,6 +13,8 @@ usage: signals.py BACKEND KESTO      (BACKEND headless or desktop; desktop under
             it ends, and what it wrote before is on disk
   twice     two signals at once: the second ends the run at once, and still
             every word reported is on disk
+  music     one signal, and two at once, while music plays from its
+            temporary file: the file is gone after the end
   pipe      the reader of the console output goes away early (`| head -1`):
             the program runs to its end and returns its own code, files whole
 """
@@ -47,7 +49,9 @@ class Run:
 
     def __init__(self, kesto, backend, program, stdin=subprocess.DEVNULL, read_output=True):
         self.dir = tempfile.mkdtemp(prefix="kesto-signals-")
-        env = dict(os.environ, KESTO_BACKEND=backend, LANG="C.UTF-8", KESTO_LANGUAGE="9")
+        self.temp = os.path.join(self.dir, "tmp")  # the run's TMPDIR
+        os.mkdir(self.temp)
+        env = dict(os.environ, KESTO_BACKEND=backend, LANG="C.UTF-8", KESTO_LANGUAGE="9", TMPDIR=self.temp)
         env.pop("KESTO_OPTIONS", None)
         cmd = [kesto, "run", os.path.join(HERE, program)]
         if backend == "headless":
@@ -91,7 +95,13 @@ class Run:
         path = os.path.join(self.dir, name)
         return open(path, "rb").read() if os.path.exists(path) else None
 
+    def temporary_files(self):
+        return os.listdir(self.temp)
+
     def clean(self):
+        for name in self.temporary_files():
+            os.remove(os.path.join(self.temp, name))
+        os.rmdir(self.temp)
         for name in os.listdir(self.dir):
             os.remove(os.path.join(self.dir, name))
         os.rmdir(self.dir)
@@ -175,6 +185,24 @@ def twice(kesto, backend):
     run.clean()
 
 
+def music(kesto, backend):
+    for signals in ([signal.SIGTERM], [signal.SIGTERM, signal.SIGINT]):
+        what = "music, " + " and ".join(sig.name for sig in signals)
+        run = Run(kesto, backend, "plays_music_until_ended.kes")
+        if run.wait_for(lambda lines: b"ready" in lines, what):
+            time.sleep(0.2)
+            if not run.temporary_files():
+                # A sequencer that cannot open (no sound device) keeps no file.
+                check(backend != "headless", f"{what}: no temporary file while the music plays")
+                print(f"{what}: no sequencer here, nothing to check")
+            for sig in signals:
+                run.process.send_signal(sig)
+        code = run.finish()
+        check(code in [-sig for sig in signals], f"{what}: exit {code}")
+        check(run.temporary_files() == [], f"{what}: left behind {run.temporary_files()}")
+        run.clean()
+
+
 def pipe(kesto, backend):
     run = Run(kesto, backend, "writes_then_prints.kes", read_output=False)
     run.process.stdout.readline()
@@ -188,7 +216,7 @@ def pipe(kesto, backend):
 
 def main():
     backend, kesto = sys.argv[1], os.path.abspath(sys.argv[2])
-    for case in (writing, pending, reading, twice, pipe):
+    for case in (writing, pending, reading, twice, music, pipe):
         case(kesto, backend)
         print(f"{case.__name__}: {'ok' if not failures else 'failed'}")
     return 1 if failures else 0

@@ -1,10 +1,10 @@
 // The desktop sound device: an SDL2 audio device (the audio subsystem
 // alone) fed with SDL_QueueAudio; how much has played is what the device
-// has taken from its queue, and once the queue is empty, the frames still
-// in the device's own buffer after the time they take to play (so that
-// closing after the last buffer does not cut its end). No callback of ours runs on SDL's thread. When
-// no device opens (no sound hardware, a refused open) open() fails and the
-// sound output backs off, silent.
+// has taken from its queue less what its own buffer still holds (once the
+// queue is empty, after the time that buffer takes to play), so closing
+// after the last buffer does not cut its end. No callback of ours runs on
+// SDL's thread. When no device opens (no sound hardware, a refused open)
+// open() fails and the sound output backs off, silent.
 #pragma once
 #include <cstdint>
 

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "host/atomic_file.h"
 #include "platform/headless/png_writer.h"
 #include "platform/run_schedule.h"
 
@@ -101,11 +102,10 @@ void HeadlessBackend::tickEnding(int64_t tick) {
 }
 
 void HeadlessBackend::writeControlDump(const std::string& path) {
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) return problem("controls not written: cannot write '" + path + "'");
     const std::string text = dumpControls();
-    const bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-    if (std::fclose(f) != 0 || !ok) problem("controls not written: cannot write '" + path + "'");
+    std::string error;
+    const auto bytes = std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size());
+    if (!host::writeFileAtomically(path, bytes, error)) problem("controls not written: " + error);
 }
 
 // A user action on a control; one the control cannot take does nothing,
@@ -201,15 +201,26 @@ void HeadlessBackend::playKey(const ScriptEntry& entry, bool down) {
     events_.post(e);
 }
 
+// Characters reach the program as it pumps its messages; without Alt, the
+// printable ones also go into the edit or combo box that has the focus, as
+// the window system would deliver them there.
 void HeadlessBackend::playChars(const ScriptEntry& entry) {
+    const bool system = input_.keyDown(kAltKey);
+    std::string typed;
     for (const char c : entry.bytes) {
         Event e;
         e.kind = EventKind::Char;
         e.window = kMainWindowHandle;
         e.character = static_cast<uint8_t>(c);
-        e.system = input_.keyDown(kAltKey);
+        e.system = system;
         events_.post(e);
+        if (static_cast<uint8_t>(c) >= 32) typed += c;
     }
+    const StoredWidget* focused = controls_.find(controls_.focus());
+    const bool takesText = focused && (focused->spec.controlClass == ControlClass::Edit ||
+                                       focused->spec.controlClass == ControlClass::RichEdit ||
+                                       focused->spec.controlClass == ControlClass::ComboBox);
+    if (!system && takesText && !typed.empty()) controls_.userType(focused->handle, typed);
 }
 
 // A click is down and up; a double click is what the system reports for

@@ -204,6 +204,20 @@ TEST_F(DropTools, BuildRunAndInfoTellTheDrops) {
     EXPECT_EQ(run.code, 1);
     EXPECT_EQ(run.output.find("ran"), std::string::npos) << run.output;
 
+    // Nesting too deep is an error: nothing is written or run.
+    std::string deep;
+    for (int i = 0; i < 300; ++i) deep += "group {";
+    deep += "console_on";
+    for (int i = 0; i < 300; ++i) deep += "}";
+    std::ofstream(dir_ + "/deep.kes") << "func main() {\n" << deep << "\n}\n";
+    for (const char* command : {" build deep.kes -o deep.kesprg", " run --headless deep.kes"}) {
+        const ToolResult r = runTool("cd " + dir_ + " && " + kesto_ + command);
+        EXPECT_EQ(r.code, 1) << command;
+        EXPECT_EQ(r.output.rfind("deep.kes:2:1793: group (id 1) is nested deeper than the compiler's limit", 0), 0)
+            << command << ": " << r.output;
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir_ + "/deep.kesprg"));
+
     // A container runs without a word; info lists what it loses.
     ASSERT_EQ(runTool(kesto_ + " build " + src + " -o " + out).code, 0);
     run = runTool(kesto_ + " run --headless " + out);

@@ -25,9 +25,8 @@ public:
     }
     MidiTrack& end(uint32_t delta = 0) { return event(delta, {0xFF, 0x2F, 0x00}); }
     std::vector<uint8_t> chunk() const {
-        std::vector<uint8_t> c = {'M', 'T', 'r', 'k'};
         const uint32_t n = uint32_t(bytes_.size());
-        c.insert(c.end(), {uint8_t(n >> 24), uint8_t(n >> 16), uint8_t(n >> 8), uint8_t(n)});
+        std::vector<uint8_t> c = {'M', 'T', 'r', 'k', uint8_t(n >> 24), uint8_t(n >> 16), uint8_t(n >> 8), uint8_t(n)};
         c.insert(c.end(), bytes_.begin(), bytes_.end());
         return c;
     }

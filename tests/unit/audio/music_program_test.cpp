@@ -2,8 +2,9 @@
 // recorded: the recording is not silent and as long as the music,
 // music_length is the length from the file's tempo map, and the music
 // ends within one tick of it. Then music started at a position set while
-// nothing plays ends that much earlier. Runs the kesto binary next to this
-// test.
+// nothing plays ends that much earlier. And the temporary file of music
+// still playing goes at the end of the run. Runs the kesto binary next to
+// this test.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -60,24 +61,38 @@ std::vector<int16_t> wavSamples(const std::string& path) {
     return s;
 }
 
-TEST(MusicProgram, PlaysAMidiFileToItsEndAndRecordsIt) {
-    const std::string kesto = binDir() + "/kesto";
-    if (!std::ifstream(kesto)) GTEST_SKIP() << kesto << " is not built";
-    const std::string dir = ::testing::TempDir() + "kesto_music_" + std::to_string(::getpid());
-    std::filesystem::create_directories(dir);
-    const std::vector<uint8_t> tune = test::tuneWithTempoChange();
-    std::ofstream(dir + "/song.mid", std::ios::binary).write(reinterpret_cast<const char*>(tune.data()), tune.size());
-    std::ofstream(dir + "/play.kes") << kProgram;
+class MusicProgram : public ::testing::Test {
+protected:
+    void SetUp() override {
+        kesto_ = binDir() + "/kesto";
+        if (!std::ifstream(kesto_)) GTEST_SKIP() << kesto_ << " is not built";
+        dir_ = ::testing::TempDir() + "kesto_music_" + std::to_string(::getpid());
+        std::filesystem::create_directories(dir_);
+        const std::vector<uint8_t> tune = test::tuneWithTempoChange();
+        std::ofstream(dir_ + "/song.mid", std::ios::binary).write(reinterpret_cast<const char*>(tune.data()), tune.size());
+    }
+    void TearDown() override {
+        if (!dir_.empty()) std::filesystem::remove_all(dir_);
+    }
+    // Standard output of a headless run of `program` in the test's folder.
+    std::string run(const char* program, const std::string& options, const std::string& environment = "") {
+        std::ofstream(dir_ + "/play.kes") << program;
+        const std::string command = "cd " + dir_ + " && env -u KESTO_OPTIONS " + environment + " " + kesto_ +
+                                    " run --headless " + options + " play.kes </dev/null";
+        FILE* p = ::popen(command.c_str(), "r");
+        if (!p) return "popen failed";
+        std::string out;
+        char buf[4096];
+        for (size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
+        const int status = ::pclose(p);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << command << "\n" << out;
+        return out;
+    }
+    std::string kesto_, dir_;
+};
 
-    const std::string command = "cd " + dir + " && env -u KESTO_OPTIONS " + kesto +
-                                " run --headless --record-audio music.wav play.kes </dev/null";
-    FILE* p = ::popen(command.c_str(), "r");
-    ASSERT_NE(p, nullptr);
-    std::string out;
-    char buf[4096];
-    for (size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
-    const int status = ::pclose(p);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << out;
+TEST_F(MusicProgram, PlaysAMidiFileToItsEndAndRecordsIt) {
+    const std::string out = run(kProgram, "--record-audio music.wav");
 
     std::istringstream lines(out);
     double closedLength = 0, length = 0, position = -1, lengthAfter = 0;
@@ -97,13 +112,30 @@ TEST(MusicProgram, PlaysAMidiFileToItsEndAndRecordsIt) {
     EXPECT_EQ(position, 0) << out;  // closed at the end
     EXPECT_EQ(lengthAfter, 86400) << out;
 
-    const std::vector<int16_t> samples = wavSamples(dir + "/music.wav");
+    const std::vector<int16_t> samples = wavSamples(dir_ + "/music.wav");
     const double seconds = samples.size() / 2 / 22050.0;
     EXPECT_NEAR(seconds * 1000, test::kTuneLengthMs + 700, kTickMs) << seconds;
     int loudest = 0;
     for (int16_t s : samples) loudest = std::max(loudest, std::abs(int(s)));
     EXPECT_GT(loudest, 1000);
-    std::filesystem::remove_all(dir);
+}
+
+// The run ends while music loops: its temporary file goes with the run.
+TEST_F(MusicProgram, TheTemporaryFileGoesAtTheEndOfTheRun) {
+    const std::string tmp = dir_ + "/tmp";
+    std::filesystem::create_directories(tmp);
+    const std::string out = run(R"(
+var tune: music = midi("song.mid")
+func main() {
+    console_on
+    music_loop(tune)
+    if (music_playing) { console_out("looping") }
+    wait(1000)
+}
+)",
+        "--max-ticks 30", "TMPDIR=" + tmp);
+    EXPECT_EQ(out, "looping");  // it was playing from a file there
+    EXPECT_TRUE(std::filesystem::is_empty(tmp));
 }
 
 }  // namespace

@@ -199,6 +199,24 @@ TEST(Mpeg, AStreamCutAnywhereDecodesAsAWhole) {
     sndfileDecoder().openStream(format)->decode(junk.data(), uint32_t(junk.size()), noise);
 }
 
+TEST(BlockStreams, ABlockCutByABufferIsFinishedWithTheNext) {
+    const std::vector<int16_t> original = sine(9000, 1);
+    const auto wav = testing::encodeWav(original, 1, 22050, SF_FORMAT_IMA_ADPCM, ::testing::TempDir() + "kesto_cut.wav");
+    WaveFormat f;
+    ASSERT_TRUE(WaveFormat::parse(wav.header.data(), uint32_t(wav.header.size()), f));
+    ASSERT_NE(1000 % f.blockAlign, 0);
+    PcmSound whole;
+    ASSERT_TRUE(sndfileDecoder().decode(f, wav.data.data(), uint32_t(wav.data.size()), whole));
+    auto stream = sndfileDecoder().openStream(f);
+    std::vector<int16_t> joined;
+    for (size_t at = 0; at < wav.data.size(); at += 1000) {
+        PcmSound part;
+        stream->decode(wav.data.data() + at, uint32_t(std::min<size_t>(1000, wav.data.size() - at)), part);
+        joined.insert(joined.end(), part.samples.begin(), part.samples.end());
+    }
+    EXPECT_EQ(joined, whole.samples);
+}
+
 TEST(ShortLastBlock, GivesTheSamplesItsBytesHold) {
     const auto wav = testing::encodeWav(sine(3000, 1), 1, 22050, SF_FORMAT_IMA_ADPCM,
                                         ::testing::TempDir() + "kesto_short.wav");

@@ -1,0 +1,15 @@
+# `cmake --install BUILD [--prefix DIR]`: the player and the run-time, the
+# documentation, the man pages, bash completion, editor syntax files, and the
+# desktop entry with the MIME types of .kes and .kesprg files.
+include(GNUInstallDirs)
+install(TARGETS kesto kesto-runtime RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(FILES README.md LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(DIRECTORY docs/ DESTINATION ${CMAKE_INSTALL_DOCDIR} FILES_MATCHING PATTERN "*.md")
+install(DIRECTORY examples DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(FILES dist/man/kesto.1 dist/man/kesto-runtime.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES dist/bash-completion/kesto DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
+install(FILES dist/desktop/kesto.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+install(FILES dist/desktop/kesto-mime.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/mime/packages RENAME kesto.xml)
+install(FILES dist/editors/kesto.tmLanguage.json DESTINATION ${CMAKE_INSTALL_DATADIR}/kesto/editors)
+install(FILES dist/editors/kesto.lang DESTINATION ${CMAKE_INSTALL_DATADIR}/gtksourceview-4/language-specs)
+install(FILES dist/editors/kesto.lang DESTINATION ${CMAKE_INSTALL_DATADIR}/gtksourceview-3.0/language-specs)
