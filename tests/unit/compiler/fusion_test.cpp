@@ -27,7 +27,7 @@ protected:
 private:
     int32_t compiled(const std::string& statement) {
         const std::string source = "var g: number = 1\nfunc main() {\n    var l: number = 2\n    " + statement +
-                                   "\n    console_on\n}\n";
+                                   "\n    console_on\n}\nfunc f(n: number = 0) {\n}\n";
         const kasm::AssembleResult built = kasm::assembleSource(source, "fusion.kes");
         EXPECT_TRUE(built.ok()) << source;
         bytes_ = built.container;
@@ -58,6 +58,8 @@ TEST_F(Fusion, OneItemWhereEachOperandWouldBeOne) {
         {"l = add(g, inc(l))", 3},              // the inner inc fuses, the outer add takes it as its operand
         {"if (less(l, 10)) { l = 0 }", 5},      // if, fused comparison, then block and copy, empty else
         {"l = add(g, l, 1)", 5},                // three operands: not fused
+        {"f(n: subtract(l, 1))", 5},            // call, creation block, fused push, destruction block, pop
+        {"f(n: add(l, dec(l)))", 7},            // the push keeps its operand, add(l, fused dec)
     };
     for (const Case& c : cases) EXPECT_EQ(itemsOf(c.statement), c.items) << c.statement;
 }
