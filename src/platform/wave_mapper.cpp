@@ -14,6 +14,11 @@ namespace {
 
 constexpr int32_t kSlots = 3;
 constexpr uint32_t kStreamRate = 22050;
+// The rates a device plays; others fail to open (a damaged header would
+// otherwise resample a buffer into gigabytes).
+constexpr uint32_t kMinRate = 100, kMaxRate = 200000;
+
+bool playableRate(uint32_t rate) { return rate >= kMinRate && rate <= kMaxRate; }
 
 class MappedWaveOutput final : public WaveOutput {
 public:
@@ -23,6 +28,7 @@ public:
     bool open(const WaveFormat& format) override {
         close();
         streamDecoder_.reset();
+        if (!playableRate(format.samplesPerSecond)) return false;
         if (format.formatTag != 1) {
             if (decoder_ && decoder_->canDecode(format)) streamDecoder_ = decoder_->openStream(format);
             if (!streamDecoder_) return false;
@@ -96,6 +102,7 @@ private:
         } else {
             if (!streamDecoder_->decode(bytes, length, decoded_)) return nullptr;
             rate = decoded_.rate;
+            if (!playableRate(rate)) return nullptr;
             pcmToStereo16(reinterpret_cast<const uint8_t*>(decoded_.samples.data()),
                           uint32_t(decoded_.samples.size() * 2), 16, decoded_.channels, stereo_);
         }

@@ -61,11 +61,11 @@ bool HeadlessBackend::configure(const RunOptions& options, std::string& error) {
     sortScreenshots(options_.screenshots);
     sortScreenshots(options_.controlDumps);
     nextControlDump_ = 0;
-    dialogs_.reset(options.dialogLog);
     script_ = std::move(script);
     nextEntry_ = nextScreenshot_ = 0;
     finished_ = false;
     problems_.clear();
+    if (std::string logError; !dialogs_.reset(options.dialogLog, logError)) problem("dialog log not written: " + logError);
     events_.reset(options.realClock);
     soundDevice_.setAvailable(!options.noAudioDevice);
     musicDevice_.setAvailable(!options.noAudioDevice);
