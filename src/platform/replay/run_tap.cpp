@@ -161,6 +161,14 @@ void RunTap::input(int64_t tick, const Event& e) {
     if (!recording()) return;
     std::string line = scriptLineFor(e);
     if (line.empty()) return;
+    if (e.kind == EventKind::KeyDown || e.kind == EventKind::KeyUp || e.kind == EventKind::Char) {
+        // Written out only where the replay's own rule (Alt held, or the
+        // key is Alt or F10) would say otherwise: AltGr, for one.
+        constexpr int32_t kAlt = 18, kF10 = 121;
+        const bool rule = e.kind == EventKind::Char ? altDown_ : e.key == kAlt || e.key == kF10 || altDown_;
+        if (e.system != rule) line += e.system ? " system" : " nosystem";
+        if (e.kind != EventKind::Char && e.key == kAlt) altDown_ = e.kind == EventKind::KeyDown;
+    }
     const bool clientMouse = e.kind >= EventKind::MouseMove && e.kind <= EventKind::DoubleClick && !e.nonClient;
     if (clientMouse && placementKnown_) line += "  # " + cellText(placement_, e.position);
     lines_.push_back(std::to_string(tick) + " " + line);

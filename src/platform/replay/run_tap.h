@@ -90,6 +90,7 @@ private:
     uint64_t palette_ = kHashStart;
     DisplayPlacement placement_;
     bool placementKnown_ = false;
+    bool altDown_ = false;  // as the recorded keys leave it
     int64_t framesTaken_ = 0, lastFrameTick_ = -1;
     bool framePresented_ = false;
     bool finished_ = false;

@@ -311,3 +311,58 @@ TEST(RecordingFile, MouseLinesNoteTheirDisplayCell) {
 
 }  // namespace
 }  // namespace kesto::platform
+
+namespace kesto::platform {
+namespace {
+
+// What a recording writes for these key events, read back from its file.
+std::vector<std::string> recordedLines(const std::vector<Event>& events) {
+    RunOptions o;
+    o.record = ::testing::TempDir() + "kesto_tap_system.rec";
+    RunTap tap;
+    tap.configure(o, [] { return int64_t(0); }, nullptr);
+    for (const Event& e : events) tap.input(1, e);
+    std::string message;
+    EXPECT_TRUE(tap.finish(message)) << message;
+    std::ifstream in(o.record);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);)
+        if (line[0] != '#') lines.push_back(line);
+    return lines;
+}
+
+TEST(RecordingLines, TheSystemFlagIsWrittenWhereAltDoesNotGiveIt) {
+    Event altGrA = key(EventKind::KeyDown, 65, 0x1E, false);  // no system key although Alt is down
+    Event altDown = key(EventKind::KeyDown, 18, 0x38, true);
+    altDown.system = true;
+    Event typed = input(EventKind::Char);
+    typed.character = 0x40;
+    Event plainSystem = key(EventKind::KeyDown, 66, 0x30, false);
+    Event altUp = key(EventKind::KeyUp, 18, 0x38, true);
+    altUp.system = true;
+    plainSystem.system = true;  // a system key with Alt up
+    const auto lines = recordedLines({altDown, altGrA, typed, altUp, plainSystem});
+    ASSERT_EQ(lines.size(), 5u);
+    EXPECT_EQ(lines[0], "1 key down 18 scan 56 extended");
+    EXPECT_EQ(lines[1], "1 key down 65 scan 30 nosystem");
+    EXPECT_EQ(lines[2], "1 char 64 nosystem");
+    EXPECT_EQ(lines[3], "1 key up 18 scan 56 extended");
+    EXPECT_EQ(lines[4], "1 key down 66 scan 48 system");
+    // Played back, each event has the flag it was recorded with.
+    std::string script;
+    for (const auto& l : lines) script += l + "\n";
+    std::vector<headless::ScriptEntry> entries;
+    std::string error;
+    ASSERT_TRUE(headless::parseScript(script, "rec", entries, error)) << error;
+    auto& b = headless::headlessBackend();
+    b.reset();
+    for (const auto& entry : entries) b.play(entry);
+    std::vector<bool> flags;
+    for (Event out; b.headlessEvents().next(out, false);)
+        if (out.kind == EventKind::KeyDown || out.kind == EventKind::KeyUp || out.kind == EventKind::Char)
+            flags.push_back(out.system);
+    EXPECT_EQ(flags, (std::vector<bool>{true, false, false, true, true}));
+}
+
+}  // namespace
+}  // namespace kesto::platform
