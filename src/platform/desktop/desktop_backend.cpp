@@ -49,6 +49,7 @@ bool openDisplay() {
 }
 
 DesktopBackend::DesktopBackend() : audio_(soundDevice_, musicDevice_, &sndfileDecoder()) {
+    controls_.setPoster([this](const Event& e) { events_.post(e); });
     events_.setHooks({[this](int64_t t) { tickEnding(t); }, [this](int64_t t) { tickBegun(t); }});
 }
 
