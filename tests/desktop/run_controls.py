@@ -12,11 +12,13 @@ usage: run_controls.py CHECK KESTO XSEND
            Enter gives No, an OK/Cancel box answered with Esc gives Cancel
 """
 import os
+import re
 import sys
 import tempfile
 import time
 
-from run_desktop import PROGRAMS, TICK, fail, find_window, finish, start_desktop, wait_for_geometry, xdotool
+from run_desktop import (PROGRAMS, TICK, fail, find_window, finish, read_png, run_headless, start_desktop,
+                         wait_for_geometry, xdotool)
 
 
 def click(window, x, y):
@@ -61,7 +63,45 @@ def check_widgets(kesto, xsend, tmp):
     print(f"ok: {len(expected)} lines as the user acted")
 
 
-CHECKS = {"widgets": check_widgets}
+def control_rectangles(dump):
+    """(kind, left, top, width, height) of every control of the main window."""
+    found = []
+    for line in open(dump).read().splitlines():
+        m = re.match(r"\d+ (\S+) parent=0 at=(-?\d+),(-?\d+) size=(\d+)x(\d+) client=\S+ visible", line)
+        if m:
+            found.append((m.group(1), *map(int, m.groups()[1:])))
+    return found
+
+
+def drawn_box(rows, width, height, left, top, right, bottom):
+    """The smallest rectangle holding every pixel that is not the black scene."""
+    xs, ys = [], []
+    for y in range(max(top, 0), min(bottom, height)):
+        for x in range(max(left, 0), min(right, width)):
+            if rows[y][3 * x:3 * x + 3] != b"\0\0\0":
+                xs.append(x)
+                ys.append(y)
+    return (min(xs), min(ys), max(xs) + 1, max(ys) + 1) if xs else None
+
+
+def check_layout(kesto, xsend, tmp):
+    run_headless(kesto, "controls.kes", [f"--dump-controls=15:{tmp}/h.controls", "--max-ticks", "20"], PROGRAMS)
+    p = start_desktop(kesto, "controls.kes", [f"--screenshot=15:{tmp}/d.png", "--max-ticks", "20"], PROGRAMS)
+    finish(p, "controls layout", timeout=60)
+    width, height, rows = read_png(f"{tmp}/d.png")
+    controls = control_rectangles(f"{tmp}/h.controls")
+    if len(controls) != 7:
+        fail(f"the headless dump has {len(controls)} shown controls, expected 7")
+    margin = 6  # room around each control; they lie further apart than that
+    for kind, left, top, w, h in controls:
+        box = drawn_box(rows, width, height, left - margin, top - margin, left + w + margin, top + h + margin)
+        want = (left, top, left + w, top + h)
+        if box is None or any(abs(a - b) > 2 for a, b in zip(box, want)):
+            fail(f"{kind}: drawn at {box}, the window table has {want}")
+    print(f"ok: {len(controls)} controls where the window table places them")
+
+
+CHECKS = {"widgets": check_widgets, "layout": check_layout}
 
 
 def main():

@@ -1,11 +1,13 @@
 #include "platform/desktop/desktop_controls.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "host/code_page.h"
 #include "host/locale.h"
 #include "host/utf8.h"
 #include "platform/desktop/desktop_keys.h"
+#include "platform/fonts/pango_fonts.h"
 
 namespace kesto::platform::desktop {
 namespace {
@@ -65,6 +67,25 @@ GtkWidget* makeEdit(const StoredWidget& w) {
     return entry;
 }
 
+std::string cssColour(PaletteEntry c) {
+    char text[8];
+    std::snprintf(text, sizeof text, "#%02x%02x%02x", c.red, c.green, c.blue);
+    return text;
+}
+
+// A run-time font as CSS: family, absolute size, weight and slant.
+std::string cssFont(FontHandle font) {
+    const PangoFontDescription* d = fonts::pangoDescription(font);
+    if (!d) return {};
+    std::string css;
+    if (const char* family = pango_font_description_get_family(d)) css += std::string("font-family: \"") + family + "\";";
+    const double size = double(pango_font_description_get_size(d)) / PANGO_SCALE;
+    if (size > 0) css += " font-size: " + std::to_string(int(size + 0.5)) + (pango_font_description_get_size_is_absolute(d) ? "px;" : "pt;");
+    css += " font-weight: " + std::to_string(int(pango_font_description_get_weight(d))) + ";";
+    css += pango_font_description_get_style(d) == PANGO_STYLE_NORMAL ? " font-style: normal;" : " font-style: italic;";
+    return css;
+}
+
 }  // namespace
 
 std::string widgetText(const std::string& bytes) {
@@ -103,8 +124,10 @@ struct ControlSignals {
 };
 
 DesktopControls::~DesktopControls() {
-    for (auto& [value, s] : shown_)
+    for (auto& [value, s] : shown_) {
         if (s.off) g_object_unref(s.off);
+        if (s.style) g_object_unref(s.style);
+    }
 }
 
 GtkWidget* DesktopControls::widgetOf(WindowHandle h) const {
@@ -141,6 +164,7 @@ WindowHandle DesktopControls::create(const ControlSpec& spec) {
     place(h);
     showText(h);
     showCheck(*w, shown_[h.value]);
+    applyStyle(h);
     gtk_widget_set_visible(widget, w->visible);
     return h;
 }
@@ -160,6 +184,7 @@ void DesktopControls::forget(WindowHandle h) {
     auto it = shown_.find(h.value);
     if (it == shown_.end()) return;
     if (it->second.off) g_object_unref(it->second.off);
+    if (it->second.style) g_object_unref(it->second.style);
     shown_.erase(it);
 }
 
@@ -280,6 +305,40 @@ void DesktopControls::setTextLimit(WindowHandle h, int32_t limit) {
     const StoredWidget* w = find(h);
     if (widget && w && GTK_IS_ENTRY(widget))
         gtk_entry_set_max_length(GTK_ENTRY(widget), w->textLimit < 65536 ? w->textLimit : 0);
+}
+
+void DesktopControls::setFont(WindowHandle h, FontHandle font) {
+    ControlStore::setFont(h, font);
+    applyStyle(h);
+}
+
+void DesktopControls::setColours(WindowHandle h, PaletteEntry text, PaletteEntry background, bool hatched) {
+    ControlStore::setColours(h, text, background, hatched);
+    auto it = shown_.find(h.value);
+    if (it == shown_.end()) return;
+    it->second.coloured = true;
+    applyStyle(h);
+}
+
+// Push buttons keep the theme's colours, as the window system draws them;
+// a hatched background shows as its colour.
+void DesktopControls::applyStyle(WindowHandle h) {
+    auto it = shown_.find(h.value);
+    const StoredWidget* w = find(h);
+    if (it == shown_.end() || !w) return;
+    Shown& s = it->second;
+    std::string css = "* { " + cssFont(w->font);
+    const bool pushButton = GTK_IS_BUTTON(s.widget) && !GTK_IS_TOGGLE_BUTTON(s.widget);
+    if (s.coloured && !pushButton)
+        css += " color: " + cssColour(w->textColour) + "; background-color: " + cssColour(w->background) +
+               "; background-image: none;";
+    css += " }";
+    GtkStyleContext* context = gtk_widget_get_style_context(s.widget);
+    if (!s.style) {
+        s.style = gtk_css_provider_new();
+        gtk_style_context_add_provider(context, GTK_STYLE_PROVIDER(s.style), GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 1);
+    }
+    gtk_css_provider_load_from_data(s.style, css.c_str(), -1, nullptr);
 }
 
 void DesktopControls::userClicked(WindowHandle h) {

@@ -39,6 +39,8 @@ public:
     void press(WindowHandle control) override;
     void setTextSelection(WindowHandle control, int32_t start, int32_t end) override;
     void setTextLimit(WindowHandle control, int32_t limit) override;
+    void setFont(WindowHandle control, FontHandle font) override;
+    void setColours(WindowHandle control, PaletteEntry text, PaletteEntry background, bool hatched) override;
 
     // The GTK widget showing a control, or null (tests look at it).
     GtkWidget* widgetOf(WindowHandle control) const;
@@ -48,6 +50,8 @@ private:
     struct Shown {
         GtkWidget* widget = nullptr;
         GtkWidget* off = nullptr;  // a radio button's unseen partner: active when it is unchecked
+        GtkCssProvider* style = nullptr;  // the control's font and colours
+        bool coloured = false;            // the run-time gave it colours
     };
 
     GtkWidget* makeWidget(const StoredWidget& w);
@@ -56,6 +60,7 @@ private:
     void showText(WindowHandle h);
     void showChecks(WindowHandle parent);
     void showCheck(const StoredWidget& w, const Shown& s);
+    void applyStyle(WindowHandle h);
     void forget(WindowHandle h);
     void userClicked(WindowHandle h);
     void userEdited(WindowHandle h, GtkWidget* entry);
