@@ -6,9 +6,10 @@ program as the notifications it reads.
 
 usage: run_controls.py CHECK KESTO XSEND
   widgets  clicks on a push button, a check box (twice) and the second of
-           two radio buttons, text typed into an edit, then Quit: the
-           program logs each click with the check state it reads, and the
-           edit's text; a Yes/No box whose default is No answered with
+           two radio buttons, the second row of a list box, the last item
+           of a drop-down list, text typed into an edit, then Quit: the
+           program logs each click with the check state or the item text it
+           reads, and the edit's text; a Yes/No box whose default is No answered with
            Enter gives No, an OK/Cancel box answered with Esc gives Cancel
 """
 import os
@@ -37,6 +38,7 @@ def answer_box(title, key, process):
 
 # Centres of the controls (client pixels) as the window table places them.
 PRESS, CHECK, SECOND, EDIT, QUIT = (80, 276), (60, 244), (60, 180), (256, 276), (240, 180)
+LIST_SECOND_ROW, COMBO = (400, 192 + 24), (400, 148)
 
 
 def check_widgets(kesto, xsend, tmp):
@@ -52,11 +54,16 @@ def check_widgets(kesto, xsend, tmp):
     click(window, *EDIT)
     xdotool("type", "--delay", "60", "hello")
     time.sleep(4 * TICK)
+    click(window, *LIST_SECOND_ROW)
+    click(window, *COMBO)
+    xdotool("key", "--delay", "120", "End", "Return")  # the last item
+    time.sleep(6 * TICK)
     click(window, *QUIT)
     answer_box("Ask", "Return", p)
     answer_box("Tell", "Escape", p)
     out, _ = finish(p, "controls")
-    expected = ["press clicked", "check on", "second radio, first off", "check off", "edit [hello]",
+    expected = ["press clicked", "check on", "second radio, first off", "check off", "list [pear]", "combo [green]",
+                "edit [hello]",
                 "yes/no: 7", "ok/cancel: 2"]
     if out.splitlines() != expected:
         fail(f"the program logged {out.splitlines()}, expected {expected}")
@@ -90,8 +97,8 @@ def check_layout(kesto, xsend, tmp):
     finish(p, "controls layout", timeout=60)
     width, height, rows = read_png(f"{tmp}/d.png")
     controls = control_rectangles(f"{tmp}/h.controls")
-    if len(controls) != 7:
-        fail(f"the headless dump has {len(controls)} shown controls, expected 7")
+    if len(controls) != 9:
+        fail(f"the headless dump has {len(controls)} shown controls, expected 9")
     margin = 6  # room around each control; they lie further apart than that
     for kind, left, top, w, h in controls:
         box = drawn_box(rows, width, height, left - margin, top - margin, left + w + margin, top + h + margin)

@@ -15,6 +15,7 @@ namespace {
 constexpr uint32_t kCheckBox = 2, kAutoCheckBox = 3, kRadio = 4, kThreeState = 5, kAutoThreeState = 6,
                    kGroupBox = 7, kAutoRadio = 9, kDefaultPush = 1;
 constexpr uint32_t kMultiLine = 0x4;
+constexpr int32_t kComboFieldHeight = 24;
 constexpr const char* kHandleKey = "kesto-control";
 
 uint32_t buttonType(const StoredWidget& w) { return w.spec.style & style::kButtonTypeMask; }
@@ -86,6 +87,18 @@ std::string cssFont(FontHandle font) {
     return css;
 }
 
+GtkWidget* makeCombo(const StoredWidget& w) {
+    const bool dropList = (w.spec.style & 3) == 3;
+    GtkWidget* combo = dropList ? gtk_combo_box_text_new() : gtk_combo_box_text_new_with_entry();
+    if (!dropList) gtk_entry_set_width_chars(GTK_ENTRY(gtk_bin_get_child(GTK_BIN(combo))), 0);
+    return combo;
+}
+
+// The rows of a list box, in order.
+GtkListBoxRow* rowAt(GtkWidget* list, int32_t index) {
+    return index < 0 ? nullptr : gtk_list_box_get_row_at_index(GTK_LIST_BOX(list), index);
+}
+
 }  // namespace
 
 std::string widgetText(const std::string& bytes) {
@@ -118,6 +131,18 @@ struct ControlSignals {
         static_cast<DesktopControls*>(self)->userFocused(handleOf(widget));
         return FALSE;
     }
+    static void rowSelected(GtkListBox*, GtkListBoxRow* row, gpointer self) {
+        // Only a row the user picks; the handle is on the list.
+        if (row) static_cast<DesktopControls*>(self)->userSelected(handleOf(gtk_widget_get_parent(GTK_WIDGET(row))),
+                                                                    gtk_list_box_row_get_index(row));
+    }
+    static void rowActivated(GtkListBox* list, GtkListBoxRow*, gpointer self) {
+        static_cast<DesktopControls*>(self)->userActivated(handleOf(GTK_WIDGET(list)));
+    }
+    static void comboChanged(GtkComboBox* combo, gpointer self) {
+        const gint index = gtk_combo_box_get_active(combo);
+        if (index >= 0) static_cast<DesktopControls*>(self)->userSelected(handleOf(GTK_WIDGET(combo)), index);
+    }
     static void destroyed(GtkWidget* widget, gpointer self) {
         static_cast<DesktopControls*>(self)->forget(handleOf(widget));
     }
@@ -135,12 +160,24 @@ GtkWidget* DesktopControls::widgetOf(WindowHandle h) const {
     return it == shown_.end() ? nullptr : it->second.widget;
 }
 
+// The list lies directly in the layer: the pointer passes through the
+// layer to its direct child windows only, not into a scrolled window's. So
+// a list box has no scroll bar yet; rows beyond its height are cut off.
+GtkWidget* DesktopControls::makeList(Shown& s) {
+    s.inner = gtk_list_box_new();
+    gtk_list_box_set_activate_on_single_click(GTK_LIST_BOX(s.inner), FALSE);
+    gtk_style_context_add_class(gtk_widget_get_style_context(s.inner), "frame");
+    return s.inner;
+}
+
 GtkWidget* DesktopControls::makeWidget(const StoredWidget& w) {
     Shown s;
     switch (w.spec.controlClass) {
         case ControlClass::Button: s.widget = makeButton(w, s.off); break;
         case ControlClass::Static: s.widget = makeStatic(w); break;
         case ControlClass::Edit: s.widget = makeEdit(w); break;
+        case ControlClass::ListBox: s.widget = makeList(s); break;
+        case ControlClass::ComboBox: s.widget = makeCombo(w); break;
         default: break;  // the other classes are state only for now
     }
     if (!s.widget) return nullptr;
@@ -164,6 +201,7 @@ WindowHandle DesktopControls::create(const ControlSpec& spec) {
     place(h);
     showText(h);
     showCheck(*w, shown_[h.value]);
+    showItems(h);
     applyStyle(h);
     gtk_widget_set_visible(widget, w->visible);
     return h;
@@ -171,10 +209,24 @@ WindowHandle DesktopControls::create(const ControlSpec& spec) {
 
 void DesktopControls::connectSignals(WindowHandle h, GtkWidget* widget) {
     const StoredWidget* w = find(h);
+    if (GtkWidget* list = shown_[h.value].inner) {
+        g_object_set_data(G_OBJECT(list), kHandleKey, GUINT_TO_POINTER(h.value));
+        g_signal_connect(list, "row-selected", G_CALLBACK(ControlSignals::rowSelected), this);
+        g_signal_connect(list, "row-activated", G_CALLBACK(ControlSignals::rowActivated), this);
+    }
+    if (GTK_IS_COMBO_BOX(widget)) {
+        g_signal_connect(widget, "changed", G_CALLBACK(ControlSignals::comboChanged), this);
+        if (GtkWidget* entry = gtk_bin_get_child(GTK_BIN(widget)); entry && GTK_IS_ENTRY(entry)) {
+            g_object_set_data(G_OBJECT(entry), kHandleKey, GUINT_TO_POINTER(h.value));
+            g_signal_connect(entry, "changed", G_CALLBACK(ControlSignals::changed), this);
+            g_signal_connect(entry, "focus-in-event", G_CALLBACK(ControlSignals::focused), this);
+        }
+    }
     if (GTK_IS_BUTTON(widget)) g_signal_connect(widget, "clicked", G_CALLBACK(ControlSignals::clicked), this);
     if (GTK_IS_ENTRY(widget)) g_signal_connect(widget, "changed", G_CALLBACK(ControlSignals::changed), this);
     if (w && w->spec.controlClass != ControlClass::Static) {
-        gtk_widget_set_can_focus(widget, GTK_IS_BUTTON(widget) || GTK_IS_ENTRY(widget));
+        gtk_widget_set_can_focus(widget, GTK_IS_BUTTON(widget) || GTK_IS_ENTRY(widget) || GTK_IS_COMBO_BOX(widget) ||
+                                             GTK_IS_LIST_BOX(widget));
         g_signal_connect(widget, "focus-in-event", G_CALLBACK(ControlSignals::focused), this);
     }
     g_signal_connect(widget, "destroy", G_CALLBACK(ControlSignals::destroyed), this);
@@ -198,7 +250,10 @@ void DesktopControls::place(WindowHandle h) {
     const StoredWidget* w = find(h);
     if (!widget || !w) return;
     gtk_fixed_move(GTK_FIXED(gtk_widget_get_parent(widget)), widget, w->bounds.left, w->bounds.top);
-    gtk_widget_set_size_request(widget, std::max(w->bounds.width(), 1), std::max(w->bounds.height(), 1));
+    int32_t height = w->bounds.height();
+    // A drop-down's rectangle includes its list; the field shows alone.
+    if (GTK_IS_COMBO_BOX(widget) && (w->spec.style & 3) != 1) height = std::min(height, kComboFieldHeight);
+    gtk_widget_set_size_request(widget, std::max(w->bounds.width(), 1), std::max(height, 1));
 }
 
 void DesktopControls::showText(WindowHandle h) {
@@ -216,6 +271,9 @@ void DesktopControls::showText(WindowHandle h) {
         if (text != gtk_entry_get_text(GTK_ENTRY(widget))) gtk_entry_set_text(GTK_ENTRY(widget), text.c_str());
     } else if (GTK_IS_LABEL(widget)) {
         gtk_label_set_text(GTK_LABEL(widget), text.c_str());
+    } else if (GTK_IS_COMBO_BOX(widget) && gtk_combo_box_get_has_entry(GTK_COMBO_BOX(widget))) {
+        GtkEntry* entry = GTK_ENTRY(gtk_bin_get_child(GTK_BIN(widget)));
+        if (text != gtk_entry_get_text(entry)) gtk_entry_set_text(entry, text.c_str());
     }
     syncing_ = false;
 }
@@ -265,7 +323,11 @@ void DesktopControls::setReadOnly(WindowHandle h, bool on) {
 void DesktopControls::setFocus(WindowHandle h) {
     ControlStore::setFocus(h);
     GtkWidget* widget = widgetOf(h);
-    if (widget && gtk_widget_get_can_focus(widget)) {
+    auto it = shown_.find(h.value);
+    if (it != shown_.end() && it->second.inner) widget = it->second.inner;
+    if (widget && GTK_IS_COMBO_BOX(widget)) {
+        gtk_widget_grab_focus(gtk_bin_get_child(GTK_BIN(widget)) ? gtk_bin_get_child(GTK_BIN(widget)) : widget);
+    } else if (widget && gtk_widget_get_can_focus(widget)) {
         gtk_widget_grab_focus(widget);
     } else if (h == window_.handle() && window_.clientArea()) {
         gtk_widget_grab_focus(window_.clientArea());
@@ -352,16 +414,97 @@ void DesktopControls::userEdited(WindowHandle h, GtkWidget* entry) {
     if (syncing_) return;
     const StoredWidget* w = find(h);
     if (!w) return;
+    const bool combo = w->spec.controlClass == ControlClass::ComboBox;
+    // Picking an item puts its text in the field: no edit by the user.
+    GtkWidget* widget = widgetOf(h);
+    if (combo && widget && gtk_combo_box_get_active(GTK_COMBO_BOX(widget)) >= 0) return;
     userFocused(h);
     ControlStore::setText(h, programText(gtk_entry_get_text(GTK_ENTRY(entry))));
     const int32_t caret = gtk_editable_get_position(GTK_EDITABLE(entry));
     ControlStore::setTextSelection(h, caret, caret);
+    post(h, combo ? kComboEditChanged : kEditChanged);
+}
+
+void DesktopControls::post(WindowHandle h, int32_t code) {
+    const StoredWidget* w = find(h);
+    if (!w || !poster_) return;
     Event e;
     e.kind = EventKind::ControlNotify;
     e.window = w->spec.parent;
     e.control = h;
-    e.code = kEditChanged;
-    if (poster_) poster_(e);
+    e.code = code;
+    poster_(e);
+}
+
+void DesktopControls::userSelected(WindowHandle h, int32_t index) {
+    if (syncing_ || selection(h) == index) return;
+    userFocused(h);
+    userSelect(h, index);
+}
+
+void DesktopControls::userActivated(WindowHandle h) {
+    if (!syncing_) post(h, kDoubleClicked);
+}
+
+int32_t DesktopControls::addItem(WindowHandle h, const std::string& bytes) {
+    const int32_t index = ControlStore::addItem(h, bytes);
+    auto it = shown_.find(h.value);
+    if (index >= 0 && it != shown_.end()) appendItem(it->second, bytes);
+    return index;
+}
+
+void DesktopControls::appendItem(const Shown& s, const std::string& bytes) {
+    const std::string text = widgetText(bytes);
+    syncing_ = true;
+    if (s.inner) {
+        GtkWidget* label = gtk_label_new(text.c_str());
+        gtk_label_set_xalign(GTK_LABEL(label), 0.0f);
+        gtk_label_set_ellipsize(GTK_LABEL(label), PANGO_ELLIPSIZE_END);
+        gtk_widget_show(label);
+        gtk_list_box_insert(GTK_LIST_BOX(s.inner), label, -1);
+    } else if (GTK_IS_COMBO_BOX_TEXT(s.widget)) {
+        gtk_combo_box_text_append_text(GTK_COMBO_BOX_TEXT(s.widget), text.c_str());
+    }
+    syncing_ = false;
+}
+
+void DesktopControls::clearItems(WindowHandle h) {
+    ControlStore::clearItems(h);
+    showItems(h);
+}
+
+// The widget's rows again from the store's items and selection.
+void DesktopControls::showItems(WindowHandle h) {
+    auto it = shown_.find(h.value);
+    const StoredWidget* w = find(h);
+    if (it == shown_.end() || !w) return;
+    syncing_ = true;
+    if (GtkWidget* list = it->second.inner) {
+        GList* rows = gtk_container_get_children(GTK_CONTAINER(list));
+        for (GList* r = rows; r; r = r->next) gtk_widget_destroy(GTK_WIDGET(r->data));
+        g_list_free(rows);
+    } else if (GTK_IS_COMBO_BOX_TEXT(it->second.widget)) {
+        gtk_combo_box_text_remove_all(GTK_COMBO_BOX_TEXT(it->second.widget));
+    }
+    syncing_ = false;
+    for (const std::string& item : w->items) appendItem(it->second, item);
+    select(h, w->selection);
+    showText(h);
+}
+
+void DesktopControls::select(WindowHandle h, int32_t index) {
+    ControlStore::select(h, index);
+    auto it = shown_.find(h.value);
+    if (it == shown_.end()) return;
+    const int32_t chosen = selection(h);
+    syncing_ = true;
+    if (GtkWidget* list = it->second.inner) {
+        if (GtkListBoxRow* row = rowAt(list, chosen)) gtk_list_box_select_row(GTK_LIST_BOX(list), row);
+        else gtk_list_box_unselect_all(GTK_LIST_BOX(list));
+    } else if (GTK_IS_COMBO_BOX(it->second.widget)) {
+        gtk_combo_box_set_active(GTK_COMBO_BOX(it->second.widget), chosen);
+    }
+    syncing_ = false;
 }
 
 void DesktopControls::userFocused(WindowHandle h) {

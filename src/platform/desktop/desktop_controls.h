@@ -41,6 +41,9 @@ public:
     void setTextLimit(WindowHandle control, int32_t limit) override;
     void setFont(WindowHandle control, FontHandle font) override;
     void setColours(WindowHandle control, PaletteEntry text, PaletteEntry background, bool hatched) override;
+    int32_t addItem(WindowHandle control, const std::string& bytes) override;
+    void clearItems(WindowHandle control) override;
+    void select(WindowHandle control, int32_t index) override;
 
     // The GTK widget showing a control, or null (tests look at it).
     GtkWidget* widgetOf(WindowHandle control) const;
@@ -48,7 +51,8 @@ public:
 private:
     friend struct ControlSignals;
     struct Shown {
-        GtkWidget* widget = nullptr;
+        GtkWidget* widget = nullptr;  // what is placed
+        GtkWidget* inner = nullptr;   // a list box's list
         GtkWidget* off = nullptr;  // a radio button's unseen partner: active when it is unchecked
         GtkCssProvider* style = nullptr;  // the control's font and colours
         bool coloured = false;            // the run-time gave it colours
@@ -65,6 +69,12 @@ private:
     void userClicked(WindowHandle h);
     void userEdited(WindowHandle h, GtkWidget* entry);
     void userFocused(WindowHandle h);
+    void userSelected(WindowHandle h, int32_t index);
+    void userActivated(WindowHandle h);
+    void post(WindowHandle h, int32_t code);
+    GtkWidget* makeList(Shown& s);
+    void showItems(WindowHandle h);
+    void appendItem(const Shown& s, const std::string& bytes);
 
     DesktopWindow& window_;
     std::map<uint32_t, Shown> shown_;
