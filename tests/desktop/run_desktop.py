@@ -499,10 +499,6 @@ def check_sound(kesto, xsend, tmp):
     print("ok: sound: without a device the program goes on silently")
 
 
-CHECKS = {"cursor": check_cursor, "text": check_text, "frames": check_frames, "zoom": check_zoom, "input": check_input,
-          "close": check_close, "snap": check_snap, "fullscreen": check_fullscreen, "sound": check_sound}
-
-
 # Three quarter notes at 120 bpm and a chord: 2 s.
 MUSIC = """var tune: music = midi("tune.mid")
 
@@ -550,7 +546,9 @@ def check_music(kesto, xsend, tmp):
     print(f"ok: music: {len(headless) - 44} bytes recorded, equal to headless; the disk driver played 2 s or more")
 
 
-CHECKS["music"] = check_music
+CHECKS = {"cursor": check_cursor, "text": check_text, "frames": check_frames, "zoom": check_zoom, "input": check_input,
+          "close": check_close, "snap": check_snap, "fullscreen": check_fullscreen, "sound": check_sound,
+          "music": check_music}
 
 
 def main():

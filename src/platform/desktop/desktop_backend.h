@@ -15,6 +15,7 @@
 #include "platform/desktop/desktop_events.h"
 #include "platform/desktop/desktop_input.h"
 #include "platform/desktop/desktop_window.h"
+#include "platform/headless/event_script.h"
 #include "platform/loading_sequencer.h"
 #include "platform/wave_recorder.h"
 
@@ -51,6 +52,9 @@ private:
     void tickEnding(int64_t tick);
     void tickBegun(int64_t tick);
     void takeScreenshot(const std::string& path);
+    void replayEntry(const headless::ScriptEntry& entry);
+    void replayKey(const headless::ScriptEntry& entry, bool down);
+    void replayMouse(EventKind kind, const headless::ScriptEntry& entry);
 
     DesktopEvents events_;
     DesktopWindow window_{events_};
@@ -64,6 +68,8 @@ private:
     DesktopCd cd_;
     RunOptions options_;
     size_t nextScreenshot_ = 0;
+    std::vector<headless::ScriptEntry> replay_;  // the recording played back
+    size_t nextReplayed_ = 0;
     bool finished_ = false;
 };
 

@@ -655,6 +655,16 @@ void DesktopWindow::setIcon(IconHandle icon) {
 
 // --- keys held ---------------------------------------------------------------------
 
+void DesktopWindow::replayInput(const Event& e) {
+    if (e.kind == EventKind::KeyDown || e.kind == EventKind::KeyUp)
+        noteKey(e.key, e.extended, e.scanCode, e.kind == EventKind::KeyDown);
+    if (e.kind == EventKind::ButtonDown || e.kind == EventKind::DoubleClick) buttons_ |= buttonBit(e.button);
+    if (e.kind == EventKind::ButtonUp) buttons_ &= ~buttonBit(e.button);
+    Event posted = e;
+    if (e.kind >= EventKind::MouseMove && e.kind <= EventKind::DoubleClick) posted.buttons = buttons_;
+    events_.postReplayed(posted);
+}
+
 void DesktopWindow::noteKey(int32_t key, bool extended, uint8_t scanCode, bool down) {
     if (key <= 0 || key > 255) return;
     switch (key) {

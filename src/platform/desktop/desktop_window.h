@@ -79,6 +79,9 @@ public:
     bool insertLocked() const { return insertLock_; }
     void setInsertLocked(bool on) { insertLock_ = on; }
     uint32_t buttonsHeld() const { return buttons_; }
+    // A replayed key or mouse input: held keys and buttons follow it, as
+    // they follow the user's.
+    void replayInput(const Event& e);
     // Client pixels of a window position of the drawing area and back.
     Point clientFromArea(double x, double y) const;
     Point clientOrigin() const;  // screen position of client pixel (0, 0)
