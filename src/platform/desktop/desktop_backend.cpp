@@ -50,6 +50,7 @@ bool openDisplay() {
 }
 
 DesktopBackend::DesktopBackend() : audio_(soundDevice_, musicDevice_, &sndfileDecoder()) {
+    controls_.setPoster([this](const Event& e) { events_.post(e); });
     events_.setHooks({[this](int64_t t) { tickEnding(t); }, [this](int64_t t) { tickBegun(t); },
                       [this](int64_t) { return nextReplayed_ < replay_.size(); }});
     events_.setInputObserver([](int64_t tick, const Event& e) { runTap().input(tick, e); });

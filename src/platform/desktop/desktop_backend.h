@@ -10,6 +10,8 @@
 #include "platform/control_store.h"
 #include "platform/desktop/desktop_audio.h"
 #include "platform/desktop/desktop_cd.h"
+#include "platform/desktop/desktop_controls.h"
+#include "platform/desktop/desktop_dialogs.h"
 #include "platform/desktop/desktop_events.h"
 #include "platform/desktop/desktop_input.h"
 #include "platform/desktop/desktop_window.h"
@@ -27,9 +29,10 @@ public:
     MainWindow& window() override { return window_; }
     EventQueue& events() override { return events_; }
     InputDevices& input() override { return input_; }
-    // Controls are kept as state only until the desktop shows real widgets:
-    // the program's window table works, nothing of it is drawn.
+    // Buttons, check boxes, radio buttons, single-line edits and static
+    // texts are GTK widgets; the other classes are kept as state only.
     Controls* controls() override { return &controls_; }
+    Dialogs* dialogs() override { return &dialogs_; }
     WaveOutput* waveOutput() override { return &audio_.waveOutput(); }
     AudioDecoder* audioDecoder() override;
     PcmStream* musicStream() override { return &audio_.musicStream(); }
@@ -56,7 +59,8 @@ private:
     DesktopEvents events_;
     DesktopWindow window_{events_};
     DesktopInput input_{window_};
-    ControlStore controls_;
+    DesktopControls controls_{window_};
+    DesktopDialogs dialogs_{window_};
     SdlPcmStream soundDevice_, musicDevice_;
     AudioOutputs audio_;
     // A quarter of a second ahead covers a late tick.

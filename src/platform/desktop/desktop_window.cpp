@@ -74,7 +74,7 @@ bool DesktopWindow::create(Size client, const char* title, int32_t titleLength) 
 
 void DesktopWindow::destroy() {
     if (window_) gtk_widget_destroy(window_);
-    window_ = area_ = status_ = statusLabel_ = nullptr;
+    window_ = area_ = controls_ = status_ = statusLabel_ = nullptr;
     visible_ = false;
     keys_ = {};
     buttons_ = 0;

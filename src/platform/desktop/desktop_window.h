@@ -92,6 +92,9 @@ public:
     // screen when the window is on it, else from the image); top row first.
     bool readClient(std::vector<PaletteEntry>& out, Size& size);
     GtkWidget* toplevel() const { return window_; }
+    GtkWidget* clientArea() const { return area_; }
+    // The fixed container over the client area that holds the controls.
+    GtkWidget* controlLayer() const { return controls_; }
 
 private:
     friend struct WindowSignals;
@@ -117,6 +120,7 @@ private:
     DesktopEvents& events_;
     GtkWidget* window_ = nullptr;
     GtkWidget* area_ = nullptr;
+    GtkWidget* controls_ = nullptr;
     GtkWidget* status_ = nullptr;       // the bar
     GtkWidget* statusLabel_ = nullptr;  // its text
     cairo_surface_t* image_ = nullptr;  // client_ pixels
