@@ -47,6 +47,8 @@ const Command kRun{"run",
                    "  --screen WxH          the size of the screen\n"
                    "  --record-audio FILE   write every sound buffer the device got as a WAV file\n"
                    "  --no-audio-device     run as on a machine without a sound device\n"
+                   "  --cd-tracks SECONDS,...  headless: a CD drive with an audio disc of these tracks\n"
+                   "  --cd none             headless: no CD drive (the default)\n"
                    "  --werror              a .kes source: treat warnings about dropped elements as errors\n"
                    "  -- ARGS               the rest is the program's own command line\n"};
 KESTO_COMMAND(kRun);
