@@ -61,6 +61,12 @@ inline void addClamped(int16_t& out, double gain, double sample) {
     out = int16_t(sum > 32767 ? 32767 : sum < -32767 ? -32767 : sum);
 }
 
+// For gains below 32768 in size a contribution always fits 32 bits.
+inline void addClampedSmall(int16_t& out, double gain, double sample) {
+    const int64_t sum = int64_t(out) + int64_t(roundNearEven(gain * sample));
+    out = int16_t(sum > 32767 ? 32767 : sum < -32767 ? -32767 : sum);
+}
+
 struct Side {
     bool in;
     double sample;
@@ -90,17 +96,69 @@ inline Side readSide(const MixChannel& ch, double point, int32_t F, bool second)
     }
 }
 
+// The same read for a point known to lie inside the sound with its next
+// frame: no range or bounds checks.
+template <bool Bits16, bool Stereo, bool Direct>
+inline double readInside(const MixChannel& ch, double point, int32_t F, bool second) {
+    constexpr int32_t width = Bits16 ? 2 : 1;
+    const int64_t within = Stereo && second ? width : 0;
+    if constexpr (Direct) {
+        const int64_t offset = int64_t(roundNearEven(point)) & ~int64_t(F - 1);
+        return sampleAt<Bits16>(ch.data, offset + within);
+    } else {
+        const double frames = point / F;
+        const int64_t whole = int64_t(frames);  // not negative: truncation is floor
+        const int64_t offset = whole * F + within;
+        const double s = sampleAt<Bits16>(ch.data, offset);
+        return s + (frames - double(whole)) * (sampleAt<Bits16>(ch.data, offset + F) - s);
+    }
+}
+
+// How many frames from here on have both read points (and the frame after
+// each) inside the sound, with a byte to spare either way for the rounding
+// of the running position; 0 when the position is not a number.
+inline int32_t framesInside(const MixChannel& ch, int32_t F, int32_t remaining) {
+    const double spread = std::fabs(ch.delay);
+    const double low = ch.position - spread, high = ch.position + spread;
+    const double limit = double(ch.length) - 2.0 * F - 2.0;
+    if (!(low >= 1.0 && high <= limit)) return 0;
+    double run = remaining;
+    if (ch.step > 0) run = std::floor((limit - high) / ch.step) + 1;
+    else if (ch.step < 0) run = std::floor((low - 1.0) / -ch.step) + 1;
+    return run >= remaining ? remaining : int32_t(run);
+}
+
+// Frames j to end, all inside the sound.
+template <bool Bits16, bool Stereo, bool Direct, bool SmallGains>
+void mixInside(MixChannel& ch, int16_t* out, int32_t j, int32_t end) {
+    constexpr int32_t F = (Bits16 ? 2 : 1) * (Stereo ? 2 : 1);
+    constexpr auto add = SmallGains ? &addClampedSmall : &addClamped;
+    for (; j < end; ++j) {
+        add(out[2 * j], ch.leftGain, readInside<Bits16, Stereo, Direct>(ch, ch.position - ch.delay, F, false));
+        add(out[2 * j + 1], ch.rightGain, readInside<Bits16, Stereo, Direct>(ch, ch.position + ch.delay, F, true));
+        ch.position += ch.step;
+    }
+}
+
 template <bool Bits16, bool Stereo, bool Direct>
 int32_t mixLoop(MixChannel& ch, int16_t* out, int32_t frames) {
     const int32_t F = (Bits16 ? 2 : 1) * (Stereo ? 2 : 1);
+    const bool smallGains = std::fabs(ch.leftGain) < 32768 && std::fabs(ch.rightGain) < 32768;  // false for NaN
     int32_t j = 0;
-    for (; j < frames; ++j) {
+    while (j < frames) {
+        // Most frames lie well inside the sound: they are mixed without checks.
+        const int32_t end = j + framesInside(ch, F, frames - j);
+        if (smallGains) mixInside<Bits16, Stereo, Direct, true>(ch, out, j, end);
+        else mixInside<Bits16, Stereo, Direct, false>(ch, out, j, end);
+        j = end;
+        if (j >= frames) break;
         const Side left = readSide<Bits16, Stereo, Direct>(ch, ch.position - ch.delay, F, false);
         const Side right = readSide<Bits16, Stereo, Direct>(ch, ch.position + ch.delay, F, true);
         if (!left.in && !right.in) break;
         if (left.in) addClamped(out[2 * j], ch.leftGain, left.sample);
         if (right.in) addClamped(out[2 * j + 1], ch.rightGain, right.sample);
         ch.position += ch.step;
+        ++j;
     }
     return j;
 }

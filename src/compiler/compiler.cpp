@@ -420,6 +420,7 @@ bool addPush(int32_t e, int32_t j, int kind, int32_t (&totals)[10]) {
         const int32_t push = items.count();
         pushed = arg >= 0 && h.pushArgument.any && compileOperand(arg, h.pushArgument, 0, -1, contextOfKind(kind));
         if (pushed) items[push].b = items.count() - push - 1;  // the operand's length, to skip it
+        if (pushed && kind == 0) fusePush(push);
         else if (arg >= 0) absorb(arg + 1, contextOfKind(kind), DropEffect::Defaulted);
     }
     if (!pushed) {

@@ -102,6 +102,20 @@ void fuseUpdate(int32_t i, int form, RemoveItem removeItem) {
     removeItem(i + 1);
 }
 
+void fusePush(int32_t i) {
+    if (items.count() != i + 2) return;
+    int l = 0, r = 0;
+    const Item& operand = items[i + 1];
+    const fused::Forms* forms = fused::findBinary(operand.handler, l, r);
+    if (!forms || l == fused::kNext || r == fused::kNext || !forms->push[l][r].any) return;
+    Item& it = items[i];
+    it.handler = forms->push[l][r];
+    it.a = operand.a;
+    it.b = operand.b;
+    it.c = operand.c;
+    items.takeBack(i + 1);
+}
+
 void fuseCall(int32_t i, const int32_t (&totals)[10]) {
     for (int k = 1; k < 10; ++k)
         if (totals[k] != 0) return;

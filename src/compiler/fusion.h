@@ -20,6 +20,9 @@ void fuseStep(int32_t i, int elementId);
 // its operand following: x = y and x = op(x, e).
 void fuseUpdate(int32_t i, int form, RemoveItem removeItem);
 
+// A number argument pushed by item i, its operand following: op(x, y) of
+// variables and constants.
+void fusePush(int32_t i);
 // A command or number call at item i whose frame was just compiled; totals
 // are the entries it pushes per store kind (9: list records).
 void fuseCall(int32_t i, const int32_t (&totals)[10]);

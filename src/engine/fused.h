@@ -83,6 +83,19 @@ void assignFrom() {
     storeTo<T>(it.a, Operand<S, false>::get(it));
 }
 
+// An argument pushed onto the number store: op(x, y) of two variables or
+// constants. After the quit flag the entry is pushed empty, as an argument's.
+template <Step S, int L, int R>
+void pushBinary() {
+    const Item& it = ip[-1];
+    if (flags & flagQuit) [[unlikely]] {
+        storeOf<double>().appendEmpty();
+        return;
+    }
+    const double first = Operand<L, true>::get(it);
+    storeOf<double>().appendValue(static_cast<double>(S(first, Operand<R, false>::get(it))));
+}
+
 // By the target's source (kLocal or kGlobal) and the value's.
 inline constexpr Handler kAssignFrom[2][3] = {
     {&assignFrom<kLocal, kLocal>, &assignFrom<kLocal, kGlobal>, &assignFrom<kLocal, kConstant>},
@@ -95,6 +108,7 @@ struct Forms {
     bool logic = false;  // comparisons: the handlers are logic handlers
     Handler at[kSources][kSources];
     Handler update[2][kSources];  // [kLocal or kGlobal][source of e]
+    Handler push[kNext][kNext];    // a number argument op(x, y) of variables and constants
 };
 
 template <int L, int R>
@@ -127,6 +141,13 @@ constexpr void comparisonRow(Forms& f) {
     f.at[L][kConstant] = comparisonAt<C, L, kConstant>();
     f.at[L][kNext] = comparisonAt<C, L, kNext>();
 }
+template <Step S, int L>
+constexpr void pushRow(Forms& f) {
+    f.push[L][kLocal] = Handler(&pushBinary<S, L, kLocal>);
+    f.push[L][kGlobal] = Handler(&pushBinary<S, L, kGlobal>);
+    if constexpr (L != kConstant) f.push[L][kConstant] = Handler(&pushBinary<S, L, kConstant>);
+}
+
 template <Step S, int T>
 constexpr void updateRow(Forms& f) {
     f.update[T][kLocal] = Handler(&updateInPlace<S, T, kLocal>);
@@ -144,6 +165,9 @@ constexpr Forms arithmeticForms() {
     arithmeticRow<S, kNext>(f);
     updateRow<S, kLocal>(f);
     updateRow<S, kGlobal>(f);
+    pushRow<S, kLocal>(f);
+    pushRow<S, kGlobal>(f);
+    pushRow<S, kConstant>(f);
     return f;
 }
 

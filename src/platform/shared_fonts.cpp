@@ -37,13 +37,6 @@ Fonts& sharedFonts() {
 }  // namespace kesto::platform
 
 #if defined(__SANITIZE_ADDRESS__)
-#define KESTO_ADDRESS_SANITIZER 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)  // clang's spelling
-#define KESTO_ADDRESS_SANITIZER 1
-#endif
-#endif
-#if defined(KESTO_ADDRESS_SANITIZER)
 // fontconfig keeps the patterns of its caches to the end of the process and
 // frees none of them; the leak checker of sanitizer builds is told so.
 extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "platform/audio_decoder.h"
+#include "platform/replay/run_tap.h"
 #include "platform/wave_format.h"
 
 namespace kesto::platform {
@@ -13,6 +14,11 @@ namespace {
 
 constexpr int32_t kSlots = 3;
 constexpr uint32_t kStreamRate = 22050;
+// The rates a device plays; others fail to open (a damaged header would
+// otherwise resample a buffer into gigabytes).
+constexpr uint32_t kMinRate = 100, kMaxRate = 200000;
+
+bool playableRate(uint32_t rate) { return rate >= kMinRate && rate <= kMaxRate; }
 
 class MappedWaveOutput final : public WaveOutput {
 public:
@@ -22,6 +28,7 @@ public:
     bool open(const WaveFormat& format) override {
         close();
         streamDecoder_.reset();
+        if (!playableRate(format.samplesPerSecond)) return false;
         if (format.formatTag != 1) {
             if (decoder_ && decoder_->canDecode(format)) streamDecoder_ = decoder_->openStream(format);
             if (!streamDecoder_) return false;
@@ -49,6 +56,7 @@ public:
         const std::vector<int16_t>* frames = toFrames(bytes, length);
         if (!frames) return false;
         if (loops == 0) loops = 1;
+        runTap().sound(bytes, length, loops);
         for (uint32_t k = 0; k < loops; ++k) stream_.write(frames->data(), uint32_t(frames->size() / 2));
         slots_[size_t(slot)] = {true, stream_.writtenFrames()};
         return true;
@@ -94,6 +102,7 @@ private:
         } else {
             if (!streamDecoder_->decode(bytes, length, decoded_)) return nullptr;
             rate = decoded_.rate;
+            if (!playableRate(rate)) return nullptr;
             pcmToStereo16(reinterpret_cast<const uint8_t*>(decoded_.samples.data()),
                           uint32_t(decoded_.samples.size() * 2), 16, decoded_.channels, stereo_);
         }

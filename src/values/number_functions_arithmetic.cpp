@@ -50,7 +50,22 @@ Number fold() {
 Number add(Number r, Number d) { return r + d; }
 Number subtract(Number r, Number d) { return r - d; }
 Number multiply(Number r, Number d) { return r * d; }
-Number modulo(Number r, Number d) { return std::fmod(r, d); }
+// Integers below 2^53 whose remainder needs no division of the FPU: the
+// remainder of fmod is exact, so it is the integer one with the sign of r
+// (and -0 for a zero result of a negative r).
+Number modulo(Number r, Number d) {
+    constexpr double kExact = 9007199254740992.0;  // 2^53
+    const double dd = static_cast<double>(d);
+    if (Number(dd) == d && std::fabs(dd) < kExact && std::fabs(static_cast<double>(r)) < kExact) {
+        const double rd = static_cast<double>(r);
+        const int64_t ri = static_cast<int64_t>(rd), di = static_cast<int64_t>(dd);
+        if (di != 0 && double(ri) == rd && double(di) == dd && Number(rd) == r) {
+            const int64_t m = ri % di;
+            return m != 0 ? Number(m) : Number(std::copysign(0.0, rd));
+        }
+    }
+    return std::fmod(r, d);
+}
 Number power(Number r, Number d) { return std::pow(r, d); }
 
 // One operand: add, multiply, modulo and power give the operand itself.

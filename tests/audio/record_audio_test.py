@@ -3,7 +3,7 @@
 
 1. Tones played with volume, balance and speed: the recorded WAV must hold,
    sample for sample, what the mixing rules give, computed here.
-2. An IMA ADPCM and an MS ADPCM WAV made with sox: played as stored
+2. IMA ADPCM, MS ADPCM and GSM 6.10 WAVs made with sox: played as stored
    (direct mode), the recording holds the whole sound decoded (whole
    blocks, mono made stereo) and matches sox's own decoding; sound_conv_pcm
    gives the same length.
@@ -63,6 +63,11 @@ def to_bits8(s):
     for v in s["samples"]:
         out.append(255 if v >= 0x7F80 else ((v + 0x8080) & 0xFFFF) >> 8)
     return {"bits": 8, "channels": s["channels"], "rate": s["rate"], "samples": out}
+
+
+def to_stereo(s):
+    samples = [v for v in s["samples"] for _ in (0, 1)]
+    return {"bits": s["bits"], "channels": 2, "rate": s["rate"], "samples": samples}
 
 
 def channel(s, volume=1.0, balance=0.0, speed=1.0):
@@ -145,6 +150,10 @@ TONES = """func main() {
                sound_play_speed: 0.75, sound_play_volume: 0.8)
     sound_play(sound_play_sound: sound_tone(sound_tone_frequency: 2000, sound_tone_duration: 0.1),
                sound_play_speed: -1, sound_play_volume: 0.3)
+    sound_play(sound_play_sound: sound_conv_stereo(sound_tone(sound_tone_frequency: 150, sound_tone_duration: 0.4)),
+               sound_play_speed: 1.3, sound_play_balance: 0.5, sound_play_volume: 0.4)
+    sound_play(sound_play_sound: sound_conv_stereo(sound_conv_8bit(sound_tone(sound_tone_frequency: 700, sound_tone_duration: 0.2))),
+               sound_play_speed: -0.6, sound_play_balance: -1)
     wait(3)
     if (sound_playing) { console_out("open") } else { console_out("closed") }
 }
@@ -159,7 +168,9 @@ def test_tones(directory):
     want = mix([channel(tone(440, 0.5), volume=0.5, balance=1),
                 channel(tone(1000, 0.25), speed=2, balance=-2),
                 channel(to_bits8(tone(300, 0.3)), speed=0.75, volume=0.8),
-                channel(tone(2000, 0.1), speed=-1, volume=0.3)])
+                channel(tone(2000, 0.1), speed=-1, volume=0.3),
+                channel(to_stereo(tone(150, 0.4)), speed=1.3, balance=0.5, volume=0.4),
+                channel(to_stereo(to_bits8(tone(700, 0.2))), speed=-0.6, balance=-1)])
     assert len(got) == len(want), f"{len(got)} samples recorded, {len(want)} computed"
     bad = [i for i in range(len(want)) if got[i] != want[i]]
     assert not bad, f"{len(bad)} samples differ, first at {bad[0]}: {got[bad[0]]} != {want[bad[0]]}"
@@ -224,7 +235,7 @@ def test_no_device(directory):
 
 def main():
     tests = [("tones", test_tones, ()), ("ima-adpcm mono", test_compressed, ("ima-adpcm", 1)),
-             ("ms-adpcm stereo", test_compressed, ("ms-adpcm", 2)), ("no device", test_no_device, ())]
+             ("ms-adpcm stereo", test_compressed, ("ms-adpcm", 2)), ("gsm 6.10 mono", test_compressed, ("gsm-full-rate", 1)), ("no device", test_no_device, ())]
     failed = 0
     for name, test, args in tests:
         directory = tempfile.mkdtemp(prefix="kesto_audio_")

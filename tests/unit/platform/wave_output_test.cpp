@@ -98,6 +98,9 @@ TEST_F(Device, CompressedFormatsNeedADecoder) {
     WaveFormat unknown = ima;
     unknown.formatTag = 0x1234;
     EXPECT_FALSE(mapped->open(unknown));
+    WaveFormat slow = ima;  // a damaged rate: no device plays it
+    slow.samplesPerSecond = 1;
+    EXPECT_FALSE(mapped->open(slow));
 }
 
 std::vector<int16_t> sine(size_t frames, int channels) {

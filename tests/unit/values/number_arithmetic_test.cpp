@@ -2,6 +2,9 @@
 // arithmetic functions, and the factorial table.
 #include <gtest/gtest.h>
 
+#include <utility>
+#include <vector>
+
 #include "number_case.h"
 
 namespace kesto::testing {
@@ -90,6 +93,28 @@ TEST_F(NumberHandlers, NestedOperandsRunInElementOrder) {
     const double v = run(call(Divide, {call(Subtract, {num(10), call(Multiply, {num(2), num(3)})}),
                                        call(Add, {num(1), num(1)})}));
     EXPECT_EQ(v, 2);
+}
+
+// Integer operands take a remainder without the FPU's; it must be fmod's to
+// the bit, the sign of a zero result included, and everything else must
+// still go to fmod.
+TEST_F(NumberHandlers, ModuloIsFmodToTheBit) {
+    const double big = 9007199254740992.0;  // 2^53: no longer taken as an integer
+    std::vector<std::pair<double, double>> pairs = {
+        {big, 3}, {big - 1, 3}, {-(big - 1), 7}, {big * 4, 3}, {1e300, 7}, {7.5, 2}, {-7.5, 2}, {7, 0.5},
+        {5, 0}, {-0.0, 3}, {0.0, -3}, {kInf, 3}, {3, kInf}, {kNaN, 3}, {3, kNaN}, {-6, 3}, {6, -3}};
+    for (int r = -20; r <= 20; ++r)
+        for (int d = -7; d <= 7; ++d) pairs.push_back({double(r), double(d)});
+    for (const auto& [r, d] : pairs) {
+        const long double got = runDelivered(call(Modulo, {num(r), num(d)}));
+        const long double want = std::fmod(static_cast<long double>(r), static_cast<long double>(d));
+        if (std::isnan(want)) {
+            EXPECT_TRUE(std::isnan(got)) << r << " mod " << d;
+        } else {
+            EXPECT_EQ(got, want) << r << " mod " << d;
+            EXPECT_EQ(std::signbit(got), std::signbit(want)) << r << " mod " << d;
+        }
+    }
 }
 
 TEST(IntPartHelper, IsTheRunTimesIntegerWrap) {

@@ -1,0 +1,68 @@
+// The compiler fuses an operator over variables and constants, an update
+// of a variable from itself and a copy into one item, and leaves what it
+// cannot fuse as it was. What the fused items compute is checked by the
+// program test core/fused_operands.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "asm/assembler.h"
+#include "compiler/compiler.h"
+#include "container/loader.h"
+#include "container/reader.h"
+#include "engine/registry.h"
+
+namespace kesto::compiler {
+namespace {
+
+class Fusion : public ::testing::Test {
+protected:
+    void SetUp() override { engine::registerAllHandlers(); }
+    void TearDown() override { loader::unloadProgram(); }
+
+    // The items of `statement` as main's whole body (a block of one
+    // statement), beyond those of the same program without it.
+    int32_t itemsOf(const std::string& statement) { return compiled(statement) - compiled(""); }
+
+private:
+    int32_t compiled(const std::string& statement) {
+        const std::string source = "var g: number = 1\nfunc main() {\n    var l: number = 2\n    " + statement +
+                                   "\n    console_on\n}\nfunc f(n: number = 0) {\n}\n";
+        const kasm::AssembleResult built = kasm::assembleSource(source, "fusion.kes");
+        EXPECT_TRUE(built.ok()) << source;
+        bytes_ = built.container;
+        std::string error;
+        EXPECT_TRUE(view_.parse(bytes_, error)) << error;
+        loader::loadProgram(view_);
+        compileProgram();
+        const int32_t n = items.count();
+        loader::unloadProgram();
+        return n;
+    }
+    std::vector<uint8_t> bytes_;
+    container::ContainerView view_;
+};
+
+TEST_F(Fusion, OneItemWhereEachOperandWouldBeOne) {
+    struct Case {
+        const char* statement;
+        int32_t items;
+    };
+    const Case cases[] = {
+        {"l = inc(l)", 1},                      // update in place
+        {"g = add(g, 3)", 1},                   //
+        {"g = subtract(g, l)", 1},              //
+        {"l = g", 1},                           // copy
+        {"l = 5", 1},                           //
+        {"l = add(g, 1)", 2},                   // the assignment and the fused add
+        {"l = add(g, inc(l))", 3},              // the inner inc fuses, the outer add takes it as its operand
+        {"if (less(l, 10)) { l = 0 }", 5},      // if, fused comparison, then block and copy, empty else
+        {"l = add(g, l, 1)", 5},                // three operands: not fused
+        {"f(n: subtract(l, 1))", 5},            // call, creation block, fused push, destruction block, pop
+        {"f(n: add(l, dec(l)))", 7},            // the push keeps its operand, add(l, fused dec)
+    };
+    for (const Case& c : cases) EXPECT_EQ(itemsOf(c.statement), c.items) << c.statement;
+}
+
+}  // namespace
+}  // namespace kesto::compiler
