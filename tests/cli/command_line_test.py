@@ -50,7 +50,9 @@ RUN_OPTIONS = [["--headless"], ["--backend", "headless"], ["--seed", "1"], ["--c
                ["--max-ticks", "5"], ["--real-clock"], ["--dump-controls", "1:{d}/c.txt"],
                ["--dump-controls-at-exit", "{d}/c2.txt"], ["--dialog-log", "{d}/l.txt"], ["--display-modes", "none"],
                ["--screen", "800x600"], ["--record-audio", "{d}/a.wav"], ["--no-audio-device"],
-               ["--cd-tracks", "180,60"], ["--cd", "none"], ["--werror"]]
+               ["--cd-tracks", "180,60"], ["--cd", "none"], ["--record", "{d}/r.rec"],
+               ["--replay", "{d}/r.rec", "--force"], ["--frame-hashes", "{d}/h.txt"],
+               ["--screenshot-every", "5", "{d}"], ["--werror"]]
 BUILD_OPTIONS = ["-o", "--rel", "--embed", "--werror"]
 
 
@@ -61,10 +63,16 @@ def check_options_documented(kesto, good):
     _, build_help, _ = run(kesto, ["help", "build"])
     man = open(os.path.join(DIST, "man", "kesto.1")).read().replace("\\-", "-")
     completion = open(os.path.join(DIST, "bash-completion", "kesto")).read()
+    _, overview, _ = run(kesto, ["--help"])
+    commands = re.findall(r"^  ([a-z][a-z-]+) ", overview.split("commands:")[1].split("\n\n")[0], re.M)
+    for c in commands:
+        for where, text in (("kesto.1", man), ("bash completion", completion)):
+            if not re.search(r"(?<![\w-])" + re.escape(c) + r"(?![\w-])", text):
+                failures.append(f"command {c} is not in {where}")
     d = os.path.dirname(good)
     for option in RUN_OPTIONS:
         expect(kesto, ["run", good] + [word.format(d=d) for word in option], 0, out="hi")
-    for name in [o[0] for o in RUN_OPTIONS] + BUILD_OPTIONS:
+    for name in [word for o in RUN_OPTIONS for word in o if word.startswith("--")] + BUILD_OPTIONS:
         for where, text in (("kesto help", run_help + build_help), ("kesto.1", man), ("bash completion", completion)):
             if not re.search(re.escape(name) + r"(?![\w-])", text):
                 failures.append(f"{name} is not in {where}")
