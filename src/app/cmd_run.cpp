@@ -179,6 +179,17 @@ int loadForRun(const std::string& file, container::ProgramFile& program, RunOpti
     return kExitOk;
 }
 
+// An event script or recording that cannot be read is a missing input file,
+// as the program itself would be, not a wrong command line.
+int checkInputFiles(const platform::RunOptions& o) {
+    for (const std::string* path : {&o.script, &o.replay}) {
+        std::vector<uint8_t> bytes;
+        std::string error;
+        if (!path->empty() && !container::readWholeFile(*path, bytes, error)) return fail(kExitUnreadable, error);
+    }
+    return kExitOk;
+}
+
 int runRun(const std::vector<std::string>& args) {
     std::string file;
     RunOptions options;
@@ -186,6 +197,7 @@ int runRun(const std::vector<std::string>& args) {
     std::string error;
     if (!platform::runOptionsFromEnvironment(platformOptions, error)) return fail(kExitUsage, error);
     if (int code = parseRunOptions(args, file, options, platformOptions)) return code;
+    if (int code = checkInputFiles(platformOptions)) return code;
     static container::ProgramFile program;  // lives until the process ends
     if (int code = loadForRun(file, program, options)) return code;
     std::error_code ec;

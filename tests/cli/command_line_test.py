@@ -138,8 +138,10 @@ def main():
         # and no source position.
         message = missing + ": cannot open: No such file or directory"
         for args in (["run", missing], ["build", missing, "-o", path("x.kesprg")], ["info", missing],
-                     ["disasm", missing], ["run", missing[:-4] + ".kesprg"]):
+                     ["disasm", missing], ["run", missing[:-4] + ".kesprg"], ["run", good, "--script", missing],
+                     ["run", good, "--replay", missing]):
             expect(kesto, args, 1, err=message if args[1] == missing else ": cannot open:", not_in_err=":0:0")
+        expect(kesto, ["replay-check", missing], 1, err=missing)
 
         # Source errors: exit 1 for build and run alike, with the position.
         expect(kesto, ["build", bad, "-o", path("bad.kesprg")], 1, err="bad.kes:3:1:")
