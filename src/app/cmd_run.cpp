@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "app/program_runner.h"
+#include "app/run_recording.h"
 #include "asm/assembler.h"
 #include "asm/compile_check.h"
 #include "cli.h"
@@ -14,6 +15,7 @@
 #include "files/path_mapping.h"
 #include "host/exit.h"
 #include "platform/backend.h"
+#include "platform/replay/run_tap.h"
 #include "values/clock.h"
 #include "values/number_functions.h"
 
@@ -47,9 +49,27 @@ const Command kRun{"run",
                    "  --screen WxH          the size of the screen\n"
                    "  --record-audio FILE   write every sound buffer the device got as a WAV file\n"
                    "  --no-audio-device     run as on a machine without a sound device\n"
+                   "  --record FILE         write every input with its tick, the seed, clock and hashes (docs/replay.md)\n"
+                   "  --replay FILE         play a recording back on the virtual clock (either backend)\n"
+                   "  --force               replay a recording made with another program\n"
+                   "  --frame-hashes FILE   write the tick and hash of every presented frame and sound buffer\n"
+                   "  --screenshot-every N DIR  write every Nth presented frame as DIR/frame-TICK.png\n"
                    "  --werror              a .kes source: treat warnings about dropped elements as errors\n"
                    "  -- ARGS               the rest is the program's own command line\n"};
 KESTO_COMMAND(kRun);
+
+int runReplayCheck(const std::vector<std::string>& args);
+const Command kReplayCheck{"replay-check",
+                           "replay-check REC [PROGRAM] [OPTIONS]",
+                           "replay a recording headless and compare it with the hashes stored in it",
+                           runReplayCheck,
+                           "Replays REC (made with kesto run --record) on the headless backend and\n"
+                           "compares the hash of every presented frame and queued sound buffer with\n"
+                           "those the recording stores. PROGRAM defaults to the file the recording\n"
+                           "names. Exit 0 when all agree; 1 with the first difference on standard\n"
+                           "error; 2 for a recording of another program. Run options (--drive,\n"
+                           "--frame-hashes, --force, ...) may follow.\n"};
+KESTO_COMMAND(kReplayCheck);
 
 // A source is compiled once, by the run itself; its drops are told when the
 // compile is done, before the program starts.
@@ -166,11 +186,32 @@ int runRun(const std::vector<std::string>& args) {
     if (int code = parseRunOptions(args, file, options, platformOptions)) return code;
     static container::ProgramFile program;  // lives until the process ends
     if (int code = loadForRun(file, program, options)) return code;
-    if (!platform::startBackend(platformOptions, error)) return fail(kExitUsage, error);
     std::error_code ec;
     const std::filesystem::path full = std::filesystem::absolute(file, ec);
     options.programPath = ec ? file : full.lexically_normal().string();  // the program sees its full path
+    if (!prepareRecordAndReplay(program.container(), options.programPath, platformOptions, error))
+        return fail(kExitUsage, error);
+    if (!platform::startBackend(platformOptions, error)) return fail(kExitUsage, error);
     runProgram(program.view, options);
+}
+
+int runReplayCheck(const std::vector<std::string>& args) {
+    if (args.size() < 2 || args[1].empty() || args[1][0] == '-') return usageError(kReplayCheck, "replay-check needs REC");
+    std::vector<std::string> run{"run", "--headless", "--replay", args[1], "--check-hashes"};
+    size_t rest = 2;
+    if (args.size() > 2 && !args[2].empty() && args[2][0] != '-') {
+        run.push_back(args[2]);
+        rest = 3;
+    } else {
+        platform::RecordingHeader header;
+        std::vector<platform::HashLine> stored;
+        std::string error;
+        if (!platform::readRecording(args[1], header, stored, error)) return fail(kExitUnreadable, error);
+        if (header.file.empty()) return usageError(kReplayCheck, "the recording names no program: give PROGRAM");
+        run.push_back(header.file);
+    }
+    run.insert(run.end(), args.begin() + long(rest), args.end());
+    return runRun(run);
 }
 
 }  // namespace

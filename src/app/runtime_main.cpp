@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/program_runner.h"
+#include "app/run_recording.h"
 #include "container/locator.h"
 #include "host/host_state.h"
 #include "container/reader.h"
@@ -33,6 +34,7 @@ int main() {
     // options come from KESTO_OPTIONS and KESTO_BACKEND.
     kesto::platform::RunOptions platformOptions;
     if (!kesto::platform::runOptionsFromEnvironment(platformOptions, error) ||
+        !kesto::app::prepareRecordAndReplay(bytes, kesto::host::executablePath(), platformOptions, error) ||
         !kesto::platform::startBackend(platformOptions, error)) {
         std::fprintf(stderr, "kesto-runtime: %s\n", error.c_str());
         return kExitBadOptions;

@@ -9,6 +9,7 @@
 #include "graphics/input.h"
 #include "graphics/redraw.h"
 #include "host/out_of_memory.h"
+#include "platform/replay/run_tap.h"
 #include "values/number_convert.h"
 
 namespace kesto::gfx {
@@ -216,6 +217,12 @@ void correctSizing(platform::SizingEdge edge, platform::Rect& proposed) {
     }
 }
 
+// Every frame the window is given is also hashed for recordings and checks.
+static void presentRegion(const platform::FrameRegion& region) {
+    platform::runTap().frame(region);
+    window->present(region);
+}
+
 void transferRectangle(const DirtyRect& r) {
     if (!window) return;
     const DisplayState& d = gDisplay;
@@ -226,7 +233,7 @@ void transferRectangle(const DirtyRect& r) {
         region.height = r.bottom - r.top;
         region.pitch = d.width;
         region.destination = {d.offsetX + r.left, d.offsetY + r.top};
-        window->present(region);
+        presentRegion(region);
         return;
     }
     const ZoomTables& t = d.tables;
@@ -251,7 +258,7 @@ void transferRectangle(const DirtyRect& r) {
         for (int32_t x = 0; x < w; ++x) out[x] = source[columns[x]];
     }
     platform::FrameRegion region{m.zoomBuffer, w, h, pitch, {d.offsetX + left, d.offsetY + top}};
-    window->present(region);
+    presentRegion(region);
 }
 
 void paint() {

@@ -8,6 +8,7 @@
 #include "graphics/maps.h"
 #include "graphics/redraw.h"
 #include "graphics/window_images.h"
+#include "platform/replay/run_tap.h"
 #include "values/number_convert.h"
 
 namespace kesto::gfx {
@@ -31,6 +32,7 @@ void choosePalette() {
     const LogicalPalette& logical = gColourTables.logicalPalette;
     for (int i = 0; i < kColoursInUse; ++i)
         entries[i] = {logical.entries[size_t(i)].red, logical.entries[size_t(i)].green, logical.entries[size_t(i)].blue};
+    platform::runTap().palette(entries);
     attachedWindow()->setPalette(entries);
 }
 

@@ -121,6 +121,15 @@ bool applyValue(const std::string& name, const std::string& value, RunOptions& o
     } else if (name == "--record-audio") {
         if (value.empty()) return error = "--record-audio needs a FILE", false;
         o.recordAudio = value;
+    } else if (name == "--record" || name == "--replay" || name == "--frame-hashes") {
+        if (value.empty()) return error = name + " needs a FILE", false;
+        (name == "--record" ? o.record : name == "--replay" ? o.replay : o.frameHashes) = value;
+    } else if (name == "--screenshot-every") {
+        const size_t space = value.find(':');
+        if (space == std::string::npos || space + 1 >= value.size() ||
+            !parseCount(value.substr(0, space), 1, kMaxTickOption, o.screenshotEvery))
+            return error = "--screenshot-every needs N:DIR (N at least 1)", false;
+        o.screenshotDir = value.substr(space + 1);
     } else if (name == "--backend") {
         if (value != "headless" && value != "desktop") return error = "--backend needs headless or desktop", false;
         o.backend = value;
@@ -132,7 +141,7 @@ bool takesValue(const std::string& name) {
     if (name == "--cd" || name == "--cd-tracks") return true;
     for (const char* n : {"--script", "--screenshot", "--screenshot-at-exit", "--max-ticks", "--display-modes",
                           "--screen", "--backend", "--record-audio", "--dump-controls", "--dump-controls-at-exit",
-                          "--dialog-log"}) {
+                          "--dialog-log", "--record", "--replay", "--frame-hashes", "--screenshot-every"}) {
         if (name == n) return true;
     }
     return false;
@@ -151,9 +160,19 @@ OptionResult takeRunOption(const std::vector<std::string>& args, size_t& i, RunO
         options.noAudioDevice = true;
         return OptionResult::Taken;
     }
+    if (a == "--force" || a == "--check-hashes") {
+        (a == "--force" ? options.force : options.checkHashes) = true;
+        return OptionResult::Taken;
+    }
     if (a == "--real-clock") {
         options.realClock = true;
         return OptionResult::Taken;
+    }
+    if (a == "--screenshot-every") {
+        if (i + 2 >= args.size()) return error = "--screenshot-every needs N DIR", OptionResult::Error;
+        const std::string value = args[i + 1] + ":" + args[i + 2];
+        i += 2;
+        return applyValue(a, value, options, error) ? OptionResult::Taken : OptionResult::Error;
     }
     const size_t eq = a.find('=');
     const std::string name = a.substr(0, eq);

@@ -35,6 +35,16 @@ struct RunOptions {
     std::string recordAudio;                // WAV file of everything the wave output played
     bool noAudioDevice = false;             // headless: the sound device fails to open
     std::vector<int32_t> cdTracksMs;        // headless: the simulated disc's tracks; none: no drive
+    // Recording and replay (docs/replay.md).
+    std::string record;                     // write the run's inputs and hashes here
+    std::string replay;                     // play this recording back
+    bool force = false;                     // replay a recording of another program
+    std::string frameHashes;                // write the frame and sound hashes here
+    int64_t screenshotEvery = 0;            // every Nth presented frame as PNG in screenshotDir
+    std::string screenshotDir;
+    bool checkHashes = false;               // compare the hashes with those stored in the replayed recording
+    // Filled in by the run: what a recording starts with.
+    std::string programHash, programFile, seed, clock, recordBackend;
 };
 
 enum class OptionResult { Taken, NotMine, Error };

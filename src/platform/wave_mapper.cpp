@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "platform/audio_decoder.h"
+#include "platform/replay/run_tap.h"
 #include "platform/wave_format.h"
 
 namespace kesto::platform {
@@ -55,6 +56,7 @@ public:
         const std::vector<int16_t>* frames = toFrames(bytes, length);
         if (!frames) return false;
         if (loops == 0) loops = 1;
+        runTap().sound(bytes, length, loops);
         for (uint32_t k = 0; k < loops; ++k) stream_.write(frames->data(), uint32_t(frames->size() / 2));
         slots_[size_t(slot)] = {true, stream_.writtenFrames()};
         return true;

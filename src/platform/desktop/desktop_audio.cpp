@@ -36,7 +36,12 @@ bool SdlPcmStream::open(uint32_t rate) {
     drainedSince_ = 0;
     paused_ = false;
     SDL_PauseAudioDevice(device_, 0);
+    if (paced_) paced_->open(rate);
     return true;
+}
+
+void SdlPcmStream::setPacedClock(std::function<int64_t()> clock) {
+    paced_ = clock ? std::make_unique<headless::HeadlessPcmStream>(std::move(clock)) : nullptr;
 }
 
 void SdlPcmStream::close() {
@@ -48,10 +53,12 @@ void SdlPcmStream::close() {
 void SdlPcmStream::write(const int16_t* frames, uint32_t n) {
     if (device_ == 0 || n == 0) return;
     if (SDL_QueueAudio(device_, frames, n * kFrameBytes) == 0) written_ += n;
+    if (paced_) paced_->write(frames, n);
 }
 
 uint64_t SdlPcmStream::playedFrames() {
     if (device_ == 0) return written_;
+    if (paced_) return paced_->playedFrames();
     const uint64_t queued = SDL_GetQueuedAudioSize(device_) / kFrameBytes;
     const uint64_t taken = written_ - std::min<uint64_t>(queued, written_);
     const uint64_t inDevice = taken - std::min<uint64_t>(taken, deviceFrames_);
@@ -73,12 +80,14 @@ void SdlPcmStream::setPaused(bool on) {
     if (device_ == 0) return;
     paused_ = on;
     SDL_PauseAudioDevice(device_, on ? 1 : 0);
+    if (paced_) paced_->setPaused(on);
 }
 
 void SdlPcmStream::clear() {
     if (device_ == 0) return;
     SDL_ClearQueuedAudio(device_);
     played_ = written_;  // dropped counts as played
+    if (paced_) paced_->clear();
 }
 
 }  // namespace kesto::platform::desktop

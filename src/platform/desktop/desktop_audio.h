@@ -6,6 +6,10 @@
 // SDL's thread. When no device opens (no sound hardware, a refused open)
 // open() fails and the sound output backs off, silent.
 #pragma once
+#include <functional>
+#include <memory>
+
+#include "platform/headless/headless_audio.h"
 #include <cstdint>
 
 #include "platform/wave_output.h"
@@ -27,7 +31,13 @@ public:
     bool paused() const override { return paused_; }
     void clear() override;
 
+    // On the paced clock of a recording or replay the position is counted
+    // on that clock (microseconds), as the headless device counts it, so that
+    // buffers are done at the same ticks; SDL still plays the sound.
+    void setPacedClock(std::function<int64_t()> clock);
+
 private:
+    std::unique_ptr<headless::HeadlessPcmStream> paced_;
     uint32_t device_ = 0;
     uint32_t rate_ = 22050;
     bool paused_ = false;

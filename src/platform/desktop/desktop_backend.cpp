@@ -10,6 +10,7 @@
 
 #include "host/out_of_memory.h"
 #include "platform/headless/png_writer.h"
+#include "platform/replay/run_tap.h"
 #include "platform/run_schedule.h"
 
 namespace kesto::platform::desktop {
@@ -49,7 +50,10 @@ bool openDisplay() {
 }
 
 DesktopBackend::DesktopBackend() : audio_(soundDevice_, musicDevice_, &sndfileDecoder()) {
-    events_.setHooks({[this](int64_t t) { tickEnding(t); }, [this](int64_t t) { tickBegun(t); }});
+    controls_.setPoster([this](const Event& e) { events_.post(e); });
+    events_.setHooks({[this](int64_t t) { tickEnding(t); }, [this](int64_t t) { tickBegun(t); },
+                      [this](int64_t) { return nextReplayed_ < replay_.size(); }});
+    events_.setInputObserver([](int64_t tick, const Event& e) { runTap().input(tick, e); });
 }
 
 AudioDecoder* DesktopBackend::audioDecoder() { return &sndfileDecoder(); }
@@ -64,6 +68,13 @@ bool DesktopBackend::configure(const RunOptions& options, std::string& error) {
         error = "an event script needs the headless backend (--headless)";
         return false;
     }
+    replay_.clear();
+    nextReplayed_ = 0;
+    if (!options.replay.empty() && !headless::loadScript(options.replay, replay_, error)) return false;
+    const bool paced = !options.record.empty() || !options.replay.empty();
+    events_.setPaced(paced, !options.replay.empty());
+    for (SdlPcmStream* device : {&soundDevice_, &musicDevice_})
+        device->setPacedClock(paced ? std::function<int64_t()>([this] { return events_.elapsed100ns() / 10; }) : nullptr);
     options_ = options;
     sortScreenshots(options_.screenshots);
     nextScreenshot_ = 0;
@@ -77,16 +88,23 @@ bool DesktopBackend::configure(const RunOptions& options, std::string& error) {
         return true;
     }
     mem::setExhaustionReporter(&reportExhaustionInBox);
+    RunOptions tapOptions = options_;
+    tapOptions.screen = window_.screenSize();
+    tapOptions.recordBackend = name();
+    runTap().configure(tapOptions, [this] { return events_.tick(); },
+                       [this](const std::string& f) { takeScreenshot(f); });
     tickBegun(0);
     return true;
 }
 
 void DesktopBackend::tickBegun(int64_t tick) {
     cd_.service();  // a playing disc goes on whether or not the program looks
+    while (nextReplayed_ < replay_.size() && replay_[nextReplayed_].tick <= tick) replayEntry(replay_[nextReplayed_++]);
     closeAtTickLimit(options_.maxTicks, tick, events_, kMainWindowHandle);
 }
 
 void DesktopBackend::tickEnding(int64_t tick) {
+    runTap().tickEnding(tick);
     takeDueScreenshots(options_.screenshots, nextScreenshot_, tick,
                        [this](const std::string& file) { takeScreenshot(file); });
 }
@@ -118,6 +136,7 @@ void DesktopBackend::finish() {
     input_.finish();
     std::string error;
     if (!audio_.finish(error)) std::fprintf(stderr, "kesto: audio recording not written: %s\n", error.c_str());
+    finishRunTap();
 }
 
 }  // namespace kesto::platform::desktop

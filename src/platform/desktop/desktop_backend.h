@@ -10,9 +10,12 @@
 #include "platform/control_store.h"
 #include "platform/desktop/desktop_audio.h"
 #include "platform/desktop/desktop_cd.h"
+#include "platform/desktop/desktop_controls.h"
+#include "platform/desktop/desktop_dialogs.h"
 #include "platform/desktop/desktop_events.h"
 #include "platform/desktop/desktop_input.h"
 #include "platform/desktop/desktop_window.h"
+#include "platform/headless/event_script.h"
 #include "platform/loading_sequencer.h"
 #include "platform/wave_recorder.h"
 
@@ -26,9 +29,10 @@ public:
     MainWindow& window() override { return window_; }
     EventQueue& events() override { return events_; }
     InputDevices& input() override { return input_; }
-    // Controls are kept as state only until the desktop shows real widgets:
-    // the program's window table works, nothing of it is drawn.
+    // Buttons, check boxes, radio buttons, single-line edits and static
+    // texts are GTK widgets; the other classes are kept as state only.
     Controls* controls() override { return &controls_; }
+    Dialogs* dialogs() override { return &dialogs_; }
     WaveOutput* waveOutput() override { return &audio_.waveOutput(); }
     AudioDecoder* audioDecoder() override;
     PcmStream* musicStream() override { return &audio_.musicStream(); }
@@ -48,11 +52,15 @@ private:
     void tickEnding(int64_t tick);
     void tickBegun(int64_t tick);
     void takeScreenshot(const std::string& path);
+    void replayEntry(const headless::ScriptEntry& entry);
+    void replayKey(const headless::ScriptEntry& entry, bool down);
+    void replayMouse(EventKind kind, const headless::ScriptEntry& entry);
 
     DesktopEvents events_;
     DesktopWindow window_{events_};
     DesktopInput input_{window_};
-    ControlStore controls_;
+    DesktopControls controls_{window_};
+    DesktopDialogs dialogs_{window_};
     SdlPcmStream soundDevice_, musicDevice_;
     AudioOutputs audio_;
     // A quarter of a second ahead covers a late tick.
@@ -60,6 +68,8 @@ private:
     DesktopCd cd_;
     RunOptions options_;
     size_t nextScreenshot_ = 0;
+    std::vector<headless::ScriptEntry> replay_;  // the recording played back
+    size_t nextReplayed_ = 0;
     bool finished_ = false;
 };
 

@@ -16,9 +16,77 @@ gboolean wakeUp(gpointer data) {
     return G_SOURCE_REMOVE;
 }
 
+bool isUserInput(const Event& e) {
+    switch (e.kind) {
+        case EventKind::KeyDown: case EventKind::KeyUp: case EventKind::Char: case EventKind::MouseMove:
+        case EventKind::ButtonDown: case EventKind::ButtonUp: case EventKind::DoubleClick: case EventKind::Close:
+            return true;
+        default: return false;
+    }
+}
+
 }  // namespace
 
 DesktopEvents::~DesktopEvents() { cancelWakeUp(); }
+
+void DesktopEvents::setPaced(bool paced, bool replaying) {
+    paced_ = paced;
+    replaying_ = replaying;
+}
+
+void DesktopEvents::post(const Event& event) {
+    if (!paced_) {
+        queue_.push_back(event);
+        return;
+    }
+    const bool input = isUserInput(event);
+    if (input && replaying_) return;
+    if (dispatching_) {
+        // The window system's news between two ticks belongs to the next one.
+        queue_.push_back(event);
+        if (observer_) observer_(tick_ + 1, event);
+    } else if (input) {
+        held_.push_back(event);
+    } else {
+        queue_.push_back(event);  // the answer to the program's own call
+    }
+}
+
+void DesktopEvents::postReplayed(const Event& event) {
+    queue_.push_back(event);
+    if (observer_) observer_(tick_, event);
+}
+
+void DesktopEvents::waitForDeadline() {
+    dispatching_ = true;
+    dispatchPending();
+    for (;;) {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline_ - std::chrono::steady_clock::now());
+        if (left.count() <= 0) break;
+        const unsigned source = g_timeout_add(guint(std::min<int64_t>(left.count(), periodMs_)), &wakeUp, &wakeSource_);
+        wakeSource_ = source;
+        g_main_context_iteration(nullptr, TRUE);
+        cancelWakeUp();
+        dispatchPending();
+    }
+    dispatching_ = false;
+}
+
+void DesktopEvents::advancePaced() {
+    if (hooks_.tickEnding) hooks_.tickEnding(tick_);
+    for (const Event& e : held_) {
+        queue_.push_back(e);
+        if (observer_) observer_(tick_ + 1, e);
+    }
+    held_.clear();
+    waitForDeadline();
+    const auto now = std::chrono::steady_clock::now();
+    deadline_ += std::chrono::milliseconds(periodMs_);
+    if (deadline_ <= now) deadline_ = now + std::chrono::milliseconds(periodMs_);  // a slow tick is not made up
+    ++tick_;
+    if (timerRunning_) timerQueued_ = true;
+    if (hooks_.tickBegun) hooks_.tickBegun(tick_);
+}
 
 void DesktopEvents::dispatchPending() {
     for (int i = 0; i < kMostDispatchesAtOnce && g_main_context_pending(nullptr); ++i)
@@ -85,7 +153,7 @@ bool DesktopEvents::take(Event& out) {
         out.window = paintWindow_;
         return true;
     }
-    checkTimer();
+    if (!paced_) checkTimer();
     if (timerQueued_) {
         timerQueued_ = false;
         out.kind = EventKind::Timer;
@@ -95,6 +163,15 @@ bool DesktopEvents::take(Event& out) {
 }
 
 bool DesktopEvents::next(Event& out, bool wait) {
+    if (paced_) {
+        for (;;) {
+            if (take(out)) return true;
+            if (!wait) return false;
+            // A replay that has played its last line cannot wait for more, as on the headless backend.
+            if (replaying_ && !timerRunning_ && !(hooks_.ahead && hooks_.ahead(tick_))) return false;
+            advancePaced();
+        }
+    }
     dispatchPending();
     for (;;) {
         if (take(out)) return true;
@@ -108,6 +185,12 @@ bool DesktopEvents::next(Event& out, bool wait) {
 }
 
 bool DesktopEvents::timerPending() {
+    if (paced_) {
+        if (timerQueued_) return true;
+        if (!timerRunning_) return false;
+        advancePaced();
+        return timerQueued_;
+    }
     checkTimer();
     return timerQueued_;
 }

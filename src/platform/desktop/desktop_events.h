@@ -25,7 +25,18 @@ public:
     void startTimer(int32_t periodMs) override;
     void stopTimer() override;
 
-    void post(const Event& event) { queue_.push_back(event); }
+    void post(const Event& event);
+    // A replayed input: straight into the queue, as the user's would be.
+    void postReplayed(const Event& event);
+    // On the paced clock (recording and replay) a tick passes exactly when
+    // one passes on the headless virtual clock, but not before its real
+    // period is over; window-system input is taken only as a tick begins,
+    // so that each input has the tick at which the program can first see
+    // it. With replaying, the user's own input is ignored.
+    void setPaced(bool paced, bool replaying);
+    // Sees each input as it enters the queue, with its tick.
+    void setInputObserver(std::function<void(int64_t, const Event&)> observer) { observer_ = std::move(observer); }
+    int64_t elapsed100ns() const override { return paced_ ? tick_ * int64_t(periodMs_) * 10000 : -1; }
     void postPaint(WindowHandle window);
 
     // Ticks are counted as timer periods pass. Before a new tick begins,
@@ -33,6 +44,7 @@ public:
     struct Hooks {
         std::function<void(int64_t)> tickEnding;
         std::function<void(int64_t)> tickBegun;
+        std::function<bool(int64_t)> ahead;  // replay: whether script lines are still to come
     };
     void setHooks(Hooks hooks) { hooks_ = std::move(hooks); }
     int64_t tick() const { return tick_; }
@@ -44,6 +56,8 @@ public:
 
 private:
     bool take(Event& out);
+    void advancePaced();
+    void waitForDeadline();
     void checkTimer();
     void armWakeUp();
     void cancelWakeUp();
@@ -59,6 +73,9 @@ private:
     std::chrono::steady_clock::time_point deadline_{};
     unsigned wakeSource_ = 0;
     Hooks hooks_;
+    bool paced_ = false, replaying_ = false, dispatching_ = false;
+    std::deque<Event> held_;  // input that came while the program ran
+    std::function<void(int64_t, const Event&)> observer_;
 };
 
 }  // namespace kesto::platform::desktop

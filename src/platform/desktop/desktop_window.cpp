@@ -74,7 +74,7 @@ bool DesktopWindow::create(Size client, const char* title, int32_t titleLength) 
 
 void DesktopWindow::destroy() {
     if (window_) gtk_widget_destroy(window_);
-    window_ = area_ = status_ = statusLabel_ = nullptr;
+    window_ = area_ = controls_ = status_ = statusLabel_ = nullptr;
     visible_ = false;
     keys_ = {};
     buttons_ = 0;
@@ -654,6 +654,16 @@ void DesktopWindow::setIcon(IconHandle icon) {
 }
 
 // --- keys held ---------------------------------------------------------------------
+
+void DesktopWindow::replayInput(const Event& e) {
+    if (e.kind == EventKind::KeyDown || e.kind == EventKind::KeyUp)
+        noteKey(e.key, e.extended, e.scanCode, e.kind == EventKind::KeyDown);
+    if (e.kind == EventKind::ButtonDown || e.kind == EventKind::DoubleClick) buttons_ |= buttonBit(e.button);
+    if (e.kind == EventKind::ButtonUp) buttons_ &= ~buttonBit(e.button);
+    Event posted = e;
+    if (e.kind >= EventKind::MouseMove && e.kind <= EventKind::DoubleClick) posted.buttons = buttons_;
+    events_.postReplayed(posted);
+}
 
 void DesktopWindow::noteKey(int32_t key, bool extended, uint8_t scanCode, bool down) {
     if (key <= 0 || key > 255) return;

@@ -79,6 +79,9 @@ public:
     bool insertLocked() const { return insertLock_; }
     void setInsertLocked(bool on) { insertLock_ = on; }
     uint32_t buttonsHeld() const { return buttons_; }
+    // A replayed key or mouse input: held keys and buttons follow it, as
+    // they follow the user's.
+    void replayInput(const Event& e);
     // Client pixels of a window position of the drawing area and back.
     Point clientFromArea(double x, double y) const;
     Point clientOrigin() const;  // screen position of client pixel (0, 0)
@@ -89,6 +92,9 @@ public:
     // screen when the window is on it, else from the image); top row first.
     bool readClient(std::vector<PaletteEntry>& out, Size& size);
     GtkWidget* toplevel() const { return window_; }
+    GtkWidget* clientArea() const { return area_; }
+    // The fixed container over the client area that holds the controls.
+    GtkWidget* controlLayer() const { return controls_; }
 
 private:
     friend struct WindowSignals;
@@ -114,6 +120,7 @@ private:
     DesktopEvents& events_;
     GtkWidget* window_ = nullptr;
     GtkWidget* area_ = nullptr;
+    GtkWidget* controls_ = nullptr;
     GtkWidget* status_ = nullptr;       // the bar
     GtkWidget* statusLabel_ = nullptr;  // its text
     cairo_surface_t* image_ = nullptr;  // client_ pixels

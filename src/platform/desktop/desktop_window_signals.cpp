@@ -18,7 +18,13 @@ constexpr int32_t kAltKey = 18, kF10Key = 121;
 constexpr const char* kStyle =
     "#kesto-status { padding: 2px 6px; border-top: 1px solid #a0a0a0; background: #f0f0f0; }"
     "#kesto-status label { color: #000000; }"
-    "#kesto-client { background: #000000; }";
+    "#kesto-client { background: #000000; }"
+    // Controls take exactly the pixels the program gives them.
+    "#kesto-controls * { min-width: 0; min-height: 0; padding: 0; margin: 0; }"
+    "#kesto-controls button { padding: 0 2px; }"
+    "#kesto-controls entry { padding: 0 2px; }"
+    "#kesto-controls check, #kesto-controls radio { margin: 0 4px 0 0; min-width: 13px; min-height: 13px; }"
+    "#kesto-controls, #kesto-controls * { font-family: Arial; font-size: 13px; }";
 
 uint32_t buttonsFromState(guint state) {
     uint32_t bits = 0;
@@ -132,7 +138,13 @@ struct WindowSignals {
                 w.events_.post(e);
             }
         }
-        return TRUE;  // no mnemonics, no F10 menu
+        // A text field with the focus also takes the key, as the window
+        // system delivers it there; Tab, Enter and Esc stay with the run-time,
+        // which moves the focus and presses buttons itself.
+        GtkWidget* focus = gtk_window_get_focus(GTK_WINDOW(w.window_));
+        const bool textField = focus && (GTK_IS_ENTRY(focus) || GTK_IS_TEXT_VIEW(focus));
+        const bool kept = code.key == 9 || code.key == 13 || code.key == 27 || system;
+        return !(textField && !kept);  // otherwise no mnemonics, no F10 menu
     }
 
     static void postMouse(DesktopWindow& w, EventKind kind, MouseButton button, double x, double y, uint32_t buttons) {
@@ -223,7 +235,17 @@ void DesktopWindow::buildWidgets(const std::string& titleUtf8) {
     gtk_label_set_ellipsize(GTK_LABEL(statusLabel_), PANGO_ELLIPSIZE_END);
     gtk_label_set_single_line_mode(GTK_LABEL(statusLabel_), TRUE);
     gtk_container_add(GTK_CONTAINER(status_), statusLabel_);
-    gtk_box_pack_start(GTK_BOX(box), area_, TRUE, TRUE, 0);
+    // Controls lie in a fixed layer over the client area; where there is
+    // none, the pointer reaches the area below.
+    GtkWidget* overlay = gtk_overlay_new();
+    controls_ = gtk_fixed_new();
+    gtk_widget_set_name(controls_, "kesto-controls");
+    gtk_container_add(GTK_CONTAINER(overlay), area_);
+    gtk_overlay_add_overlay(GTK_OVERLAY(overlay), controls_);
+    gtk_overlay_set_overlay_pass_through(GTK_OVERLAY(overlay), controls_, TRUE);
+    gtk_widget_show(overlay);
+    gtk_widget_show(controls_);
+    gtk_box_pack_start(GTK_BOX(box), overlay, TRUE, TRUE, 0);
     gtk_box_pack_end(GTK_BOX(box), status_, FALSE, FALSE, 0);
     gtk_container_add(GTK_CONTAINER(window_), box);
     gtk_widget_show(box);

@@ -267,7 +267,8 @@ private:
             const std::string how = word();
             if (how == "down") entry_.op = ScriptOp::ButtonDown;
             else if (how == "up") entry_.op = ScriptOp::ButtonUp;
-            else return fail("button needs down or up", error);
+            else if (how == "double") entry_.op = ScriptOp::DoubleDown;
+            else return fail("button needs down, up or double", error);
         }
         const std::string which = word();
         if (which == "left") entry_.button = MouseButton::Left;
@@ -402,6 +403,69 @@ bool parseLine(std::string_view line, ScriptEntry& entry, bool& empty, std::stri
 }
 
 }  // namespace
+
+namespace {
+
+// Quoted, with the escapes the parser reads back; bytes outside printable
+// ASCII as \xHH.
+std::string quoted(const std::string& bytes) {
+    std::string out = "\"";
+    for (const char c : bytes) {
+        const auto u = static_cast<unsigned char>(c);
+        if (c == '"' || c == '\\' || c == '#') {
+            out += '\\';
+            out += c;
+        } else if (u < 0x20 || u >= 0x7F) {
+            static constexpr char kHex[] = "0123456789abcdef";
+            out += "\\x";
+            out += kHex[u >> 4];
+            out += kHex[u & 15];
+        } else {
+            out += c;
+        }
+    }
+    return out + "\"";
+}
+
+std::string formatControl(const ScriptEntry& e) {
+    std::string line = "control " + std::to_string(e.control) + " ";
+    switch (e.action) {
+        case ControlAction::Click: return line + "click";
+        case ControlAction::DoubleClick: return line + "double";
+        case ControlAction::Type: return line + "type " + quoted(e.bytes);
+        case ControlAction::Select: return line + "select " + std::to_string(e.value);
+        case ControlAction::Track: return line + "track " + std::to_string(e.value);
+        case ControlAction::Focus: return line + "focus";
+        case ControlAction::Close: return line + "close";
+    }
+    return {};
+}
+
+std::string formatAnswer(const ScriptEntry& e) {
+    if (e.dialog == DialogKind::Message)
+        return "answer message " + (e.answerButton == 0 ? std::string("enter") : std::to_string(e.answerButton));
+    const std::string line = e.dialog == DialogKind::Input ? "answer input " : "answer file ";
+    if (e.cancel) return line + "cancel";
+    if (e.keepText) return line + "ok";
+    return line + quoted(e.bytes);
+}
+
+std::string formatJoystick(const JoystickScript& j) {
+    std::string line = "joystick " + std::to_string(j.number);
+    if (!j.present) return line + " absent";
+    const JoystickReading& r = j.reading;
+    return line + " " + std::to_string(r.x) + " " + std::to_string(r.y) + " " + std::to_string(r.z) + " buttons " +
+           std::to_string(r.buttons) + " range " + std::to_string(r.xMin) + " " + std::to_string(r.xMax);
+}
+
+}  // namespace
+
+std::string formatUserAction(const ScriptEntry& entry) {
+    if (entry.op == ScriptOp::Joystick) return formatJoystick(entry.joystick);
+    if (entry.op == ScriptOp::Control) return formatControl(entry);
+    if (entry.op == ScriptOp::Answer) return formatAnswer(entry);
+    return {};
+}
 
 bool lookUpKeyName(std::string_view name, int32_t& key, uint8_t& scanCode, bool& extended) {
     const std::string n = lower(name);

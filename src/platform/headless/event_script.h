@@ -18,6 +18,7 @@ enum class ScriptOp : uint8_t {
     KeyDown, KeyUp, KeyPress,
     Chars,
     MouseMove, ButtonDown, ButtonUp, Click, DoubleClick,
+    DoubleDown,  // the second press of a double click alone, as recordings have it
     Close, Quit, Resize, Move, Drag, FocusIn, FocusOut, Maximize, Minimize, Restore,
     Joystick,
     Control,  // a user action on a control or program window
@@ -69,6 +70,10 @@ inline constexpr int64_t kLastScriptTick = int64_t(1) << 40;
 bool parseScript(std::string_view text, const std::string& name, std::vector<ScriptEntry>& out,
                  std::string& error);
 bool loadScript(const std::string& path, std::vector<ScriptEntry>& out, std::string& error);
+
+// The script line (after its tick) of a joystick reading, control action or
+// dialog answer, as a recording writes it; empty for other entries.
+std::string formatUserAction(const ScriptEntry& entry);
 
 // A key name of the script (case-insensitive): its virtual-key code, scan
 // code and extended flag. False for unknown names.

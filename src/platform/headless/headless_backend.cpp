@@ -9,6 +9,7 @@
 
 #include "host/atomic_file.h"
 #include "platform/headless/png_writer.h"
+#include "platform/replay/run_tap.h"
 #include "platform/run_schedule.h"
 
 namespace kesto::platform::headless {
@@ -37,6 +38,11 @@ HeadlessBackend::HeadlessBackend() : audio_(soundDevice_, musicDevice_, &sndfile
     events_.setHooks({[this](int64_t t) { tickEnding(t); }, [this](int64_t t) { tickBegun(t); },
                       [this](int64_t t) { return ahead(t); }});
     controls_.setPoster([this](const Event& e) { events_.post(e); });
+    // Only what the user does is an input of the recording; what the
+    // program's own calls post comes again when it makes them again.
+    events_.setPostObserver([this](const Event& e) {
+        if (playing_) runTap().input(events_.tick(), e);
+    });
     input_.setControls(&controls_);
 }
 
@@ -47,16 +53,19 @@ HeadlessBackend& headlessBackend() {
 
 bool HeadlessBackend::configure(const RunOptions& options, std::string& error) {
     std::vector<ScriptEntry> script;
-    if (!options.script.empty() && !loadScript(options.script, script, error)) return false;
+    const std::string& scriptFile = options.replay.empty() ? options.script : options.replay;
+    if (!options.replay.empty() && !options.script.empty())
+        return error = "--replay and --script cannot be combined", false;
+    if (!scriptFile.empty() && !loadScript(scriptFile, script, error)) return false;
     options_ = options;
     sortScreenshots(options_.screenshots);
     sortScreenshots(options_.controlDumps);
     nextControlDump_ = 0;
-    dialogs_.reset(options.dialogLog);
     script_ = std::move(script);
     nextEntry_ = nextScreenshot_ = 0;
     finished_ = false;
     problems_.clear();
+    if (std::string logError; !dialogs_.reset(options.dialogLog, logError)) problem("dialog log not written: " + logError);
     events_.reset(options.realClock);
     soundDevice_.setAvailable(!options.noAudioDevice);
     musicDevice_.setAvailable(!options.noAudioDevice);
@@ -69,6 +78,10 @@ bool HeadlessBackend::configure(const RunOptions& options, std::string& error) {
     window_.setStandInForDisplay(false);
     window_.configure(options.screen, options.displayModesGiven ? options.displayModes : defaultDisplayModes());
     controls_.setScreenSize(window_.screenSize());
+    RunOptions tapOptions = options_;
+    tapOptions.screen = window_.screenSize();
+    tapOptions.recordBackend = name();
+    runTap().configure(tapOptions, [this] { return tick(); }, [this](const std::string& f) { takeScreenshot(f); });
     tickBegun(0);
     return true;
 }
@@ -95,6 +108,7 @@ void HeadlessBackend::tickBegun(int64_t tick) {
 }
 
 void HeadlessBackend::tickEnding(int64_t tick) {
+    runTap().tickEnding(tick);
     takeDueScreenshots(options_.screenshots, nextScreenshot_, tick,
                        [this](const std::string& file) { takeScreenshot(file); });
     takeDueScreenshots(options_.controlDumps, nextControlDump_, tick,
@@ -146,6 +160,7 @@ void HeadlessBackend::finish() {
     if (!options_.controlDumpAtExit.empty()) writeControlDump(options_.controlDumpAtExit);
     std::string error;
     if (!audio_.finish(error)) problem("audio recording not written: " + error);
+    finishRunTap();
 }
 
 void HeadlessBackend::problem(const std::string& message) {
@@ -241,6 +256,7 @@ void HeadlessBackend::playButton(const ScriptEntry& entry) {
     switch (entry.op) {
         case ScriptOp::ButtonDown: press(EventKind::ButtonDown, true); break;
         case ScriptOp::ButtonUp: press(EventKind::ButtonUp, false); break;
+        case ScriptOp::DoubleDown: press(EventKind::DoubleClick, true); break;
         case ScriptOp::Click:
             press(EventKind::ButtonDown, true);
             press(EventKind::ButtonUp, false);
@@ -255,6 +271,16 @@ void HeadlessBackend::playButton(const ScriptEntry& entry) {
 }
 
 void HeadlessBackend::play(const ScriptEntry& entry) {
+    // Control actions and answers are recorded as what the user did, not
+    // as the notifications they cause.
+    const std::string action = formatUserAction(entry);
+    playing_ = action.empty();
+    playEntry(entry);
+    playing_ = false;
+    if (!action.empty()) runTap().line(tick(), action);
+}
+
+void HeadlessBackend::playEntry(const ScriptEntry& entry) {
     Event e;
     e.window = kMainWindowHandle;
     switch (entry.op) {
@@ -273,6 +299,7 @@ void HeadlessBackend::play(const ScriptEntry& entry) {
         }
         case ScriptOp::ButtonDown:
         case ScriptOp::ButtonUp:
+        case ScriptOp::DoubleDown:
         case ScriptOp::Click:
         case ScriptOp::DoubleClick: playButton(entry); break;
         case ScriptOp::Close:

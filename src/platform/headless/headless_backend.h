@@ -79,6 +79,7 @@ private:
     void playChars(const ScriptEntry& entry);
     void playButton(const ScriptEntry& entry);
     void playControl(const ScriptEntry& entry);
+    void playEntry(const ScriptEntry& entry);
     void writeControlDump(const std::string& path);
     void problem(const std::string& message);
 
@@ -100,6 +101,7 @@ private:
     size_t nextEntry_ = 0;
     size_t nextScreenshot_ = 0;  // options_.screenshots sorted by tick
     bool finished_ = false;
+    bool playing_ = false;  // inputs posted now are the user's
     std::vector<std::string> problems_;
 };
 

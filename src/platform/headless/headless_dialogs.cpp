@@ -1,7 +1,9 @@
 #include "platform/headless/headless_dialogs.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 
 #include "host/exit.h"
@@ -33,17 +35,22 @@ std::string buttonList(const MessageBoxRequest& r) {
 
 }  // namespace
 
-void HeadlessDialogs::reset(const std::string& logPath) {
+bool HeadlessDialogs::reset(const std::string& logPath, std::string& error) {
     pending_.clear();
     logPath_ = logPath;
-    logStarted_ = false;
+    if (logPath_.empty()) return true;
+    // Started empty now, so that a run showing no dialog does not leave the
+    // lines of an earlier run behind.
+    errno = 0;
+    if (std::ofstream(logPath_, std::ios::trunc | std::ios::binary)) return true;
+    error = logPath_ + ": cannot write: " + std::strerror(errno ? errno : EIO);
+    logPath_.clear();
+    return false;
 }
 
 void HeadlessDialogs::log(const std::string& line) {
     if (logPath_.empty()) return;
-    std::ofstream out(logPath_, logStarted_ ? std::ios::app | std::ios::binary : std::ios::trunc | std::ios::binary);
-    logStarted_ = true;
-    out << line << '\n';
+    std::ofstream(logPath_, std::ios::app | std::ios::binary) << line << '\n';
 }
 
 void HeadlessDialogs::fail(const std::string& message) {

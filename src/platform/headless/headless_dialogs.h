@@ -21,7 +21,9 @@ class HeadlessDialogs final : public Dialogs {
 public:
     explicit HeadlessDialogs(HeadlessBackend& backend) : backend_(backend) {}
 
-    void reset(const std::string& logPath);
+    // Starts the log (none when the path is empty); false with a message
+    // when it cannot be written, and then nothing is logged.
+    bool reset(const std::string& logPath, std::string& error);
     // An answer line whose tick has come.
     void queue(const ScriptEntry& answer) { pending_.push_back(answer); }
 
@@ -40,7 +42,6 @@ private:
     std::deque<ScriptEntry> pending_;
     ScriptEntry taken_;
     std::string logPath_;
-    bool logStarted_ = false;
 };
 
 }  // namespace kesto::platform::headless

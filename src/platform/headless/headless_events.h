@@ -39,7 +39,12 @@ public:
     };
     void setHooks(Hooks hooks) { hooks_ = std::move(hooks); }
 
-    void post(const Event& event) { queue_.push_back(event); }
+    void post(const Event& event) {
+        queue_.push_back(event);
+        if (onPost_) onPost_(event);
+    }
+    // Sees every event posted (the recording of inputs).
+    void setPostObserver(std::function<void(const Event&)> observer) { onPost_ = std::move(observer); }
     void postPaint() { paintQueued_ = true; }
     bool quitQueued() const { return quitQueued_; }
     int64_t tick() const { return tick_; }
@@ -66,6 +71,7 @@ private:
     int64_t tick_ = 0;
     std::chrono::steady_clock::time_point deadline_{};
     Hooks hooks_;
+    std::function<void(const Event&)> onPost_;
 };
 
 }  // namespace kesto::platform::headless

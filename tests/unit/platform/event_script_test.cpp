@@ -205,7 +205,7 @@ TEST(EventScript, BadLinesNameTheirLine) {
         {"3 mouse move cell 1 nan", "cell needs two numbers"},
         {"3 mouse move 1 2 3", "unexpected '3'"},
         {"3 click up 1 2", "click needs left, right or middle"},
-        {"3 button left 1 2", "button needs down or up"},
+        {"3 button left 1 2", "button needs down, up or double"},
         {"3 nc click left cell 1 2", "screen pixels, not cells"},
         {"3 nc mouse move 1 2", "nc needs button, click or double"},
         {"3 resize 0 10", "resize needs a width and a height"},

@@ -7,6 +7,7 @@
 #include <array>
 #include <cmath>
 #include <fstream>
+#include <iterator>
 #include <gtest/gtest.h>
 
 #include "platform/headless/headless_backend.h"
@@ -188,6 +189,26 @@ TEST_F(Headless, AScreenshotThatCannotBeWrittenIsReported) {
     backend.finish();
     ASSERT_EQ(backend.problems().size(), 1u);
     EXPECT_NE(backend.problems()[0].find("/nonexistent/dir/x.png"), std::string::npos);
+}
+
+// A run that shows no dialog leaves an empty log, not the last run's lines;
+// a log that cannot be written is reported, as a screenshot is.
+TEST_F(Headless, TheDialogLogStartsEmptyAndAnUnwritableOneIsReported) {
+    const std::string log = tempPath("stale_dialogs.txt");
+    std::ofstream(log, std::ios::binary) << "tick 6: from an earlier run\n";
+    RunOptions o;
+    o.dialogLog = log;
+    start(o);
+    backend.finish();
+    std::ifstream in(log, std::ios::binary);
+    ASSERT_TRUE(in.good());
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "");
+    EXPECT_TRUE(backend.problems().empty());
+
+    o.dialogLog = "/nonexistent/dir/dialogs.txt";
+    start(o);
+    ASSERT_EQ(backend.problems().size(), 1u);
+    EXPECT_NE(backend.problems()[0].find("/nonexistent/dir/dialogs.txt"), std::string::npos);
 }
 
 TEST_F(Headless, PresentedRowsAreBottomUpAndClippedToTheClientArea) {

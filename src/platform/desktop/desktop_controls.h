@@ -1,0 +1,89 @@
+// Controls of the desktop backend as real GTK 3 widgets. The control store
+// keeps the state the window table reads (text, check, focus, items) and
+// decides what a user action does, exactly as on headless; the widgets show
+// that state at the program's pixel positions in the main window's control
+// layer and turn what the user does with them into the store's user
+// actions, which post the notifications. Classes without a widget yet stay
+// state only.
+#pragma once
+#include <gtk/gtk.h>
+
+#include <functional>
+#include <map>
+
+#include "platform/control_store.h"
+#include "platform/desktop/desktop_window.h"
+
+namespace kesto::platform::desktop {
+
+class DesktopControls final : public ControlStore {
+public:
+    explicit DesktopControls(DesktopWindow& window) : window_(window) {}
+    ~DesktopControls() override;
+
+    // Where notifications go; edits post theirs as GTK reports the change.
+    void setPoster(std::function<void(const Event&)> post) {
+        poster_ = post;
+        ControlStore::setPoster(std::move(post));
+    }
+
+    WindowHandle create(const ControlSpec& spec) override;
+    void destroy(WindowHandle control) override;
+    void setBounds(WindowHandle control, const Rect& bounds) override;
+    void setVisible(WindowHandle control, bool visible) override;
+    void setEnabled(WindowHandle control, bool enabled) override;
+    void setReadOnly(WindowHandle control, bool readOnly) override;
+    void setFocus(WindowHandle control) override;
+    void setText(WindowHandle control, const std::string& bytes) override;
+    void setCheck(WindowHandle control, int32_t state) override;
+    void press(WindowHandle control) override;
+    void setTextSelection(WindowHandle control, int32_t start, int32_t end) override;
+    void setTextLimit(WindowHandle control, int32_t limit) override;
+    void setFont(WindowHandle control, FontHandle font) override;
+    void setColours(WindowHandle control, PaletteEntry text, PaletteEntry background, bool hatched) override;
+    int32_t addItem(WindowHandle control, const std::string& bytes) override;
+    void clearItems(WindowHandle control) override;
+    void select(WindowHandle control, int32_t index) override;
+
+    // The GTK widget showing a control, or null (tests look at it).
+    GtkWidget* widgetOf(WindowHandle control) const;
+
+private:
+    friend struct ControlSignals;
+    struct Shown {
+        GtkWidget* widget = nullptr;  // what is placed
+        GtkWidget* inner = nullptr;   // a list box's list
+        GtkWidget* off = nullptr;  // a radio button's unseen partner: active when it is unchecked
+        GtkCssProvider* style = nullptr;  // the control's font and colours
+        bool coloured = false;            // the run-time gave it colours
+    };
+
+    GtkWidget* makeWidget(const StoredWidget& w);
+    void connectSignals(WindowHandle h, GtkWidget* widget);
+    void place(WindowHandle h);
+    void showText(WindowHandle h);
+    void showChecks(WindowHandle parent);
+    void showCheck(const StoredWidget& w, const Shown& s);
+    void applyStyle(WindowHandle h);
+    void forget(WindowHandle h);
+    void userClicked(WindowHandle h);
+    void userEdited(WindowHandle h, GtkWidget* entry);
+    void userFocused(WindowHandle h);
+    void userSelected(WindowHandle h, int32_t index);
+    void userActivated(WindowHandle h);
+    void post(WindowHandle h, int32_t code);
+    GtkWidget* makeList(Shown& s);
+    void showItems(WindowHandle h);
+    void appendItem(const Shown& s, const std::string& bytes);
+
+    DesktopWindow& window_;
+    std::map<uint32_t, Shown> shown_;
+    std::function<void(const Event&)> poster_;
+    bool syncing_ = false;  // the run-time changes a widget: no user action
+};
+
+// Code-page bytes as UTF-8 for GTK, and back.
+std::string widgetText(const std::string& bytes);
+std::string programText(const char* utf8);
+
+}  // namespace kesto::platform::desktop

@@ -1,0 +1,124 @@
+#!/usr/bin/env python3
+"""Desktop checks of the controls, run under Xvfb: the program's buttons,
+check boxes, radio buttons, edits and static texts are GTK widgets at the
+pixels the window table gives them, and real X input on them reaches the
+program as the notifications it reads.
+
+usage: run_controls.py CHECK KESTO XSEND
+  widgets  clicks on a push button, a check box (twice) and the second of
+           two radio buttons, the second row of a list box, the last item
+           of a drop-down list, text typed into an edit, then Quit: the
+           program logs each click with the check state or the item text it
+           reads, and the edit's text; a Yes/No box whose default is No answered with
+           Enter gives No, an OK/Cancel box answered with Esc gives Cancel
+"""
+import os
+import re
+import sys
+import tempfile
+import time
+
+from run_desktop import (PROGRAMS, TICK, fail, find_window, finish, read_png, run_headless, start_desktop,
+                         wait_for_geometry, xdotool)
+
+
+def click(window, x, y):
+    xdotool("mousemove", "--window", window, str(x), str(y))
+    time.sleep(2 * TICK)
+    xdotool("click", "1")
+    time.sleep(6 * TICK)
+
+
+def answer_box(title, key, process):
+    box = find_window(title, process)
+    xdotool("windowfocus", "--sync", box)
+    time.sleep(4 * TICK)
+    xdotool("key", key)
+
+
+# Centres of the controls (client pixels) as the window table places them.
+PRESS, CHECK, SECOND, EDIT, QUIT = (80, 276), (60, 244), (60, 180), (256, 276), (240, 180)
+LIST_SECOND_ROW, COMBO = (400, 192 + 24), (400, 148)
+
+
+def check_widgets(kesto, xsend, tmp):
+    p = start_desktop(kesto, "controls.kes", [], PROGRAMS)
+    window = find_window("controls", p)
+    wait_for_geometry(window, (480, 320))
+    xdotool("windowfocus", "--sync", window)
+    time.sleep(4 * TICK)
+    click(window, *PRESS)
+    click(window, *CHECK)
+    click(window, *SECOND)
+    click(window, *CHECK)
+    click(window, *EDIT)
+    xdotool("type", "--delay", "60", "hello")
+    time.sleep(4 * TICK)
+    click(window, *LIST_SECOND_ROW)
+    click(window, *COMBO)
+    xdotool("key", "--delay", "120", "End", "Return")  # the last item
+    time.sleep(6 * TICK)
+    click(window, *QUIT)
+    answer_box("Ask", "Return", p)
+    answer_box("Tell", "Escape", p)
+    out, _ = finish(p, "controls")
+    expected = ["press clicked", "check on", "second radio, first off", "check off", "list [pear]", "combo [green]",
+                "edit [hello]",
+                "yes/no: 7", "ok/cancel: 2"]
+    if out.splitlines() != expected:
+        fail(f"the program logged {out.splitlines()}, expected {expected}")
+    print(f"ok: {len(expected)} lines as the user acted")
+
+
+def control_rectangles(dump):
+    """(kind, left, top, width, height) of every control of the main window."""
+    found = []
+    for line in open(dump).read().splitlines():
+        m = re.match(r"\d+ (\S+) parent=0 at=(-?\d+),(-?\d+) size=(\d+)x(\d+) client=\S+ visible", line)
+        if m:
+            found.append((m.group(1), *map(int, m.groups()[1:])))
+    return found
+
+
+def drawn_box(rows, width, height, left, top, right, bottom):
+    """The smallest rectangle holding every pixel that is not the black scene."""
+    xs, ys = [], []
+    for y in range(max(top, 0), min(bottom, height)):
+        for x in range(max(left, 0), min(right, width)):
+            if rows[y][3 * x:3 * x + 3] != b"\0\0\0":
+                xs.append(x)
+                ys.append(y)
+    return (min(xs), min(ys), max(xs) + 1, max(ys) + 1) if xs else None
+
+
+def check_layout(kesto, xsend, tmp):
+    run_headless(kesto, "controls.kes", [f"--dump-controls=15:{tmp}/h.controls", "--max-ticks", "20"], PROGRAMS)
+    p = start_desktop(kesto, "controls.kes", [f"--screenshot=15:{tmp}/d.png", "--max-ticks", "20"], PROGRAMS)
+    finish(p, "controls layout", timeout=60)
+    width, height, rows = read_png(f"{tmp}/d.png")
+    controls = control_rectangles(f"{tmp}/h.controls")
+    if len(controls) != 9:
+        fail(f"the headless dump has {len(controls)} shown controls, expected 9")
+    margin = 6  # room around each control; they lie further apart than that
+    for kind, left, top, w, h in controls:
+        box = drawn_box(rows, width, height, left - margin, top - margin, left + w + margin, top + h + margin)
+        want = (left, top, left + w, top + h)
+        if box is None or any(abs(a - b) > 2 for a, b in zip(box, want)):
+            fail(f"{kind}: drawn at {box}, the window table has {want}")
+    print(f"ok: {len(controls)} controls where the window table places them")
+
+
+CHECKS = {"widgets": check_widgets, "layout": check_layout}
+
+
+def main():
+    if len(sys.argv) != 4 or sys.argv[1] not in CHECKS:
+        print(__doc__)
+        return 2
+    with tempfile.TemporaryDirectory() as tmp:
+        CHECKS[sys.argv[1]](os.path.abspath(sys.argv[2]), os.path.abspath(sys.argv[3]), tmp)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

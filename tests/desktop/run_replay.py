@@ -1,0 +1,180 @@
+#!/usr/bin/env python3
+"""Record on the desktop, replay anywhere, run under Xvfb.
+
+usage: run_replay.py KESTO XSEND
+
+A desktop run of programs/record_me.kes driven by xdotool (keys and mouse)
+is recorded with its frame hashes. Its headless replay and its desktop
+replay give the same hash at every presented frame and sound buffer, the
+same console output and the same data file; `kesto replay-check` agrees.
+The recording with one key taken out by hand replays too: the frames agree
+up to that key and differ from there, the data file lacks the key, and
+replay-check reports the difference. Another program's recording is refused
+unless --force. A desktop run that plays sound, recorded through
+KESTO_OPTIONS, replays headless with the same sound buffers at the same ticks.
+"""
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+from run_desktop import PROGRAMS, SOUND, TICK, env, fail, find_window, finish, start_desktop, wait_for_geometry, xdotool
+
+PROGRAM = "record_me.kes"
+
+
+def work_dir(tmp, name):
+    d = os.path.join(tmp, name)
+    shutil.copytree(PROGRAMS, d)
+    return d
+
+
+def read(path, mode="r"):
+    with open(path, mode) as f:
+        return f.read()
+
+
+def record_on_desktop(kesto, tmp):
+    d = work_dir(tmp, "desktop")
+    p = start_desktop(kesto, PROGRAM, ["--record", f"{tmp}/rec.txt", "--frame-hashes", f"{tmp}/desktop.hashes"], d)
+    window = find_window("record_me", p)
+    wait_for_geometry(window, (480, 320))
+    xdotool("windowfocus", "--sync", window)
+    xdotool("key", "--delay", "150", "a", "b", "c")
+    for x, y in (("40", "300"), ("200", "100")):
+        xdotool("mousemove", "--window", window, x, y)
+        time.sleep(4 * TICK)
+        xdotool("click", "1")
+        time.sleep(4 * TICK)
+    xdotool("key", "--delay", "150", "d", "Escape")
+    out, _ = finish(p, "recorded desktop run", timeout=30)
+    return d, out
+
+
+def replay(kesto, tmp, name, backend, recording, extra=()):
+    d = work_dir(tmp, name)
+    hashes = f"{tmp}/{name}.hashes"
+    args = [kesto, "run", *(["--headless"] if backend == "headless" else []), "--replay", recording,
+            "--frame-hashes", hashes, *extra, PROGRAM]
+    r = subprocess.run(args, cwd=d, env=env(backend), capture_output=True, text=True, timeout=60)
+    if r.returncode != 0:
+        fail(f"{name}: exit {r.returncode}: {r.stderr}")
+    return d, r.stdout, read(hashes).splitlines()
+
+
+def same_run(what, reference, run):
+    ref_dir, ref_out, ref_hashes = reference
+    d, out, hashes = run
+    if hashes != ref_hashes:
+        i = next((i for i, (a, b) in enumerate(zip(hashes, ref_hashes)) if a != b), min(len(hashes), len(ref_hashes)))
+        fail(f"{what}: {len(hashes)} hashes, recorded {len(ref_hashes)}; first difference at {i}: "
+             f"{hashes[i:i + 1]} against {ref_hashes[i:i + 1]}")
+    if out != ref_out:
+        fail(f"{what}: console {out!r}, recorded {ref_out!r}")
+    if read(f"{d}/record.dat", "rb") != read(f"{ref_dir}/record.dat", "rb"):
+        fail(f"{what}: record.dat differs")
+    print(f"ok: {what}: {len(hashes)} hashes, console and record.dat the same")
+
+
+def replay_check(kesto, recording, cwd):
+    return subprocess.run([kesto, "replay-check", recording, PROGRAM], cwd=cwd, env=env("headless"),
+                          capture_output=True, text=True, timeout=60)
+
+
+def edited_recording(tmp, key, char):
+    """The recording without the key's lines and the character it typed; the tick of the first."""
+    lines = read(f"{tmp}/rec.txt").splitlines(keepends=True)
+    removed = [l for l in lines if l.split()[1:4] in (["key", "down", key], ["key", "up", key])
+               or l.split()[1:] == ["char", char]]
+    if len(removed) != 3:
+        fail(f"the recording has {len(removed)} lines for key {key}: {lines}")
+    with open(f"{tmp}/edited.txt", "w") as f:
+        f.writelines(l for l in lines if l not in removed)
+    return int(removed[0].split()[0])
+
+
+def check_edited(kesto, tmp, recorded):
+    tick = edited_recording(tmp, "66", "98")  # the key b
+    d, out, hashes = replay(kesto, tmp, "edited", "headless", f"{tmp}/edited.txt")
+    frames = lambda hs: [h for h in hs if h.split()[1] == "frame"]
+    before = lambda hs: [h for h in frames(hs) if int(h.split()[0]) < tick]
+    if not before(hashes) or before(hashes) != before(recorded[2]):
+        fail(f"edited: the frames before tick {tick} differ from the recorded ones")
+    if frames(hashes) == frames(recorded[2]):
+        fail("edited: without the key b the frames are all the same")
+    if "key 66" in out or "key 65\nkey 67" not in out:
+        fail(f"edited: console {out!r}")
+    data = read(f"{d}/record.dat", "rb")
+    if data != read(f"{recorded[0]}/record.dat", "rb").replace((66).to_bytes(4, "little"), b"", 1):
+        fail(f"edited: record.dat {data!r} is not the recorded one without the key")
+    r = replay_check(kesto, f"{tmp}/edited.txt", work_dir(tmp, "check-edited"))
+    if r.returncode != 1 or "differs" not in r.stderr:
+        fail(f"edited: replay-check exit {r.returncode}: {r.stderr}")
+    print(f"ok: edited: the same frames before tick {tick}, others after; replay-check: {r.stderr.strip()}")
+
+
+def check_refused(kesto, tmp):
+    d = work_dir(tmp, "other")
+    args = [kesto, "run", "--headless", "--replay", f"{tmp}/rec.txt", "scene.kes"]
+    r = subprocess.run([*args[:2], "--max-ticks", "5", *args[2:]], cwd=d, env=env("headless"), capture_output=True,
+                       text=True, timeout=60)
+    if r.returncode != 2 or "recording of another program" not in r.stderr:
+        fail(f"another program's recording: exit {r.returncode}: {r.stderr}")
+    r = subprocess.run([*args[:2], "--max-ticks", "5", "--force", *args[2:]], cwd=d, env=env("headless"),
+                       capture_output=True, text=True, timeout=60)
+    if r.returncode != 0:
+        fail(f"--force: exit {r.returncode}: {r.stderr}")
+    print("ok: another program's recording refused, and replayed with --force")
+
+
+def check_sound(kesto, tmp):
+    """A desktop run that plays sound, recorded through KESTO_OPTIONS: the
+    headless replay queues the same buffers at the same ticks."""
+    source = os.path.join(tmp, "sound.kes")
+    with open(source, "w") as f:
+        f.write(SOUND)
+    e = env("desktop")
+    e.update(SDL_AUDIODRIVER="dummy",
+             KESTO_OPTIONS=f"--record {tmp}/sound.rec --frame-hashes {tmp}/dsound.hashes --record-audio {tmp}/d.wav")
+    r = subprocess.run([kesto, "run", source], cwd=tmp, env=e, capture_output=True, text=True, timeout=60)
+    if r.returncode != 0 or r.stdout != "open went on":
+        fail(f"recorded sound run: exit {r.returncode}, output {r.stdout!r}: {r.stderr}")
+    r = subprocess.run([kesto, "run", "--headless", "--replay", f"{tmp}/sound.rec", "--frame-hashes",
+                        f"{tmp}/hsound.hashes", "--record-audio", f"{tmp}/h.wav", source], cwd=tmp, env=env("headless"),
+                       capture_output=True, text=True, timeout=60)
+    desktop, headless = read(f"{tmp}/dsound.hashes").splitlines(), read(f"{tmp}/hsound.hashes").splitlines()
+    sounds = [h for h in desktop if h.split()[1] == "sound"]
+    if r.returncode != 0 or len(sounds) < 2 or headless != desktop:
+        fail(f"sound replay: exit {r.returncode}; desktop {desktop}, headless {headless}: {r.stderr}")
+    if read(f"{tmp}/h.wav", "rb") != read(f"{tmp}/d.wav", "rb"):
+        fail("sound replay: the audio recordings differ")
+    print(f"ok: sound: {len(sounds)} sound buffers at the same ticks with the same hashes, the same audio")
+
+
+def main():
+    if len(sys.argv) != 3:
+        print(__doc__)
+        return 2
+    kesto = os.path.abspath(sys.argv[1])
+    with tempfile.TemporaryDirectory() as tmp:
+        tmp = os.environ.get("KEEP_TMP", tmp)
+        d, out = record_on_desktop(kesto, tmp)
+        recorded = (d, out, read(f"{tmp}/desktop.hashes").splitlines())
+        if "key 66" not in out or "click at" not in out:
+            fail(f"the recorded run did not see the input: {out!r}")
+        same_run("headless replay", recorded, replay(kesto, tmp, "headless", "headless", f"{tmp}/rec.txt"))
+        same_run("desktop replay", recorded, replay(kesto, tmp, "replayed", "desktop", f"{tmp}/rec.txt"))
+        r = replay_check(kesto, f"{tmp}/rec.txt", work_dir(tmp, "check"))
+        if r.returncode != 0:
+            fail(f"replay-check: exit {r.returncode}: {r.stderr}")
+        print("ok: replay-check passes")
+        check_edited(kesto, tmp, recorded)
+        check_refused(kesto, tmp)
+        check_sound(kesto, tmp)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
