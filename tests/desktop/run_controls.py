@@ -10,7 +10,8 @@ usage: run_controls.py CHECK KESTO XSEND
            of a drop-down list, text typed into an edit, then Quit: the
            program logs each click with the check state or the item text it
            reads, and the edit's text; a Yes/No box whose default is No answered with
-           Enter gives No, an OK/Cancel box answered with Esc gives Cancel
+           Enter gives No, an OK/Cancel box answered with Esc gives Cancel, the
+           input dialog's initial text with more typed and Enter comes back
 """
 import os
 import re
@@ -61,10 +62,13 @@ def check_widgets(kesto, xsend, tmp):
     click(window, *QUIT)
     answer_box("Ask", "Return", p)
     answer_box("Tell", "Escape", p)
+    answer_box("Name", "End", p)
+    xdotool("type", "--delay", "60", " Lee")
+    xdotool("key", "Return")
     out, _ = finish(p, "controls")
     expected = ["press clicked", "check on", "second radio, first off", "check off", "list [pear]", "combo [green]",
                 "edit [hello]",
-                "yes/no: 7", "ok/cancel: 2"]
+                "yes/no: 7", "ok/cancel: 2", "input [Ann Lee]"]
     if out.splitlines() != expected:
         fail(f"the program logged {out.splitlines()}, expected {expected}")
     print(f"ok: {len(expected)} lines as the user acted")
