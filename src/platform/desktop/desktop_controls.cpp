@@ -1,5 +1,6 @@
 #include "platform/desktop/desktop_controls.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -14,7 +15,7 @@ namespace {
 
 constexpr uint32_t kCheckBox = 2, kAutoCheckBox = 3, kRadio = 4, kThreeState = 5, kAutoThreeState = 6,
                    kGroupBox = 7, kAutoRadio = 9, kDefaultPush = 1;
-constexpr uint32_t kMultiLine = 0x4;
+constexpr uint32_t kMultiLine = 0x4, kIconButton = 0x40, kVerticalTrack = 0x2, kStaticKind = 0x1F;
 constexpr int32_t kComboFieldHeight = 24;
 constexpr const char* kHandleKey = "kesto-control";
 
@@ -34,6 +35,7 @@ void letShrink(GtkWidget* widget) {
 
 GtkWidget* makeButton(const StoredWidget& w, GtkWidget*& off) {
     const uint32_t type = buttonType(w);
+    if (w.spec.style & kIconButton) return gtk_button_new();  // its icon is not shown yet
     if (type == kGroupBox) return gtk_frame_new("");
     if (isCheckType(type)) return gtk_check_button_new_with_label("");
     if (isRadioType(type)) {
@@ -51,6 +53,7 @@ GtkWidget* makeButton(const StoredWidget& w, GtkWidget*& off) {
 }
 
 GtkWidget* makeStatic(const StoredWidget& w) {
+    if ((w.spec.style & kStaticKind) > 2) return nullptr;  // icons and pictures: not shown yet
     GtkWidget* label = gtk_label_new("");
     const uint32_t align = w.spec.style & 0x3;
     gtk_label_set_xalign(GTK_LABEL(label), align == 1 ? 0.5f : align == 2 ? 1.0f : 0.0f);
@@ -92,6 +95,16 @@ GtkWidget* makeCombo(const StoredWidget& w) {
     GtkWidget* combo = dropList ? gtk_combo_box_text_new() : gtk_combo_box_text_new_with_entry();
     if (!dropList) gtk_entry_set_width_chars(GTK_ENTRY(gtk_bin_get_child(GTK_BIN(combo))), 0);
     return combo;
+}
+
+GtkWidget* makeTrackbar(const StoredWidget& w) {
+    // A click in the channel pages, as a trackbar does; it does not jump there.
+    g_object_set(gtk_settings_get_default(), "gtk-primary-button-warps-slider", FALSE, nullptr);
+    const bool vertical = w.spec.style & kVerticalTrack;
+    GtkWidget* scale = gtk_scale_new_with_range(vertical ? GTK_ORIENTATION_VERTICAL : GTK_ORIENTATION_HORIZONTAL,
+                                                0, 100, 1);
+    gtk_scale_set_draw_value(GTK_SCALE(scale), FALSE);
+    return scale;
 }
 
 // The rows of a list box, in order.
@@ -143,6 +156,10 @@ struct ControlSignals {
         const gint index = gtk_combo_box_get_active(combo);
         if (index >= 0) static_cast<DesktopControls*>(self)->userSelected(handleOf(GTK_WIDGET(combo)), index);
     }
+    static void moved(GtkRange* range, gpointer self) {
+        static_cast<DesktopControls*>(self)->userMoved(handleOf(GTK_WIDGET(range)),
+                                                       int32_t(std::lround(gtk_range_get_value(range))));
+    }
     static void destroyed(GtkWidget* widget, gpointer self) {
         static_cast<DesktopControls*>(self)->forget(handleOf(widget));
     }
@@ -178,6 +195,8 @@ GtkWidget* DesktopControls::makeWidget(const StoredWidget& w) {
         case ControlClass::Edit: s.widget = makeEdit(w); break;
         case ControlClass::ListBox: s.widget = makeList(s); break;
         case ControlClass::ComboBox: s.widget = makeCombo(w); break;
+        case ControlClass::ProgressBar: s.widget = gtk_progress_bar_new(); break;
+        case ControlClass::Trackbar: s.widget = makeTrackbar(w); break;
         default: break;  // the other classes are state only for now
     }
     if (!s.widget) return nullptr;
@@ -202,6 +221,7 @@ WindowHandle DesktopControls::create(const ControlSpec& spec) {
     showText(h);
     showCheck(*w, shown_[h.value]);
     showItems(h);
+    showPosition(h);
     applyStyle(h);
     gtk_widget_set_visible(widget, w->visible);
     return h;
@@ -214,6 +234,7 @@ void DesktopControls::connectSignals(WindowHandle h, GtkWidget* widget) {
         g_signal_connect(list, "row-selected", G_CALLBACK(ControlSignals::rowSelected), this);
         g_signal_connect(list, "row-activated", G_CALLBACK(ControlSignals::rowActivated), this);
     }
+    if (GTK_IS_RANGE(widget)) g_signal_connect(widget, "value-changed", G_CALLBACK(ControlSignals::moved), this);
     if (GTK_IS_COMBO_BOX(widget)) {
         g_signal_connect(widget, "changed", G_CALLBACK(ControlSignals::comboChanged), this);
         if (GtkWidget* entry = gtk_bin_get_child(GTK_BIN(widget)); entry && GTK_IS_ENTRY(entry)) {
@@ -226,7 +247,7 @@ void DesktopControls::connectSignals(WindowHandle h, GtkWidget* widget) {
     if (GTK_IS_ENTRY(widget)) g_signal_connect(widget, "changed", G_CALLBACK(ControlSignals::changed), this);
     if (w && w->spec.controlClass != ControlClass::Static) {
         gtk_widget_set_can_focus(widget, GTK_IS_BUTTON(widget) || GTK_IS_ENTRY(widget) || GTK_IS_COMBO_BOX(widget) ||
-                                             GTK_IS_LIST_BOX(widget));
+                                             GTK_IS_LIST_BOX(widget) || GTK_IS_RANGE(widget));
         g_signal_connect(widget, "focus-in-event", G_CALLBACK(ControlSignals::focused), this);
     }
     g_signal_connect(widget, "destroy", G_CALLBACK(ControlSignals::destroyed), this);
@@ -440,6 +461,40 @@ void DesktopControls::userSelected(WindowHandle h, int32_t index) {
     if (syncing_ || selection(h) == index) return;
     userFocused(h);
     userSelect(h, index);
+}
+
+void DesktopControls::userMoved(WindowHandle h, int32_t position) {
+    if (syncing_) return;
+    userFocused(h);
+    if (position != ControlStore::position(h)) userTrack(h, position);
+    showPosition(h);  // the store's clamped position
+}
+
+void DesktopControls::setRange(WindowHandle h, int32_t low, int32_t high) {
+    ControlStore::setRange(h, low, high);
+    showPosition(h);
+}
+
+void DesktopControls::setPosition(WindowHandle h, int32_t position) {
+    ControlStore::setPosition(h, position);
+    showPosition(h);
+}
+
+void DesktopControls::showPosition(WindowHandle h) {
+    GtkWidget* widget = widgetOf(h);
+    const StoredWidget* w = find(h);
+    if (!widget || !w) return;
+    syncing_ = true;
+    if (GTK_IS_PROGRESS_BAR(widget)) {
+        const double span = double(w->high) - double(w->low);
+        gtk_progress_bar_set_fraction(GTK_PROGRESS_BAR(widget), span > 0 ? (w->position - w->low) / span : 0.0);
+    } else if (GTK_IS_RANGE(widget)) {
+        gtk_range_set_range(GTK_RANGE(widget), w->low, std::max(w->high, w->low + 1));
+        // A click in the channel moves by a fifth of the range.
+        gtk_range_set_increments(GTK_RANGE(widget), 1, std::max((w->high - w->low) / 5, 1));
+        gtk_range_set_value(GTK_RANGE(widget), w->position);
+    }
+    syncing_ = false;
 }
 
 void DesktopControls::userActivated(WindowHandle h) {

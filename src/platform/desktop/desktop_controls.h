@@ -44,6 +44,8 @@ public:
     int32_t addItem(WindowHandle control, const std::string& bytes) override;
     void clearItems(WindowHandle control) override;
     void select(WindowHandle control, int32_t index) override;
+    void setRange(WindowHandle control, int32_t low, int32_t high) override;
+    void setPosition(WindowHandle control, int32_t position) override;
 
     // The GTK widget showing a control, or null (tests look at it).
     GtkWidget* widgetOf(WindowHandle control) const;
@@ -71,6 +73,8 @@ private:
     void userFocused(WindowHandle h);
     void userSelected(WindowHandle h, int32_t index);
     void userActivated(WindowHandle h);
+    void userMoved(WindowHandle h, int32_t position);
+    void showPosition(WindowHandle h);
     void post(WindowHandle h, int32_t code);
     GtkWidget* makeList(Shown& s);
     void showItems(WindowHandle h);

@@ -1,7 +1,8 @@
 // Standard dialogs of the desktop backend: the message box as a GTK message
 // dialog over the main window, with the buttons, icon and default button
-// asked for. The input dialog and the file dialogs are not shown yet: they
-// answer as cancelled, as a run without dialogs does.
+// asked for; the input dialog as a modal window laid out from the run-time's
+// dialog resource. The file dialogs are not shown yet: they answer as
+// cancelled, as a run without dialogs does.
 #pragma once
 #include "platform/desktop/desktop_window.h"
 #include "platform/dialogs.h"

@@ -24,6 +24,9 @@ constexpr const char* kStyle =
     "#kesto-controls button { padding: 0 2px; }"
     "#kesto-controls entry { padding: 0 2px; }"
     "#kesto-controls check, #kesto-controls radio { margin: 0 4px 0 0; min-width: 13px; min-height: 13px; }"
+    "#kesto-controls scale slider { min-width: 11px; min-height: 21px; margin: 0; }"
+    "#kesto-controls scale.vertical slider { min-width: 21px; min-height: 11px; margin: 0; }"
+    "#kesto-controls progressbar trough, #kesto-controls progressbar progress { min-height: 14px; }"
     "#kesto-controls, #kesto-controls * { font-family: Arial; font-size: 13px; }";
 
 uint32_t buttonsFromState(guint state) {
