@@ -13,6 +13,9 @@ replay-check reports the difference. Another program's recording is refused
 unless --force. A desktop run that plays sound, recorded through
 KESTO_OPTIONS, replays headless with the same sound buffers at the same ticks;
 one ended by --max-ticks keeps the limit in the header and replays to it.
+A headless recording with window lines (resize, move, focus, minimize,
+restore) replays on the desktop with the same frame hashes and window
+events; the real window takes the client size and place.
 """
 import os
 import shutil
@@ -21,7 +24,8 @@ import sys
 import tempfile
 import time
 
-from run_desktop import PROGRAMS, SOUND, TICK, env, fail, find_window, finish, start_desktop, wait_for_geometry, xdotool
+from run_desktop import (PROGRAMS, SOUND, TICK, env, fail, find_window, finish, geometry, run_headless, same_image, start_desktop,
+                         wait_for_geometry, wait_for_place, xdotool)
 
 PROGRAM = "record_me.kes"
 
@@ -172,6 +176,62 @@ def check_limit(kesto, tmp):
     print(f"ok: the run limit is replayed from the header: {len(hashes)} hashes the same")
 
 
+WINDOW_LINES = """3 resize 300 200
+6 move 10 20
+8 focus out
+9 focus in
+12 resize 400 260
+14 minimize
+16 restore
+"""
+
+
+def check_window_lines(kesto, tmp):
+    """A headless recording with window lines, replayed on the desktop: the
+    same frames, the same window events at the same ticks (the desktop
+    replay's own recording has the same lines), the client area shown at
+    the recorded size, and the window left where and as large as the lines say."""
+    script = f"{tmp}/window.script"
+    with open(script, "w") as f:
+        f.write(WINDOW_LINES)
+    d = work_dir(tmp, "hwindow")
+    run_headless(kesto, "scene.kes", ["--script", script, "--record", f"{tmp}/window.rec", "--frame-hashes",
+                                      f"{tmp}/hwindow.hashes", "--screenshot", f"10:{tmp}/hwindow10.png",
+                                      "--max-ticks", "70"], d)
+    headless = read(f"{tmp}/hwindow.hashes").splitlines()
+    if len({h.split()[2] for h in headless}) < 3:
+        fail(f"the window lines do not change the frames: {headless}")
+    d = work_dir(tmp, "dwindow")
+    p = start_desktop(kesto, "scene.kes", ["--replay", f"{tmp}/window.rec", "--frame-hashes", f"{tmp}/dwindow.hashes",
+                                           "--record", f"{tmp}/dwindow.rec", "--screenshot",
+                                           f"10:{tmp}/dwindow10.png"], d)
+    window = find_window("scene", p)
+    wait_for_place(window, ((400, 260 + status_bar(window)), (10, 20)), "after the replayed restore")
+    _, err = finish(p, "desktop replay of window lines", timeout=30)
+    if "not replayed" in err:
+        fail(f"desktop replay of window lines: {err}")
+    desktop = read(f"{tmp}/dwindow.hashes").splitlines()
+    if desktop != headless:
+        fail(f"window lines: desktop hashes {desktop}, headless {headless}")
+    events = lambda path: [l for l in read(path).splitlines() if not l.startswith("#")]
+    if events(f"{tmp}/dwindow.rec") != events(f"{tmp}/window.rec"):
+        fail(f"window lines: the desktop replay saw {events(f'{tmp}/dwindow.rec')}, "
+             f"the headless run {events(f'{tmp}/window.rec')}")
+    same_image(f"{tmp}/dwindow10.png", f"{tmp}/hwindow10.png", "the replayed 300 x 200 client area at tick 10")
+    print(f"ok: window lines: {len(desktop)} hashes and the window events the same as headless")
+
+
+def status_bar(window):
+    """The status bar's height: the window's beyond the client area once the 400 x 260 of tick 12 is there."""
+    deadline = time.time() + 10
+    while time.time() < deadline:
+        w, h = geometry(window)
+        if w == 400 and h > 260:
+            return h - 260
+        time.sleep(0.05)
+    fail(f"the window is {geometry(window)}: never 400 wide with a status bar below 260 rows")
+
+
 def main():
     if len(sys.argv) != 3:
         print(__doc__)
@@ -196,6 +256,7 @@ def main():
         check_refused(kesto, tmp)
         check_sound(kesto, tmp)
         check_limit(kesto, tmp)
+        check_window_lines(kesto, tmp)
     return 0
 
 

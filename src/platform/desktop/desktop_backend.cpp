@@ -73,6 +73,7 @@ bool DesktopBackend::configure(const RunOptions& options, std::string& error) {
     if (!options.replay.empty() && !headless::loadScript(options.replay, replay_, error)) return false;
     const bool paced = !options.record.empty() || !options.replay.empty();
     events_.setPaced(paced, !options.replay.empty());
+    window_.setReplaying(!options.replay.empty());
     for (SdlPcmStream* device : {&soundDevice_, &musicDevice_})
         device->setPacedClock(paced ? std::function<int64_t()>([this] { return events_.elapsed100ns() / 10; }) : nullptr);
     options_ = options;
@@ -99,7 +100,9 @@ bool DesktopBackend::configure(const RunOptions& options, std::string& error) {
 
 void DesktopBackend::tickBegun(int64_t tick) {
     cd_.service();  // a playing disc goes on whether or not the program looks
+    events_.setReplayingLine(true);
     while (nextReplayed_ < replay_.size() && replay_[nextReplayed_].tick <= tick) replayEntry(replay_[nextReplayed_++]);
+    events_.setReplayingLine(false);
     closeAtTickLimit(options_.maxTicks, tick, events_, kMainWindowHandle);
 }
 

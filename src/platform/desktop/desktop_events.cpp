@@ -35,6 +35,10 @@ void DesktopEvents::setPaced(bool paced, bool replaying) {
 }
 
 void DesktopEvents::post(const Event& event) {
+    if (replayingLine_) {
+        postReplayed(event);
+        return;
+    }
     if (!paced_) {
         queue_.push_back(event);
         return;

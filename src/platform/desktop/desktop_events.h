@@ -28,6 +28,9 @@ public:
     void post(const Event& event);
     // A replayed input: straight into the queue, as the user's would be.
     void postReplayed(const Event& event);
+    // While on, whatever is posted is a replayed input (the window's answer
+    // to a replayed window line), recorded as such.
+    void setReplayingLine(bool on) { replayingLine_ = on; }
     // On the paced clock (recording and replay) a tick passes exactly when
     // one passes on the headless virtual clock, but not before its real
     // period is over; window-system input is taken only as a tick begins,
@@ -73,7 +76,7 @@ private:
     std::chrono::steady_clock::time_point deadline_{};
     unsigned wakeSource_ = 0;
     Hooks hooks_;
-    bool paced_ = false, replaying_ = false, dispatching_ = false, beginning_ = false;
+    bool paced_ = false, replaying_ = false, dispatching_ = false, beginning_ = false, replayingLine_ = false;
     std::deque<Event> held_;  // input that came while the program ran
     std::function<void(int64_t, const Event&)> observer_;
 };

@@ -63,9 +63,16 @@ void DesktopBackend::replayEntry(const headless::ScriptEntry& entry) {
             break;
         case ScriptOp::Close: window_.replayInput(inputEvent(EventKind::Close)); break;
         case ScriptOp::Quit: events_.postQuit(); break;
+        case ScriptOp::Resize: window_.replayResize({entry.width, entry.height}); break;
+        case ScriptOp::Move: window_.replayMove({entry.width, entry.height}); break;
+        case ScriptOp::FocusIn: window_.replayFocus(true); break;
+        case ScriptOp::FocusOut: window_.replayFocus(false); break;
+        case ScriptOp::Maximize: window_.replayState(WindowState::Maximized, true); break;
+        case ScriptOp::Minimize: window_.replayState(WindowState::Minimized, false); break;
+        case ScriptOp::Restore: window_.replayState(WindowState::Normal, true); break;
         default:
-            // Window changes, joysticks, controls and dialog answers are not
-            // played on the desktop yet: the window system owns them there.
+            // Frame drags, joysticks, controls and dialog answers are not
+            // played on the desktop yet.
             std::fprintf(stderr, "kesto: recording line %d is not replayed on the desktop\n", int(entry.line));
             break;
     }

@@ -266,6 +266,7 @@ void DesktopWindow::setState(WindowState state, bool activate) {
         case WindowState::Normal: gtk_window_deiconify(w); gtk_window_unmaximize(w); break;
     }
     if (activate && state != WindowState::Minimized) gtk_window_present(w);
+    if (activate && state != WindowState::Minimized && replaying_) replayFocus(true);
 }
 
 void DesktopWindow::setTopmost(bool on) {
@@ -281,12 +282,14 @@ void DesktopWindow::show(bool activate) {
         events_.postPaint(kMainWindowHandle);
     }
     if (activate) gtk_window_present(GTK_WINDOW(window_));
+    if (activate && replaying_) replayFocus(true);
 }
 
 void DesktopWindow::hide() {
     if (!window_ || !visible_) return;
     visible_ = false;
     gtk_widget_hide(window_);
+    if (replaying_) replayFocus(false);
 }
 
 // --- title and status bar -----------------------------------------------------

@@ -82,6 +82,14 @@ public:
     // A replayed key or mouse input: held keys and buttons follow it, as
     // they follow the user's.
     void replayInput(const Event& e);
+    // A replay changes the window as the headless backend does, at once and
+    // with the same events, and asks the window system to follow; the
+    // window system's own focus news is then ignored, as the user's input is.
+    void setReplaying(bool on) { replaying_ = on; }
+    void replayResize(Size client);
+    void replayMove(Point topLeft);
+    void replayState(WindowState state, bool activate);
+    void replayFocus(bool focused);
     // Client pixels of a window position of the drawing area and back.
     Point clientFromArea(double x, double y) const;
     Point clientOrigin() const;  // screen position of client pixel (0, 0)
@@ -112,6 +120,8 @@ private:
     void requestContentSize(Size content);
     bool userConfigured(Size content, Rect frame);  // true when it took a new size
     void stateChanged(GdkWindowState now);
+    Size clientOfContent(Size content) const;
+    void requestFrame(const Rect& frame);
     void draw(cairo_t* cr);
     void updateFullScreenPlacement();
     void noteKey(int32_t key, bool extended, uint8_t scanCode, bool down);
@@ -129,6 +139,7 @@ private:
 
     bool visible_ = false, statusVisible_ = false, fullScreen_ = false, topmost_ = false;
     bool drawPending_ = false;
+    bool replaying_ = false, focused_ = false;
     WindowState state_ = WindowState::Normal;
     int32_t statusHeight_ = 0;
     Size client_;

@@ -91,6 +91,8 @@ struct WindowSignals {
 
     static gboolean focus(GtkWidget*, GdkEventFocus* event, gpointer self) {
         DesktopWindow& w = *static_cast<DesktopWindow*>(self);
+        if (w.replaying_) return FALSE;  // the recording says when the focus changes
+        w.focused_ = event->in;
         Event e;
         e.kind = event->in ? EventKind::FocusGained : EventKind::FocusLost;
         e.window = kMainWindowHandle;
