@@ -84,7 +84,8 @@ public:
     void replayInput(const Event& e);
     // A replay changes the window as the headless backend does, at once and
     // with the same events, and asks the window system to follow; the
-    // window system's own focus news is then ignored, as the user's input is.
+    // window system's own size, place, state and focus news is then ignored,
+    // as the user's input is.
     void setReplaying(bool on) { replaying_ = on; }
     void replayResize(Size client);
     void replayMove(Point topLeft);

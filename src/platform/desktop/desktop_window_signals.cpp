@@ -65,6 +65,9 @@ struct WindowSignals {
 
     static gboolean configure(GtkWidget* widget, GdkEventConfigure* event, gpointer self) {
         DesktopWindow& w = *static_cast<DesktopWindow*>(self);
+        // A replay has the window's changes from the recording; the window
+        // system's answers to them come late and in pieces.
+        if (w.replaying_) return FALSE;
         GdkWindow* gw = gtk_widget_get_window(widget);
         GdkRectangle f{event->x, event->y, event->width, event->height};
         if (gw) gdk_window_get_frame_extents(gw, &f);
@@ -85,7 +88,8 @@ struct WindowSignals {
     }
 
     static gboolean stateEvent(GtkWidget*, GdkEventWindowState* event, gpointer self) {
-        static_cast<DesktopWindow*>(self)->stateChanged(event->new_window_state);
+        DesktopWindow& w = *static_cast<DesktopWindow*>(self);
+        if (!w.replaying_) w.stateChanged(event->new_window_state);
         return FALSE;
     }
 
