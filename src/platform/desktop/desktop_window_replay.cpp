@@ -2,7 +2,7 @@
 // The window system answers a request some time later, or (without a window
 // manager) not at all, so the run-time takes the change at once, with the
 // events and sizes the headless window gives, and asks the window system to
-// follow; its answer then matches what was asked and brings no news.
+// follow; its answers are no news to the program.
 #include <algorithm>
 
 #include "platform/desktop/desktop_window.h"
