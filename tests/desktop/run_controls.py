@@ -20,7 +20,7 @@ import sys
 import tempfile
 import time
 
-from run_desktop import (PROGRAMS, TICK, fail, find_window, finish, read_png, run_headless, start_desktop,
+from run_desktop import (PROGRAMS, TICK, close, fail, find_window, finish, read_png, run_headless, start_desktop,
                          wait_for_geometry, xdotool)
 
 
@@ -121,7 +121,23 @@ def check_layout(kesto, xsend, tmp):
     print(f"ok: {len(controls)} controls where the window table places them")
 
 
-CHECKS = {"widgets": check_widgets, "layout": check_layout}
+def check_window(kesto, xsend, tmp):
+    p = start_desktop(kesto, "tool_window.kes", [], PROGRAMS)
+    window = find_window("Tool", p)
+    # Under Xvfb the main window has no frame: its 480 x 320 less 16 on each
+    # side, less the table's 4-pixel frame and 22-pixel title, is the client.
+    wait_for_geometry(window, (440, 258))
+    time.sleep(4 * TICK)
+    click(window, 220, 129)  # the centred button's centre
+    close(xsend, window)
+    out, _ = finish(p, "program window")
+    expected = ["go clicked", "asked to close Tool"]
+    if out.splitlines() != expected:
+        fail(f"the program logged {out.splitlines()}, expected {expected}")
+    print("ok: the program window's button and close box reach the program")
+
+
+CHECKS = {"widgets": check_widgets, "layout": check_layout, "window": check_window}
 
 
 def main():

@@ -160,6 +160,14 @@ struct ControlSignals {
         static_cast<DesktopControls*>(self)->userMoved(handleOf(GTK_WIDGET(range)),
                                                        int32_t(std::lround(gtk_range_get_value(range))));
     }
+    static gboolean closed(GtkWidget* widget, GdkEvent*, gpointer self) {
+        static_cast<DesktopControls*>(self)->userClose(handleOf(widget));
+        return TRUE;  // the run-time decides
+    }
+    static gboolean mainMapped(GtkWidget*, GdkEvent*, gpointer self) {
+        static_cast<DesktopControls*>(self)->raiseWindows();
+        return FALSE;
+    }
     static void destroyed(GtkWidget* widget, gpointer self) {
         static_cast<DesktopControls*>(self)->forget(handleOf(widget));
     }
@@ -206,16 +214,54 @@ GtkWidget* DesktopControls::makeWidget(const StoredWidget& w) {
 }
 
 // Controls of the main window become widgets of its control layer.
+// The fixed container the controls of this window lie in, or null.
+GtkWidget* DesktopControls::layerOf(WindowHandle window) const {
+    if (window == window_.handle()) return window_.controlLayer();
+    auto it = shown_.find(window.value);
+    return it == shown_.end() ? nullptr : it->second.layer;
+}
+
+// A program window: a GTK window over the main window, its client area a
+// fixed container of the controls' style.
+GtkWidget* DesktopControls::makeWindow(Shown& s) {
+    GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    if (GtkWidget* main = window_.toplevel()) {
+        gtk_window_set_transient_for(GTK_WINDOW(window), GTK_WINDOW(main));
+        // The main window may first show after its program windows; they stay above it.
+        if (!g_object_get_data(G_OBJECT(main), kHandleKey)) {
+            g_object_set_data(G_OBJECT(main), kHandleKey, GUINT_TO_POINTER(1));
+            g_signal_connect(main, "map-event", G_CALLBACK(ControlSignals::mainMapped), this);
+        }
+    }
+    gtk_window_set_type_hint(GTK_WINDOW(window), GDK_WINDOW_TYPE_HINT_DIALOG);
+    gtk_window_set_destroy_with_parent(GTK_WINDOW(window), TRUE);
+    s.layer = gtk_fixed_new();
+    gtk_widget_set_name(s.layer, "kesto-controls");
+    gtk_container_add(GTK_CONTAINER(window), s.layer);
+    gtk_widget_show(s.layer);
+    return window;
+}
+
+void DesktopControls::raiseWindows() {
+    for (const auto& [value, s] : shown_)
+        if (s.layer && gtk_widget_get_visible(s.widget))
+            if (GdkWindow* w = gtk_widget_get_window(s.widget)) gdk_window_raise(w);
+}
+
+// Controls of the main window and of program windows become widgets in
+// their window's layer; program windows of the main window become windows.
 WindowHandle DesktopControls::create(const ControlSpec& spec) {
     const WindowHandle h = ControlStore::create(spec);
-    GtkWidget* layer = window_.controlLayer();
     const StoredWidget* w = find(h);
-    if (!layer || !w || spec.parent != window_.handle()) return h;
-    GtkWidget* widget = makeWidget(*w);
+    const bool programWindow = spec.controlClass == ControlClass::Window;
+    GtkWidget* layer = programWindow ? nullptr : layerOf(spec.parent);
+    if (!w || !window_.controlLayer() || (!programWindow && !layer)) return h;
+    GtkWidget* widget = programWindow ? makeWindow(shown_[h.value]) : makeWidget(*w);
     if (!widget) return h;
+    if (programWindow) shown_[h.value].widget = widget;
     g_object_set_data(G_OBJECT(widget), kHandleKey, GUINT_TO_POINTER(h.value));
     gtk_widget_set_no_show_all(widget, TRUE);
-    gtk_fixed_put(GTK_FIXED(layer), widget, 0, 0);
+    if (layer) gtk_fixed_put(GTK_FIXED(layer), widget, 0, 0);
     connectSignals(h, widget);
     place(h);
     showText(h);
@@ -229,6 +275,11 @@ WindowHandle DesktopControls::create(const ControlSpec& spec) {
 
 void DesktopControls::connectSignals(WindowHandle h, GtkWidget* widget) {
     const StoredWidget* w = find(h);
+    if (GTK_IS_WINDOW(widget)) {
+        g_signal_connect(widget, "delete-event", G_CALLBACK(ControlSignals::closed), this);
+        g_signal_connect(widget, "destroy", G_CALLBACK(ControlSignals::destroyed), this);
+        return;
+    }
     if (GtkWidget* list = shown_[h.value].inner) {
         g_object_set_data(G_OBJECT(list), kHandleKey, GUINT_TO_POINTER(h.value));
         g_signal_connect(list, "row-selected", G_CALLBACK(ControlSignals::rowSelected), this);
@@ -270,6 +321,14 @@ void DesktopControls::place(WindowHandle h) {
     GtkWidget* widget = widgetOf(h);
     const StoredWidget* w = find(h);
     if (!widget || !w) return;
+    if (GTK_IS_WINDOW(widget)) {
+        // The frame is the window manager's: the window gets the client size.
+        const Size client = clientSizeOf(*w);
+        gtk_window_move(GTK_WINDOW(widget), w->bounds.left, w->bounds.top);
+        gtk_widget_set_size_request(widget, std::max(client.width, 1), std::max(client.height, 1));
+        gtk_window_resize(GTK_WINDOW(widget), std::max(client.width, 1), std::max(client.height, 1));
+        return;
+    }
     gtk_fixed_move(GTK_FIXED(gtk_widget_get_parent(widget)), widget, w->bounds.left, w->bounds.top);
     int32_t height = w->bounds.height();
     // A drop-down's rectangle includes its list; the field shows alone.
@@ -283,7 +342,9 @@ void DesktopControls::showText(WindowHandle h) {
     if (!widget || !w) return;
     const std::string text = widgetText(w->text);
     syncing_ = true;
-    if (GTK_IS_FRAME(widget)) {
+    if (GTK_IS_WINDOW(widget)) {
+        gtk_window_set_title(GTK_WINDOW(widget), text.c_str());
+    } else if (GTK_IS_FRAME(widget)) {
         gtk_frame_set_label(GTK_FRAME(widget), text.empty() ? nullptr : text.c_str());
     } else if (GTK_IS_BUTTON(widget)) {
         gtk_button_set_label(GTK_BUTTON(widget), text.c_str());
@@ -326,7 +387,10 @@ void DesktopControls::setBounds(WindowHandle h, const Rect& r) {
 
 void DesktopControls::setVisible(WindowHandle h, bool on) {
     ControlStore::setVisible(h, on);
-    if (GtkWidget* widget = widgetOf(h)) gtk_widget_set_visible(widget, on);
+    GtkWidget* widget = widgetOf(h);
+    if (!widget) return;
+    gtk_widget_set_visible(widget, on);
+    if (on && GTK_IS_WINDOW(widget)) gtk_window_present(GTK_WINDOW(widget));  // above the main window
 }
 
 void DesktopControls::setEnabled(WindowHandle h, bool on) {
