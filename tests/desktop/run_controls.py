@@ -14,14 +14,12 @@ usage: run_controls.py CHECK KESTO XSEND
            Enter gives No, an OK/Cancel box answered with Esc gives Cancel, the
            input dialog's initial text with more typed and Enter comes back
 """
-import os
 import re
 import sys
-import tempfile
 import time
 
-from run_desktop import (PROGRAMS, TICK, close, fail, find_window, finish, read_png, run_headless, start_desktop,
-                         wait_for_geometry, xdotool)
+from run_desktop import (PROGRAMS, TICK, close, fail, find_window, finish, read_png, run_checks, run_headless,
+                         start_desktop, wait_for_geometry, xdotool)
 
 
 def click(window, x, y):
@@ -140,14 +138,5 @@ def check_window(kesto, xsend, tmp):
 CHECKS = {"widgets": check_widgets, "layout": check_layout, "window": check_window}
 
 
-def main():
-    if len(sys.argv) != 4 or sys.argv[1] not in CHECKS:
-        print(__doc__)
-        return 2
-    with tempfile.TemporaryDirectory() as tmp:
-        CHECKS[sys.argv[1]](os.path.abspath(sys.argv[2]), os.path.abspath(sys.argv[3]), tmp)
-    return 0
-
-
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(run_checks(CHECKS, __doc__))
