@@ -17,7 +17,8 @@ using container::Section;
 int runInfo(const std::vector<std::string>& args);
 const Command kInfo{"info", "info FILE", "describe the program container of FILE (raw, PE or ELF)", runInfo,
                     "Prints the container's header, its sections, its elements and texts and\n"
-                    "every media item (icons, maps, pictures, sprites, sounds, music).\n"};
+                    "every media item (icons, maps, pictures, sprites, sounds, music), then\n"
+                    "the elements the compiler leaves out, with their counts.\n\n"};
 KESTO_COMMAND(kInfo);
 
 void printSections(const ContainerView& v) {

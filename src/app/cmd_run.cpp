@@ -49,6 +49,8 @@ const Command kRun{"run",
                    "  --screen WxH          the size of the screen\n"
                    "  --record-audio FILE   write every sound buffer the device got as a WAV file\n"
                    "  --no-audio-device     run as on a machine without a sound device\n"
+                   "  --cd-tracks SECONDS,...  headless: a CD drive with an audio disc of these tracks\n"
+                   "  --cd none             headless: no CD drive (the default)\n"
                    "  --record FILE         write every input with its tick, the seed, clock and hashes (docs/replay.md)\n"
                    "  --replay FILE         play a recording back on the virtual clock (either backend)\n"
                    "  --force               replay a recording made with another program\n"
@@ -177,6 +179,17 @@ int loadForRun(const std::string& file, container::ProgramFile& program, RunOpti
     return kExitOk;
 }
 
+// An event script or recording that cannot be read is a missing input file,
+// as the program itself would be, not a wrong command line.
+int checkInputFiles(const platform::RunOptions& o) {
+    for (const std::string* path : {&o.script, &o.replay}) {
+        std::vector<uint8_t> bytes;
+        std::string error;
+        if (!path->empty() && !container::readWholeFile(*path, bytes, error)) return fail(kExitUnreadable, error);
+    }
+    return kExitOk;
+}
+
 int runRun(const std::vector<std::string>& args) {
     std::string file;
     RunOptions options;
@@ -184,6 +197,7 @@ int runRun(const std::vector<std::string>& args) {
     std::string error;
     if (!platform::runOptionsFromEnvironment(platformOptions, error)) return fail(kExitUsage, error);
     if (int code = parseRunOptions(args, file, options, platformOptions)) return code;
+    if (int code = checkInputFiles(platformOptions)) return code;
     static container::ProgramFile program;  // lives until the process ends
     if (int code = loadForRun(file, program, options)) return code;
     std::error_code ec;

@@ -29,8 +29,9 @@ int help(const std::vector<std::string>& args) {
         printHelp();
         return kExitOk;
     }
+    if (args.size() > 2) return fail(kExitUsage, "help takes one COMMAND (try kesto --help)");
     const Command* c = findCommand(args[1]);
-    if (!c || args.size() > 2) return fail(kExitUsage, "help takes one COMMAND (try kesto --help)");
+    if (!c) return fail(kExitUsage, "unknown command '" + args[1] + "' (try kesto --help)");
     printCommandHelp(*c);
     return kExitOk;
 }

@@ -5,6 +5,8 @@
 #include <ctime>
 
 #include "platform/replay/run_tap.h"
+#include "values/clock.h"
+#include "values/number_functions.h"
 
 namespace kesto::app {
 namespace {
@@ -40,6 +42,10 @@ bool takeRecordingSettings(platform::RunOptions& o, std::string& error) {
         return error = "'" + o.replay + "' is a recording of another program (program " + header.program +
                        ", this one " + o.programHash + "); --force replays it all the same",
                false;
+    if (!header.seed.empty() && !values::parseSeed(header.seed))
+        return error = "'" + o.replay + "': the seed '" + header.seed + "' is not a whole number 0-4294967295", false;
+    if (!header.clock.empty() && !values::parseClockText(header.clock))
+        return error = "'" + o.replay + "': the clock '" + header.clock + "' is not \"YYYY-MM-DD HH:MM:SS\"", false;
     if (!header.seed.empty()) ::setenv("KESTO_SEED", header.seed.c_str(), 1);
     if (!header.clock.empty()) ::setenv("KESTO_CLOCK", header.clock.c_str(), 1);
     if (o.screen.width == 0) o.screen = header.screen;

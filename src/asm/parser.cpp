@@ -155,7 +155,7 @@ private:
         for (char c : t.text) {
             int32_t ty = digitType(c);
             if (ty < 0) {
-                error(t, "not a digit-element number: " + quote(t.text));
+                error(t, quote(t.text) + " is not a number the source can hold: write it in decimal (digits, '-', '.', 'e')");
                 return false;
             }
             Node d;

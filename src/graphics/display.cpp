@@ -79,7 +79,10 @@ void fillBands() {
 void publishPlacement() {
     if (!window) return;
     const DisplayState& d = gDisplay;
-    window->setDisplayPlacement({{d.width, d.height}, d.zoom, {d.zoomedWidth, d.zoomedHeight}, {d.offsetX, d.offsetY}});
+    const platform::DisplayPlacement placement{
+        {d.width, d.height}, d.zoom, {d.zoomedWidth, d.zoomedHeight}, {d.offsetX, d.offsetY}};
+    platform::runTap().setPlacement(placement);
+    window->setDisplayPlacement(placement);
 }
 
 void sizingCallback(platform::SizingEdge edge, platform::Rect& proposed) {

@@ -76,7 +76,7 @@ bool parseCdTracks(const std::string& s, std::vector<int32_t>& tracksMs) {
 
 bool applyCdOption(const std::string& name, const std::string& value, RunOptions& o, std::string& error) {
     if (name == "--cd") {
-        if (value != "none") return error = "--cd takes none", false;
+        if (value != "none") return error = "--cd takes only the value none (a disc is --cd-tracks)", false;
         o.cdTracksMs.clear();
     } else if (!parseCdTracks(value, o.cdTracksMs)) {
         return error = "--cd-tracks needs track lengths in seconds, SECONDS,SECONDS,... (1 to 999 tracks, a day at most)",

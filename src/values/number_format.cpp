@@ -186,17 +186,29 @@ Text formatHex8(uint32_t v) {
 
 Text formatNumber(double x) { return formatNumber(x, textlocale::decimalSeparator()); }
 
-Text formatNumber(double x, char sep) {
-    if (std::isinf(x)) return Text::fromChars(x > 0 ? "1#INF" : "-1#INF", -1);
-    if (x == 0 || std::isnan(x)) return Text::fromChar('0');
-    bool negative = x < 0;
+int formatNumberScaled(double x, char sep, char* out) {
+    const bool negative = x < 0;
     int e;
     long double v = scaleToOneDigit(std::fabs(static_cast<long double>(x)), e);
     char digits[kDigits];
     significantDigits(v, e, digits);
+    return layOut(out, negative, digits, significantCount(digits), e, sep);
+}
+
+Text formatNumber(double x, char sep) {
+    if (std::isinf(x)) return Text::fromChars(x > 0 ? "1#INF" : "-1#INF", -1);
+    if (x == 0 || std::isnan(x)) return Text::fromChar('0');
     char out[32];  // sign, 15 digits, separator, "e-324" at most
-    int length = layOut(out, negative, digits, significantCount(digits), e, sep);
-    return Text::fromChars(out, length);
+    // Whole numbers below 10^7 come out of the scaling as their plain digits
+    // (the tests check every one), so they are written directly.
+    const double magnitude = std::fabs(x);
+    if (magnitude < kPlainIntegerLimit && static_cast<double>(static_cast<int32_t>(magnitude)) == magnitude) {
+        char* end = out + sizeof out;
+        char* first = writeUnsigned(end, static_cast<uint32_t>(magnitude));
+        if (x < 0) *--first = '-';
+        return Text::fromChars(first, static_cast<int32_t>(end - first));
+    }
+    return Text::fromChars(out, formatNumberScaled(x, sep, out));
 }
 
 long double parseNumber(const char* s) {

@@ -18,6 +18,11 @@ Text formatHex8(uint32_t v);
 // "1#INF" and "-1#INF". The first form uses the current decimal separator.
 Text formatNumber(double x);
 Text formatNumber(double x, char decimalSeparator);
+// The characters formatNumber gives for a finite x other than 0, always by
+// the scaling algorithm (at most 31, written to out; returns how many).
+// formatNumber writes whole numbers below kPlainIntegerLimit directly.
+int formatNumberScaled(double x, char decimalSeparator, char* out);
+inline constexpr double kPlainIntegerLimit = 1e7;
 
 // Reads as much of a zero-terminated string as it understands: decimal with
 // "." or "," and an exponent, "$" hex, "%" binary, "1#INF". Never fails

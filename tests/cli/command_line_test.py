@@ -8,6 +8,7 @@ byte-order mark.
     command_line_test.py KESTO
 """
 import os
+import re
 import subprocess
 import sys
 import tempfile
@@ -41,6 +42,42 @@ def expect(kesto, args, code, *, out=None, err=None, not_in_err=None, backend="h
     return stdout
 
 
+DIST = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "dist")
+
+# Every option of `kesto run` and `kesto build`, with a value that works.
+RUN_OPTIONS = [["--headless"], ["--backend", "headless"], ["--seed", "1"], ["--clock", "2024-01-01 10:00:00"],
+               ["--drive", "C=."], ["--screenshot", "1:{d}/s.png"], ["--screenshot-at-exit", "{d}/e.png"],
+               ["--max-ticks", "5"], ["--real-clock"], ["--dump-controls", "1:{d}/c.txt"],
+               ["--dump-controls-at-exit", "{d}/c2.txt"], ["--dialog-log", "{d}/l.txt"], ["--display-modes", "none"],
+               ["--screen", "800x600"], ["--record-audio", "{d}/a.wav"], ["--no-audio-device"],
+               ["--cd-tracks", "180,60"], ["--cd", "none"], ["--record", "{d}/r.rec"],
+               ["--replay", "{d}/r.rec", "--force"], ["--frame-hashes", "{d}/h.txt"],
+               ["--screenshot-every", "5", "{d}"], ["--werror"]]
+BUILD_OPTIONS = ["-o", "--rel", "--embed", "--werror"]
+
+
+def check_options_documented(kesto, good):
+    """Each option the player takes works, and its help, man page and bash
+    completion all name it."""
+    _, run_help, _ = run(kesto, ["help", "run"])
+    _, build_help, _ = run(kesto, ["help", "build"])
+    man = open(os.path.join(DIST, "man", "kesto.1")).read().replace("\\-", "-")
+    completion = open(os.path.join(DIST, "bash-completion", "kesto")).read()
+    _, overview, _ = run(kesto, ["--help"])
+    commands = re.findall(r"^  ([a-z][a-z-]+) ", overview.split("commands:")[1].split("\n\n")[0], re.M)
+    for c in commands:
+        for where, text in (("kesto.1", man), ("bash completion", completion)):
+            if not re.search(r"(?<![\w-])" + re.escape(c) + r"(?![\w-])", text):
+                failures.append(f"command {c} is not in {where}")
+    d = os.path.dirname(good)
+    for option in RUN_OPTIONS:
+        expect(kesto, ["run", good] + [word.format(d=d) for word in option], 0, out="hi")
+    for name in [word for o in RUN_OPTIONS for word in o if word.startswith("--")] + BUILD_OPTIONS:
+        for where, text in (("kesto help", run_help + build_help), ("kesto.1", man), ("bash completion", completion)):
+            if not re.search(re.escape(name) + r"(?![\w-])", text):
+                failures.append(f"{name} is not in {where}")
+
+
 def main():
     kesto = sys.argv[1]
     with tempfile.TemporaryDirectory() as d:
@@ -68,7 +105,9 @@ def main():
             expect(kesto, [c, "-h"], 0, out="-h, --help")
         expect(kesto, ["--help"], 0, out="exit codes")
         expect(kesto, ["help"], 0, out="exit codes")
-        expect(kesto, ["help", "nosuch"], 2, err="help takes one COMMAND")
+        expect(kesto, ["help", "nosuch"], 2, err="unknown command 'nosuch'")
+        expect(kesto, ["help", "run", "build"], 2, err="help takes one COMMAND")
+        check_options_documented(kesto, good)
         # After "--" the words are the program's own.
         expect(kesto, ["run", good, "--", "--help"], 0, out="hi")
 
@@ -92,14 +131,17 @@ def main():
             (["info"], "FILE"),
         ]:
             expect(kesto, args, 2, err=option)
+        expect(kesto, ["run", good, "--cd", "tray"], 2, err="--cd takes only the value none")
         expect(kesto, ["run", good, "--seed", "-5", "--clock", "2024-02-29 10:00:00"], 0, out="hi")
 
         # A missing input file: the same message and exit code everywhere,
         # and no source position.
         message = missing + ": cannot open: No such file or directory"
         for args in (["run", missing], ["build", missing, "-o", path("x.kesprg")], ["info", missing],
-                     ["disasm", missing], ["run", missing[:-4] + ".kesprg"]):
+                     ["disasm", missing], ["run", missing[:-4] + ".kesprg"], ["run", good, "--script", missing],
+                     ["run", good, "--replay", missing]):
             expect(kesto, args, 1, err=message if args[1] == missing else ": cannot open:", not_in_err=":0:0")
+        expect(kesto, ["replay-check", missing], 1, err=missing)
 
         # Source errors: exit 1 for build and run alike, with the position.
         expect(kesto, ["build", bad, "-o", path("bad.kesprg")], 1, err="bad.kes:3:1:")

@@ -48,6 +48,8 @@ def record_on_desktop(kesto, tmp):
         time.sleep(4 * TICK)
         xdotool("click", "1")
         time.sleep(4 * TICK)
+    xdotool("click", "--repeat", "2", "--delay", "30", "1")  # a double click
+    time.sleep(4 * TICK)
     xdotool("key", "--delay", "150", "d", "Escape")
     out, _ = finish(p, "recorded desktop run", timeout=30)
     return d, out
@@ -162,6 +164,9 @@ def main():
         tmp = os.environ.get("KEEP_TMP", tmp)
         d, out = record_on_desktop(kesto, tmp)
         recorded = (d, out, read(f"{tmp}/desktop.hashes").splitlines())
+        lines = read(f"{tmp}/rec.txt").splitlines()
+        if not any(" button double left " in l for l in lines):
+            fail(f"the recording has no double click: {lines}")
         if "key 66" not in out or "click at" not in out:
             fail(f"the recorded run did not see the input: {out!r}")
         same_run("headless replay", recorded, replay(kesto, tmp, "headless", "headless", f"{tmp}/rec.txt"))

@@ -23,7 +23,8 @@ void DesktopBackend::replayKey(const headless::ScriptEntry& entry, bool down) {
     e.key = entry.key;
     e.extended = entry.extended;
     e.scanCode = entry.scanCode;
-    e.system = entry.key == kAltKey || entry.key == kF10Key || window_.keyDown(kAltKey);
+    e.system = entry.system >= 0 ? entry.system == 1
+                                 : entry.key == kAltKey || entry.key == kF10Key || window_.keyDown(kAltKey);
     window_.replayInput(e);
 }
 
@@ -48,7 +49,7 @@ void DesktopBackend::replayEntry(const headless::ScriptEntry& entry) {
             for (const char c : entry.bytes) {
                 Event e = inputEvent(EventKind::Char);
                 e.character = static_cast<uint8_t>(c);
-                e.system = window_.keyDown(kAltKey);
+                e.system = entry.system >= 0 ? entry.system == 1 : window_.keyDown(kAltKey);
                 window_.replayInput(e);
             }
             break;

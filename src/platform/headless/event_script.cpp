@@ -193,6 +193,8 @@ private:
             const std::string flag = word();
             if (flag == "extended") {
                 entry_.extended = true;
+            } else if (flag == "system" || flag == "nosystem") {
+                entry_.system = flag == "system" ? 1 : 0;
             } else if (flag == "scan") {
                 int64_t scan = 0;
                 if (!more() || !parseInteger(tokens_[at_++].text, 0, 255, scan))
@@ -217,6 +219,11 @@ private:
             entry_.bytes.assign(1, char(code));
         } else {
             return fail("char needs a quoted text or a code 0-255", error);
+        }
+        if (more()) {
+            const std::string flag = word();
+            if (flag != "system" && flag != "nosystem") return fail("unexpected '" + flag + "' after the character", error);
+            entry_.system = flag == "system" ? 1 : 0;
         }
         return done(error);
     }

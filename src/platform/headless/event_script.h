@@ -36,6 +36,9 @@ struct ScriptEntry {
     int32_t key = 0;
     bool extended = false;
     uint8_t scanCode = 0;
+    // Keys and characters: a system key or not as written (1, 0), or as
+    // the Alt key makes it (-1).
+    int8_t system = -1;
     // Characters, bytes as written (escapes resolved).
     std::string bytes;
     // Mouse: client pixels, display cells (cells), or screen pixels (nonClient).

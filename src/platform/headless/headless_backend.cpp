@@ -204,7 +204,8 @@ void HeadlessBackend::postMouse(EventKind kind, const ScriptEntry& entry, Point 
 
 void HeadlessBackend::playKey(const ScriptEntry& entry, bool down) {
     // Keys typed with Alt held (and Alt and F10 themselves) are system keys.
-    const bool system = entry.key == kAltKey || entry.key == kF10Key || input_.keyDown(kAltKey);
+    const bool system = entry.system >= 0 ? entry.system == 1
+                                          : entry.key == kAltKey || entry.key == kF10Key || input_.keyDown(kAltKey);
     input_.press(entry.key, down);
     Event e;
     e.kind = down ? EventKind::KeyDown : EventKind::KeyUp;
@@ -220,7 +221,7 @@ void HeadlessBackend::playKey(const ScriptEntry& entry, bool down) {
 // printable ones also go into the edit or combo box that has the focus, as
 // the window system would deliver them there.
 void HeadlessBackend::playChars(const ScriptEntry& entry) {
-    const bool system = input_.keyDown(kAltKey);
+    const bool system = entry.system >= 0 ? entry.system == 1 : input_.keyDown(kAltKey);
     std::string typed;
     for (const char c : entry.bytes) {
         Event e;

@@ -14,6 +14,10 @@
 namespace kesto::platform {
 namespace {
 
+// As the run options take them.
+constexpr int64_t kLongestRecording = int64_t(1) << 40;
+constexpr int32_t kLargestScreen = 8192;
+
 const char* buttonName(MouseButton b) {
     switch (b) {
         case MouseButton::Left: return "left";
@@ -57,13 +61,31 @@ bool readHeaderLine(const std::string& name, std::istringstream& in, RecordingHe
     else if (name == "clock") header.clock = rest;
     else if (name == "backend") header.backend = rest;
     else if (name == "file") header.file = rest;
-    else if (name == "max-ticks") header.maxTicks = std::stoll(rest.empty() ? "x" : rest);
-    else if (name == "screen") {
+    else if (name == "max-ticks") {
+        size_t used = 0;
+        header.maxTicks = std::stoll(rest, &used);
+        if (used != rest.size() || header.maxTicks < 0 || header.maxTicks > kLongestRecording) return false;
+    } else if (name == "screen") {
         std::istringstream s(rest);
         char x = 0;
-        if (!(s >> header.screen.width >> x >> header.screen.height) || x != 'x') return false;
+        Size& z = header.screen;
+        if (!(s >> z.width >> x >> z.height) || x != 'x' || z.width < 1 || z.height < 1 || z.width > kLargestScreen ||
+            z.height > kLargestScreen)
+            return false;
     }
     return true;  // unknown names are left for later versions
+}
+
+// The display cell of a client pixel, as the mouse input reads it (x to the
+// right, y upward from the bottom-left corner).
+std::string cellText(const DisplayPlacement& p, Point client) {
+    const double cell = 32 * p.zoom;
+    if (!(cell > 0)) return {};
+    const double x = (client.x - p.offset.x) / cell;
+    const double y = (p.offset.y + p.zoomed.height - 1 - client.y) / cell;
+    char text[64];
+    std::snprintf(text, sizeof text, "cell %.6g %.6g", x, y);
+    return text;
 }
 
 }  // namespace
@@ -137,8 +159,19 @@ void RunTap::configure(const RunOptions& options, std::function<int64_t()> tick,
 
 void RunTap::input(int64_t tick, const Event& e) {
     if (!recording()) return;
-    const std::string line = scriptLineFor(e);
-    if (!line.empty()) lines_.push_back(std::to_string(tick) + " " + line);
+    std::string line = scriptLineFor(e);
+    if (line.empty()) return;
+    if (e.kind == EventKind::KeyDown || e.kind == EventKind::KeyUp || e.kind == EventKind::Char) {
+        // Written out only where the replay's own rule (Alt held, or the
+        // key is Alt or F10) would say otherwise: AltGr, for one.
+        constexpr int32_t kAlt = 18, kF10 = 121;
+        const bool rule = e.kind == EventKind::Char ? altDown_ : e.key == kAlt || e.key == kF10 || altDown_;
+        if (e.system != rule) line += e.system ? " system" : " nosystem";
+        if (e.kind != EventKind::Char && e.key == kAlt) altDown_ = e.kind == EventKind::KeyDown;
+    }
+    const bool clientMouse = e.kind >= EventKind::MouseMove && e.kind <= EventKind::DoubleClick && !e.nonClient;
+    if (clientMouse && placementKnown_) line += "  # " + cellText(placement_, e.position);
+    lines_.push_back(std::to_string(tick) + " " + line);
 }
 
 void RunTap::line(int64_t tick, const std::string& text) {

@@ -63,6 +63,11 @@ public:
     // A line of the event script (control actions, dialog answers).
     void line(int64_t tick, const std::string& text);
     void palette(const PaletteEntry* entries);
+    // Where the display lies: mouse lines note their display cell with it.
+    void setPlacement(const DisplayPlacement& placement) {
+        placement_ = placement;
+        placementKnown_ = true;
+    }
     void frame(const FrameRegion& region);
     void sound(const uint8_t* bytes, uint32_t length, uint32_t loops);
     // As a tick ends: the screenshot of every Nth frame.
@@ -83,6 +88,9 @@ private:
     std::vector<std::string> lines_;
     std::vector<HashLine> hashes_;
     uint64_t palette_ = kHashStart;
+    DisplayPlacement placement_;
+    bool placementKnown_ = false;
+    bool altDown_ = false;  // as the recorded keys leave it
     int64_t framesTaken_ = 0, lastFrameTick_ = -1;
     bool framePresented_ = false;
     bool finished_ = false;

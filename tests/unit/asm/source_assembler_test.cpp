@@ -40,6 +40,7 @@ TEST(SourceAssembler, ErrorsNamePositionAndText) {
         {"func main() { wait[flags 3] }", "1:20: flags must leave bits 0 and 1 to the tree (use links)"},
         {"var n: number = \"x\"", "1:17: expected a number"},
         {"var b: logic = 2", "1:16: expected true, false or byte N"},
+        {"func main() { wait(0x1F) }", "1:20: '0x1F' is not a number the source can hold: write it in decimal (digits, '-', '.', 'e')"},
         {"var s: sound = png(\"x.png\")", "1:16: no asset 'png' for section sound"},
         {"languages xx", "1:11: unknown language 'xx'"},
         {deep, "1:" + std::to_string(7 * 400 + 1) + ": nesting too deep"},  // the 401st group

@@ -264,7 +264,7 @@ testing::Stored imaSound(size_t frames) {
 
 TEST_F(Output, ACompressedSoundPlaysDirectlyAndAPcmSoundStopsIt) {
     platform::RunOptions o;
-    o.recordAudio = ::testing::TempDir() + "kesto_direct.wav";
+    o.recordAudio = kesto::testing::ownTempName(::testing::TempDir() + "kesto_direct.wav");
     configure(o);
     const testing::Stored ima = imaSound(30000);
     const Sound tone = pcm16(pattern(2000));

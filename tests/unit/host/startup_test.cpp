@@ -47,25 +47,30 @@ protected:
         hostState() = HostState{};
         for (int s = 0; s < static_cast<int>(StartupStep::Count); ++s) setStartupHook(static_cast<StartupStep>(s), nullptr);
         g_steps.clear();
-        char pattern[] = "/tmp/kesto-startup-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        configHome_ = pattern;
     }
     void TearDown() override {
-        std::remove((configHome_ + "/kesto/kesto.conf").c_str());
-        rmdir((configHome_ + "/kesto").c_str());
-        rmdir(configHome_.c_str());
+        if (!configHome_.empty()) {
+            std::remove((configHome_ + "/kesto/kesto.conf").c_str());
+            rmdir((configHome_ + "/kesto").c_str());
+            rmdir(configHome_.c_str());
+        }
         resetLocaleForTests();
     }
 
+    // The configuration directory is made only for a config file: the
+    // children of death tests end without TearDown and would leave it behind.
     StartupInputs inputs(std::optional<std::string> variable, std::optional<std::string> config, const char* lang) {
+        if (config && configHome_.empty()) {
+            char pattern[] = "/tmp/kesto-startup-XXXXXX";
+            if (mkdtemp(pattern)) configHome_ = pattern;
+        }
         if (config) {
             mkdir((configHome_ + "/kesto").c_str(), 0700);
             std::ofstream(configHome_ + "/kesto/kesto.conf") << *config;
         }
         StartupInputs in;
         in.environment.kestoLanguage = std::move(variable);
-        in.environment.xdgConfigHome = configHome_;
+        in.environment.xdgConfigHome = config ? configHome_ : "/nonexistent/kesto-startup-config";
         in.environment.lang = lang;
         in.commandLine = "prog \"a b\" c";
         return in;
@@ -100,7 +105,7 @@ TEST_F(StartupTest, LanguageAndCodePageFromSettingsAndLocale) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         resetLocaleForTests();
-        std::remove((configHome_ + "/kesto/kesto.conf").c_str());
+        if (!configHome_.empty()) std::remove((configHome_ + "/kesto/kesto.conf").c_str());
         startUp(inputs(c.variable, c.config, c.lang));
         const LocaleState& s = localeState();
         EXPECT_EQ(s.currentRow, c.row);

@@ -5,13 +5,19 @@
 #include <sndfile.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace kesto::testing {
+
+// A file name of its own for this process: test runs of several builds may
+// share the temporary directory.
+inline std::string ownTempName(const std::string& path) { return path + "." + std::to_string(::getpid()); }
 
 struct CompressedWav {
     std::vector<uint8_t> file;    // the whole WAV file
@@ -27,12 +33,16 @@ inline CompressedWav encodeWav(const std::vector<int16_t>& samples, int channels
     info.samplerate = rate;
     info.channels = channels;
     info.format = SF_FORMAT_WAV | sndfileFormat;
-    SNDFILE* f = sf_open(path.c_str(), SFM_WRITE, &info);
+    const std::string own = ownTempName(path);
+    SNDFILE* f = sf_open(own.c_str(), SFM_WRITE, &info);
     if (!f) return out;
     sf_writef_short(f, samples.data(), sf_count_t(samples.size() / size_t(channels)));
     sf_close(f);
-    std::ifstream in(path, std::ios::binary);
-    out.file.assign(std::istreambuf_iterator<char>(in), {});
+    {
+        std::ifstream in(own, std::ios::binary);
+        out.file.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    std::remove(own.c_str());
     for (size_t pos = 12; pos + 8 <= out.file.size();) {
         uint32_t size = 0;
         std::memcpy(&size, &out.file[pos + 4], 4);

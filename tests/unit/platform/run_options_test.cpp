@@ -97,7 +97,7 @@ TEST(RunOptions, BadOptionsSayWhatIsWrong) {
         {{"--display-modes", "0x480"}, "--display-modes needs"},
         {{"--screen", "800x600x8"}, "--screen needs WxH"},
         {{"--backend", "gtk"}, "--backend needs headless or desktop"},
-        {{"--cd", "D:"}, "--cd takes none"},
+        {{"--cd", "D:"}, "--cd takes only the value none"},
         {{"--cd-tracks", ""}, "--cd-tracks needs track lengths"},
         {{"--cd-tracks", "180,,60"}, "--cd-tracks needs track lengths"},
         {{"--cd-tracks", "180,-1"}, "--cd-tracks needs track lengths"},

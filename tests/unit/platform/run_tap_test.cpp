@@ -118,7 +118,8 @@ TEST(RecordingFile, HeaderAndStoredHashesReadBack) {
 }
 
 TEST(RecordingFile, BadLinesAreRefusedWithTheirNumber) {
-    for (const char* bad : {"#@ screen 640\n", "#@ max-ticks lots\n", "#= 3 frame 0123\n", "#= 3 picture 0123456789abcdef\n",
+    for (const char* bad : {"#@ screen 640\n", "#@ screen -5x480\n", "#@ screen 640x99999\n", "#@ max-ticks lots\n",
+                            "#@ max-ticks -1\n", "#@ max-ticks 12x\n", "#@ max-ticks 99999999999999999999999\n", "#= 3 frame 0123\n", "#= 3 picture 0123456789abcdef\n",
                             "#= x frame 0123456789abcdef\n"}) {
         RecordingHeader h;
         std::vector<HashLine> stored;
@@ -285,3 +286,83 @@ TEST(RecordingLines, JoysticksControlActionsAndAnswersReadBackAsWritten) {
 
 }  // namespace
 }  // namespace kesto::platform::headless
+
+namespace kesto::platform {
+namespace {
+
+TEST(RecordingFile, MouseLinesNoteTheirDisplayCell) {
+    RunOptions o;
+    o.record = ::testing::TempDir() + "kesto_tap_cells.rec";
+    RunTap tap;
+    tap.configure(o, [] { return int64_t(0); }, nullptr);
+    // A display of 10 x 5 cells at zoom 2, 4 pixels in from the left.
+    tap.setPlacement({{320, 160}, 2.0, {640, 320}, {4, 0}});
+    Event e;
+    e.kind = EventKind::ButtonDown;
+    e.button = MouseButton::Left;
+    e.position = {4 + 96, 319 - 32};  // cell (1.5, 0.5)
+    tap.input(7, e);
+    std::string message;
+    ASSERT_TRUE(tap.finish(message)) << message;
+    std::ifstream in(o.record);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("\n7 button down left 100 287  # cell 1.5 0.5\n"), std::string::npos) << text;
+}
+
+}  // namespace
+}  // namespace kesto::platform
+
+namespace kesto::platform {
+namespace {
+
+// What a recording writes for these key events, read back from its file.
+std::vector<std::string> recordedLines(const std::vector<Event>& events) {
+    RunOptions o;
+    o.record = ::testing::TempDir() + "kesto_tap_system.rec";
+    RunTap tap;
+    tap.configure(o, [] { return int64_t(0); }, nullptr);
+    for (const Event& e : events) tap.input(1, e);
+    std::string message;
+    EXPECT_TRUE(tap.finish(message)) << message;
+    std::ifstream in(o.record);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);)
+        if (line[0] != '#') lines.push_back(line);
+    return lines;
+}
+
+TEST(RecordingLines, TheSystemFlagIsWrittenWhereAltDoesNotGiveIt) {
+    Event altGrA = key(EventKind::KeyDown, 65, 0x1E, false);  // no system key although Alt is down
+    Event altDown = key(EventKind::KeyDown, 18, 0x38, true);
+    altDown.system = true;
+    Event typed = input(EventKind::Char);
+    typed.character = 0x40;
+    Event plainSystem = key(EventKind::KeyDown, 66, 0x30, false);
+    Event altUp = key(EventKind::KeyUp, 18, 0x38, true);
+    altUp.system = true;
+    plainSystem.system = true;  // a system key with Alt up
+    const auto lines = recordedLines({altDown, altGrA, typed, altUp, plainSystem});
+    ASSERT_EQ(lines.size(), 5u);
+    EXPECT_EQ(lines[0], "1 key down 18 scan 56 extended");
+    EXPECT_EQ(lines[1], "1 key down 65 scan 30 nosystem");
+    EXPECT_EQ(lines[2], "1 char 64 nosystem");
+    EXPECT_EQ(lines[3], "1 key up 18 scan 56 extended");
+    EXPECT_EQ(lines[4], "1 key down 66 scan 48 system");
+    // Played back, each event has the flag it was recorded with.
+    std::string script;
+    for (const auto& l : lines) script += l + "\n";
+    std::vector<headless::ScriptEntry> entries;
+    std::string error;
+    ASSERT_TRUE(headless::parseScript(script, "rec", entries, error)) << error;
+    auto& b = headless::headlessBackend();
+    b.reset();
+    for (const auto& entry : entries) b.play(entry);
+    std::vector<bool> flags;
+    for (Event out; b.headlessEvents().next(out, false);)
+        if (out.kind == EventKind::KeyDown || out.kind == EventKind::KeyUp || out.kind == EventKind::Char)
+            flags.push_back(out.system);
+    EXPECT_EQ(flags, (std::vector<bool>{true, false, false, true, true}));
+}
+
+}  // namespace
+}  // namespace kesto::platform

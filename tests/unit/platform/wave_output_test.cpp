@@ -146,7 +146,7 @@ INSTANTIATE_TEST_SUITE_P(Adpcm, Decoding,
 
 // A second of a sine encoded as MPEG layer 3 by libsndfile (with lame).
 std::vector<uint8_t> layer3(const std::string& name, int channels) {
-    const std::string path = ::testing::TempDir() + name;
+    const std::string path = testing::ownTempName(::testing::TempDir() + name);
     SF_INFO info{};
     info.samplerate = 22050;
     info.channels = channels;
@@ -156,8 +156,13 @@ std::vector<uint8_t> layer3(const std::string& name, int channels) {
     const std::vector<int16_t> original = sine(22050, channels);
     sf_writef_short(f, original.data(), 22050);
     sf_close(f);
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
+    std::vector<uint8_t> bytes;
+    {
+        std::ifstream in(path, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    std::remove(path.c_str());
+    return bytes;
 }
 
 // The MPEG layer 3 wave format: id 1, flags 2, block size, frames per
@@ -267,7 +272,7 @@ TEST(Recorder, WritesWhatWasQueuedWithTheMusicTrackMixedIn) {
     int64_t now = 0;
     headless::HeadlessPcmStream sound{[&] { return now; }}, music{[&] { return now; }};
     AudioOutputs outputs(sound, music, &sndfileDecoder());
-    const std::string path = ::testing::TempDir() + "kesto_record.wav";
+    const std::string path = testing::ownTempName(::testing::TempDir() + "kesto_record.wav");
     outputs.configure(path);
     ASSERT_TRUE(outputs.waveOutput().open(mixerFormat()));
     const std::vector<int16_t> a = {100, -100, 32760, -32000, 5, 6};

@@ -4,6 +4,8 @@
 
 #include <cfloat>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <limits>
 #include <ostream>
 #include <string>
@@ -22,6 +24,30 @@ struct FormatCase {
 };
 
 void PrintTo(const FormatCase& c, std::ostream* os) { *os << c.x << " -> " << c.expected; }
+
+// formatNumber writes whole numbers below the limit directly: each of them
+// must read as the scaling algorithm makes it (a negative one is "-" and the
+// same digits in both).
+TEST(FormatNumberPlainIntegers, AreTheScaledDigitsForEveryOne) {
+    char scaled[32], plain[16];
+    int mismatches = 0;
+    for (int32_t k = 1; k < static_cast<int32_t>(kPlainIntegerLimit) && mismatches < 5; ++k) {
+        const int n = formatNumberScaled(static_cast<double>(k), ',', scaled);
+        const int m = std::snprintf(plain, sizeof plain, "%d", k);
+        if (n != m || std::memcmp(scaled, plain, static_cast<size_t>(n)) != 0) {
+            ADD_FAILURE() << k << ": scaled " << std::string(scaled, static_cast<size_t>(n));
+            ++mismatches;
+        }
+    }
+    for (double x : {-1.0, -42.0, -9999999.0, -1234567.0}) {
+        const int n = formatNumberScaled(x, ',', scaled);
+        EXPECT_EQ(str(formatNumber(x, ',')), std::string(scaled, static_cast<size_t>(n)));
+    }
+    EXPECT_EQ(str(formatNumber(9999999.0, ',')), "9999999");
+    EXPECT_EQ(str(formatNumber(-42.0, ',')), "-42");
+    EXPECT_EQ(str(formatNumber(10000000.0, ',')), "10000000");  // at the limit: scaled
+    EXPECT_EQ(str(formatNumber(2.5, ',')), "2,5");
+}
 
 class FormatNumberTest : public ::testing::TestWithParam<FormatCase> {};
 
