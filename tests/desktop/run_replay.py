@@ -11,7 +11,8 @@ The recording with one key taken out by hand replays too: the frames agree
 up to that key and differ from there, the data file lacks the key, and
 replay-check reports the difference. Another program's recording is refused
 unless --force. A desktop run that plays sound, recorded through
-KESTO_OPTIONS, replays headless with the same sound buffers at the same ticks.
+KESTO_OPTIONS, replays headless with the same sound buffers at the same ticks;
+one ended by --max-ticks keeps the limit in the header and replays to it.
 """
 import os
 import shutil
@@ -55,11 +56,11 @@ def record_on_desktop(kesto, tmp):
     return d, out
 
 
-def replay(kesto, tmp, name, backend, recording, extra=()):
+def replay(kesto, tmp, name, backend, recording, extra=(), program=PROGRAM):
     d = work_dir(tmp, name)
     hashes = f"{tmp}/{name}.hashes"
     args = [kesto, "run", *(["--headless"] if backend == "headless" else []), "--replay", recording,
-            "--frame-hashes", hashes, *extra, PROGRAM]
+            "--frame-hashes", hashes, *extra, program]
     r = subprocess.run(args, cwd=d, env=env(backend), capture_output=True, text=True, timeout=60)
     if r.returncode != 0:
         fail(f"{name}: exit {r.returncode}: {r.stderr}")
@@ -155,6 +156,22 @@ def check_sound(kesto, tmp):
     print(f"ok: sound: {len(sounds)} sound buffers at the same ticks with the same hashes, the same audio")
 
 
+def check_limit(kesto, tmp):
+    """A desktop run ended by --max-ticks: the limit is in the header, not a
+    close line, and the headless replay ends at the same tick."""
+    d = work_dir(tmp, "limit")
+    p = start_desktop(kesto, "scene.kes", ["--record", f"{tmp}/limit.rec", "--frame-hashes", f"{tmp}/dlimit.hashes",
+                                           "--max-ticks", "20"], d)
+    finish(p, "desktop run with a limit", timeout=30)
+    lines = read(f"{tmp}/limit.rec").splitlines()
+    if "#@ max-ticks 20" not in lines or any(l.endswith(" close") for l in lines):
+        fail(f"the run limit was recorded as {lines}")
+    _, _, hashes = replay(kesto, tmp, "hlimit", "headless", f"{tmp}/limit.rec", program="scene.kes")
+    if not hashes or hashes != read(f"{tmp}/dlimit.hashes").splitlines():
+        fail(f"replay of a run with a limit: {hashes}")
+    print(f"ok: the run limit is replayed from the header: {len(hashes)} hashes the same")
+
+
 def main():
     if len(sys.argv) != 3:
         print(__doc__)
@@ -178,6 +195,7 @@ def main():
         check_edited(kesto, tmp, recorded)
         check_refused(kesto, tmp)
         check_sound(kesto, tmp)
+        check_limit(kesto, tmp)
     return 0
 
 

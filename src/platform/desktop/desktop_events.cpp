@@ -39,6 +39,10 @@ void DesktopEvents::post(const Event& event) {
         queue_.push_back(event);
         return;
     }
+    if (beginning_) {
+        queue_.push_back(event);  // the backend's own, as a tick begins (the run limit)
+        return;
+    }
     const bool input = isUserInput(event);
     if (input && replaying_) return;
     if (dispatching_) {
@@ -85,7 +89,9 @@ void DesktopEvents::advancePaced() {
     if (deadline_ <= now) deadline_ = now + std::chrono::milliseconds(periodMs_);  // a slow tick is not made up
     ++tick_;
     if (timerRunning_) timerQueued_ = true;
+    beginning_ = true;
     if (hooks_.tickBegun) hooks_.tickBegun(tick_);
+    beginning_ = false;
 }
 
 void DesktopEvents::dispatchPending() {

@@ -73,7 +73,7 @@ private:
     std::chrono::steady_clock::time_point deadline_{};
     unsigned wakeSource_ = 0;
     Hooks hooks_;
-    bool paced_ = false, replaying_ = false, dispatching_ = false;
+    bool paced_ = false, replaying_ = false, dispatching_ = false, beginning_ = false;
     std::deque<Event> held_;  // input that came while the program ran
     std::function<void(int64_t, const Event&)> observer_;
 };
