@@ -14,14 +14,12 @@ usage: run_controls.py CHECK KESTO XSEND
            Enter gives No, an OK/Cancel box answered with Esc gives Cancel, the
            input dialog's initial text with more typed and Enter comes back
 """
-import os
 import re
 import sys
-import tempfile
 import time
 
-from run_desktop import (PROGRAMS, TICK, fail, find_window, finish, read_png, run_headless, start_desktop,
-                         wait_for_geometry, xdotool)
+from run_desktop import (PROGRAMS, TICK, close, fail, find_window, finish, read_png, run_checks, run_headless,
+                         start_desktop, wait_for_geometry, xdotool)
 
 
 def click(window, x, y):
@@ -121,17 +119,24 @@ def check_layout(kesto, xsend, tmp):
     print(f"ok: {len(controls)} controls where the window table places them")
 
 
-CHECKS = {"widgets": check_widgets, "layout": check_layout}
+def check_window(kesto, xsend, tmp):
+    p = start_desktop(kesto, "tool_window.kes", [], PROGRAMS)
+    window = find_window("Tool", p)
+    # Under Xvfb the main window has no frame: its 480 x 320 less 16 on each
+    # side, less the table's 4-pixel frame and 22-pixel title, is the client.
+    wait_for_geometry(window, (440, 258))
+    time.sleep(4 * TICK)
+    click(window, 220, 129)  # the centred button's centre
+    close(xsend, window)
+    out, _ = finish(p, "program window")
+    expected = ["go clicked", "asked to close Tool"]
+    if out.splitlines() != expected:
+        fail(f"the program logged {out.splitlines()}, expected {expected}")
+    print("ok: the program window's button and close box reach the program")
 
 
-def main():
-    if len(sys.argv) != 4 or sys.argv[1] not in CHECKS:
-        print(__doc__)
-        return 2
-    with tempfile.TemporaryDirectory() as tmp:
-        CHECKS[sys.argv[1]](os.path.abspath(sys.argv[2]), os.path.abspath(sys.argv[3]), tmp)
-    return 0
+CHECKS = {"widgets": check_widgets, "layout": check_layout, "window": check_window}
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(run_checks(CHECKS, __doc__))

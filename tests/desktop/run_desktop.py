@@ -551,13 +551,18 @@ CHECKS = {"cursor": check_cursor, "text": check_text, "frames": check_frames, "z
           "music": check_music}
 
 
-def main():
-    if len(sys.argv) != 4 or sys.argv[1] not in CHECKS:
-        print(__doc__)
+def run_checks(checks, usage):
+    """Runs the check named on the command line (CHECK KESTO XSEND) in a temporary directory."""
+    if len(sys.argv) != 4 or sys.argv[1] not in checks:
+        print(usage)
         return 2
     with tempfile.TemporaryDirectory() as tmp:
-        CHECKS[sys.argv[1]](os.path.abspath(sys.argv[2]), os.path.abspath(sys.argv[3]), tmp)
+        checks[sys.argv[1]](os.path.abspath(sys.argv[2]), os.path.abspath(sys.argv[3]), tmp)
     return 0
+
+
+def main():
+    return run_checks(CHECKS, __doc__)
 
 
 if __name__ == "__main__":

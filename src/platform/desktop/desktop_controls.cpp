@@ -107,11 +107,6 @@ GtkWidget* makeTrackbar(const StoredWidget& w) {
     return scale;
 }
 
-// The rows of a list box, in order.
-GtkListBoxRow* rowAt(GtkWidget* list, int32_t index) {
-    return index < 0 ? nullptr : gtk_list_box_get_row_at_index(GTK_LIST_BOX(list), index);
-}
-
 }  // namespace
 
 std::string widgetText(const std::string& bytes) {
@@ -160,6 +155,14 @@ struct ControlSignals {
         static_cast<DesktopControls*>(self)->userMoved(handleOf(GTK_WIDGET(range)),
                                                        int32_t(std::lround(gtk_range_get_value(range))));
     }
+    static gboolean closed(GtkWidget* widget, GdkEvent*, gpointer self) {
+        static_cast<DesktopControls*>(self)->userClose(handleOf(widget));
+        return TRUE;  // the run-time decides
+    }
+    static gboolean mainMapped(GtkWidget*, GdkEvent*, gpointer self) {
+        static_cast<DesktopControls*>(self)->raiseWindows();
+        return FALSE;
+    }
     static void destroyed(GtkWidget* widget, gpointer self) {
         static_cast<DesktopControls*>(self)->forget(handleOf(widget));
     }
@@ -206,16 +209,54 @@ GtkWidget* DesktopControls::makeWidget(const StoredWidget& w) {
 }
 
 // Controls of the main window become widgets of its control layer.
+// The fixed container the controls of this window lie in, or null.
+GtkWidget* DesktopControls::layerOf(WindowHandle window) const {
+    if (window == window_.handle()) return window_.controlLayer();
+    auto it = shown_.find(window.value);
+    return it == shown_.end() ? nullptr : it->second.layer;
+}
+
+// A program window: a GTK window over the main window, its client area a
+// fixed container of the controls' style.
+GtkWidget* DesktopControls::makeWindow(Shown& s) {
+    GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    if (GtkWidget* main = window_.toplevel()) {
+        gtk_window_set_transient_for(GTK_WINDOW(window), GTK_WINDOW(main));
+        // The main window may first show after its program windows; they stay above it.
+        if (!g_object_get_data(G_OBJECT(main), kHandleKey)) {
+            g_object_set_data(G_OBJECT(main), kHandleKey, GUINT_TO_POINTER(1));
+            g_signal_connect(main, "map-event", G_CALLBACK(ControlSignals::mainMapped), this);
+        }
+    }
+    gtk_window_set_type_hint(GTK_WINDOW(window), GDK_WINDOW_TYPE_HINT_DIALOG);
+    gtk_window_set_destroy_with_parent(GTK_WINDOW(window), TRUE);
+    s.layer = gtk_fixed_new();
+    gtk_widget_set_name(s.layer, "kesto-controls");
+    gtk_container_add(GTK_CONTAINER(window), s.layer);
+    gtk_widget_show(s.layer);
+    return window;
+}
+
+void DesktopControls::raiseWindows() {
+    for (const auto& [value, s] : shown_)
+        if (s.layer && gtk_widget_get_visible(s.widget))
+            if (GdkWindow* w = gtk_widget_get_window(s.widget)) gdk_window_raise(w);
+}
+
+// Controls of the main window and of program windows become widgets in
+// their window's layer; program windows of the main window become windows.
 WindowHandle DesktopControls::create(const ControlSpec& spec) {
     const WindowHandle h = ControlStore::create(spec);
-    GtkWidget* layer = window_.controlLayer();
     const StoredWidget* w = find(h);
-    if (!layer || !w || spec.parent != window_.handle()) return h;
-    GtkWidget* widget = makeWidget(*w);
+    const bool programWindow = spec.controlClass == ControlClass::Window;
+    GtkWidget* layer = programWindow ? nullptr : layerOf(spec.parent);
+    if (!w || !window_.controlLayer() || (!programWindow && !layer)) return h;
+    GtkWidget* widget = programWindow ? makeWindow(shown_[h.value]) : makeWidget(*w);
     if (!widget) return h;
+    if (programWindow) shown_[h.value].widget = widget;
     g_object_set_data(G_OBJECT(widget), kHandleKey, GUINT_TO_POINTER(h.value));
     gtk_widget_set_no_show_all(widget, TRUE);
-    gtk_fixed_put(GTK_FIXED(layer), widget, 0, 0);
+    if (layer) gtk_fixed_put(GTK_FIXED(layer), widget, 0, 0);
     connectSignals(h, widget);
     place(h);
     showText(h);
@@ -229,6 +270,11 @@ WindowHandle DesktopControls::create(const ControlSpec& spec) {
 
 void DesktopControls::connectSignals(WindowHandle h, GtkWidget* widget) {
     const StoredWidget* w = find(h);
+    if (GTK_IS_WINDOW(widget)) {
+        g_signal_connect(widget, "delete-event", G_CALLBACK(ControlSignals::closed), this);
+        g_signal_connect(widget, "destroy", G_CALLBACK(ControlSignals::destroyed), this);
+        return;
+    }
     if (GtkWidget* list = shown_[h.value].inner) {
         g_object_set_data(G_OBJECT(list), kHandleKey, GUINT_TO_POINTER(h.value));
         g_signal_connect(list, "row-selected", G_CALLBACK(ControlSignals::rowSelected), this);
@@ -270,6 +316,14 @@ void DesktopControls::place(WindowHandle h) {
     GtkWidget* widget = widgetOf(h);
     const StoredWidget* w = find(h);
     if (!widget || !w) return;
+    if (GTK_IS_WINDOW(widget)) {
+        // The frame is the window manager's: the window gets the client size.
+        const Size client = clientSizeOf(*w);
+        gtk_window_move(GTK_WINDOW(widget), w->bounds.left, w->bounds.top);
+        gtk_widget_set_size_request(widget, std::max(client.width, 1), std::max(client.height, 1));
+        gtk_window_resize(GTK_WINDOW(widget), std::max(client.width, 1), std::max(client.height, 1));
+        return;
+    }
     gtk_fixed_move(GTK_FIXED(gtk_widget_get_parent(widget)), widget, w->bounds.left, w->bounds.top);
     int32_t height = w->bounds.height();
     // A drop-down's rectangle includes its list; the field shows alone.
@@ -283,7 +337,9 @@ void DesktopControls::showText(WindowHandle h) {
     if (!widget || !w) return;
     const std::string text = widgetText(w->text);
     syncing_ = true;
-    if (GTK_IS_FRAME(widget)) {
+    if (GTK_IS_WINDOW(widget)) {
+        gtk_window_set_title(GTK_WINDOW(widget), text.c_str());
+    } else if (GTK_IS_FRAME(widget)) {
         gtk_frame_set_label(GTK_FRAME(widget), text.empty() ? nullptr : text.c_str());
     } else if (GTK_IS_BUTTON(widget)) {
         gtk_button_set_label(GTK_BUTTON(widget), text.c_str());
@@ -326,7 +382,10 @@ void DesktopControls::setBounds(WindowHandle h, const Rect& r) {
 
 void DesktopControls::setVisible(WindowHandle h, bool on) {
     ControlStore::setVisible(h, on);
-    if (GtkWidget* widget = widgetOf(h)) gtk_widget_set_visible(widget, on);
+    GtkWidget* widget = widgetOf(h);
+    if (!widget) return;
+    gtk_widget_set_visible(widget, on);
+    if (on && GTK_IS_WINDOW(widget)) gtk_window_present(GTK_WINDOW(widget));  // above the main window
 }
 
 void DesktopControls::setEnabled(WindowHandle h, bool on) {
@@ -455,111 +514,6 @@ void DesktopControls::post(WindowHandle h, int32_t code) {
     e.control = h;
     e.code = code;
     poster_(e);
-}
-
-void DesktopControls::userSelected(WindowHandle h, int32_t index) {
-    if (syncing_ || selection(h) == index) return;
-    userFocused(h);
-    userSelect(h, index);
-}
-
-void DesktopControls::userMoved(WindowHandle h, int32_t position) {
-    if (syncing_) return;
-    userFocused(h);
-    if (position != ControlStore::position(h)) userTrack(h, position);
-    showPosition(h);  // the store's clamped position
-}
-
-void DesktopControls::setRange(WindowHandle h, int32_t low, int32_t high) {
-    ControlStore::setRange(h, low, high);
-    showPosition(h);
-}
-
-void DesktopControls::setPosition(WindowHandle h, int32_t position) {
-    ControlStore::setPosition(h, position);
-    showPosition(h);
-}
-
-void DesktopControls::showPosition(WindowHandle h) {
-    GtkWidget* widget = widgetOf(h);
-    const StoredWidget* w = find(h);
-    if (!widget || !w) return;
-    syncing_ = true;
-    if (GTK_IS_PROGRESS_BAR(widget)) {
-        const double span = double(w->high) - double(w->low);
-        gtk_progress_bar_set_fraction(GTK_PROGRESS_BAR(widget), span > 0 ? (w->position - w->low) / span : 0.0);
-    } else if (GTK_IS_RANGE(widget)) {
-        gtk_range_set_range(GTK_RANGE(widget), w->low, std::max(w->high, w->low + 1));
-        // A click in the channel moves by a fifth of the range.
-        gtk_range_set_increments(GTK_RANGE(widget), 1, std::max((w->high - w->low) / 5, 1));
-        gtk_range_set_value(GTK_RANGE(widget), w->position);
-    }
-    syncing_ = false;
-}
-
-void DesktopControls::userActivated(WindowHandle h) {
-    if (!syncing_) post(h, kDoubleClicked);
-}
-
-int32_t DesktopControls::addItem(WindowHandle h, const std::string& bytes) {
-    const int32_t index = ControlStore::addItem(h, bytes);
-    auto it = shown_.find(h.value);
-    if (index >= 0 && it != shown_.end()) appendItem(it->second, bytes);
-    return index;
-}
-
-void DesktopControls::appendItem(const Shown& s, const std::string& bytes) {
-    const std::string text = widgetText(bytes);
-    syncing_ = true;
-    if (s.inner) {
-        GtkWidget* label = gtk_label_new(text.c_str());
-        gtk_label_set_xalign(GTK_LABEL(label), 0.0f);
-        gtk_label_set_ellipsize(GTK_LABEL(label), PANGO_ELLIPSIZE_END);
-        gtk_widget_show(label);
-        gtk_list_box_insert(GTK_LIST_BOX(s.inner), label, -1);
-    } else if (GTK_IS_COMBO_BOX_TEXT(s.widget)) {
-        gtk_combo_box_text_append_text(GTK_COMBO_BOX_TEXT(s.widget), text.c_str());
-    }
-    syncing_ = false;
-}
-
-void DesktopControls::clearItems(WindowHandle h) {
-    ControlStore::clearItems(h);
-    showItems(h);
-}
-
-// The widget's rows again from the store's items and selection.
-void DesktopControls::showItems(WindowHandle h) {
-    auto it = shown_.find(h.value);
-    const StoredWidget* w = find(h);
-    if (it == shown_.end() || !w) return;
-    syncing_ = true;
-    if (GtkWidget* list = it->second.inner) {
-        GList* rows = gtk_container_get_children(GTK_CONTAINER(list));
-        for (GList* r = rows; r; r = r->next) gtk_widget_destroy(GTK_WIDGET(r->data));
-        g_list_free(rows);
-    } else if (GTK_IS_COMBO_BOX_TEXT(it->second.widget)) {
-        gtk_combo_box_text_remove_all(GTK_COMBO_BOX_TEXT(it->second.widget));
-    }
-    syncing_ = false;
-    for (const std::string& item : w->items) appendItem(it->second, item);
-    select(h, w->selection);
-    showText(h);
-}
-
-void DesktopControls::select(WindowHandle h, int32_t index) {
-    ControlStore::select(h, index);
-    auto it = shown_.find(h.value);
-    if (it == shown_.end()) return;
-    const int32_t chosen = selection(h);
-    syncing_ = true;
-    if (GtkWidget* list = it->second.inner) {
-        if (GtkListBoxRow* row = rowAt(list, chosen)) gtk_list_box_select_row(GTK_LIST_BOX(list), row);
-        else gtk_list_box_unselect_all(GTK_LIST_BOX(list));
-    } else if (GTK_IS_COMBO_BOX(it->second.widget)) {
-        gtk_combo_box_set_active(GTK_COMBO_BOX(it->second.widget), chosen);
-    }
-    syncing_ = false;
 }
 
 void DesktopControls::userFocused(WindowHandle h) {

@@ -3,8 +3,8 @@
 // decides what a user action does, exactly as on headless; the widgets show
 // that state at the program's pixel positions in the main window's control
 // layer and turn what the user does with them into the store's user
-// actions, which post the notifications. Classes without a widget yet stay
-// state only.
+// actions, which post the notifications. Program windows are GTK windows
+// over the main window. Classes without a widget yet stay state only.
 #pragma once
 #include <gtk/gtk.h>
 
@@ -55,12 +55,16 @@ private:
     struct Shown {
         GtkWidget* widget = nullptr;  // what is placed
         GtkWidget* inner = nullptr;   // a list box's list
+        GtkWidget* layer = nullptr;   // a program window's fixed container
         GtkWidget* off = nullptr;  // a radio button's unseen partner: active when it is unchecked
         GtkCssProvider* style = nullptr;  // the control's font and colours
         bool coloured = false;            // the run-time gave it colours
     };
 
     GtkWidget* makeWidget(const StoredWidget& w);
+    GtkWidget* makeWindow(Shown& s);
+    GtkWidget* layerOf(WindowHandle window) const;
+    void raiseWindows();
     void connectSignals(WindowHandle h, GtkWidget* widget);
     void place(WindowHandle h);
     void showText(WindowHandle h);
