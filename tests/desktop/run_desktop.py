@@ -469,12 +469,10 @@ SOUND = """func main() {
 """
 
 
-def check_sound(kesto, xsend, tmp):
-    """SDL audio (dummy and disk drivers) plays what the headless device
-    records; a driver that cannot open leaves the program silent."""
-    source = os.path.join(tmp, "sound.kes")
-    with open(source, "w") as f:
-        f.write(SOUND)
+def same_on_sdl_drivers(kesto, source, tmp, what, expected_stdout):
+    """Runs SOURCE on the desktop with SDL's dummy and disk drivers; each run
+    must print EXPECTED_STDOUT and record exactly what the headless run
+    records. Returns the headless recording."""
     run_headless(kesto, source, [f"--record-audio={tmp}/h.wav"], tmp)
     headless = open(f"{tmp}/h.wav", "rb").read()
     for driver in ("dummy", "disk"):
@@ -482,10 +480,20 @@ def check_sound(kesto, xsend, tmp):
         e.update(SDL_AUDIODRIVER=driver, SDL_DISKAUDIOFILE=f"{tmp}/disk.raw")
         r = subprocess.run([kesto, "run", f"--record-audio={tmp}/{driver}.wav", source], cwd=tmp, env=e,
                            capture_output=True, text=True, timeout=60)
-        if r.returncode != 0 or r.stdout != "open went on":
-            fail(f"sound with SDL driver {driver}: exit {r.returncode}, output {r.stdout!r}: {r.stderr}")
+        if r.returncode != 0 or r.stdout != expected_stdout:
+            fail(f"{what} with SDL driver {driver}: exit {r.returncode}, output {r.stdout!r}: {r.stderr}")
         if open(f"{tmp}/{driver}.wav", "rb").read() != headless:
-            fail(f"sound with SDL driver {driver}: the recording differs from the headless one")
+            fail(f"{what} with SDL driver {driver}: the recording differs from the headless one")
+    return headless
+
+
+def check_sound(kesto, xsend, tmp):
+    """SDL audio (dummy and disk drivers) plays what the headless device
+    records; a driver that cannot open leaves the program silent."""
+    source = os.path.join(tmp, "sound.kes")
+    with open(source, "w") as f:
+        f.write(SOUND)
+    headless = same_on_sdl_drivers(kesto, source, tmp, "sound", "open went on")
     played = open(f"{tmp}/disk.raw", "rb").read()
     data = headless[46:]
     if len(data) < 8192 or data[:8192] not in played:
@@ -530,17 +538,7 @@ def check_music(kesto, xsend, tmp):
         f.write(MUSIC)
     with open(os.path.join(tmp, "tune.mid"), "wb") as f:
         f.write(midi_tune())
-    run_headless(kesto, source, [f"--record-audio={tmp}/h.wav"], tmp)
-    headless = open(f"{tmp}/h.wav", "rb").read()
-    for driver in ("dummy", "disk"):
-        e = env("desktop")
-        e.update(SDL_AUDIODRIVER=driver, SDL_DISKAUDIOFILE=f"{tmp}/disk.raw")
-        r = subprocess.run([kesto, "run", f"--record-audio={tmp}/{driver}.wav", source], cwd=tmp, env=e,
-                           capture_output=True, text=True, timeout=60)
-        if r.returncode != 0 or r.stdout != "ended at 0 of 86400":
-            fail(f"music with SDL driver {driver}: exit {r.returncode}, output {r.stdout!r}: {r.stderr}")
-        if open(f"{tmp}/{driver}.wav", "rb").read() != headless:
-            fail(f"music with SDL driver {driver}: the recording differs from the headless one")
+    headless = same_on_sdl_drivers(kesto, source, tmp, "music", "ended at 0 of 86400")
     if len(headless) < 44 + 2 * 22050 * 4 or os.path.getsize(f"{tmp}/disk.raw") < 44100 * 4 * 2:
         fail("music: less than the 2 s of the tune was rendered or played")
     print(f"ok: music: {len(headless) - 44} bytes recorded, equal to headless; the disk driver played 2 s or more")
