@@ -187,15 +187,16 @@ def check_frames(kesto, xsend, tmp):
         same_image(f"{tmp}/d{t}.png", f"{tmp}/h{t}.png", f"garden at tick {t}")
 
 
-def status_height(window):
-    """The status bar's height: what the window has beyond the 320 rows of the display."""
-    deadline = time.time() + 5
+def status_height(window, client=(480, 320), seconds=5):
+    """The status bar's height: what the window has beyond the rows of a CLIENT area of that width."""
+    width, rows = client
+    deadline = time.time() + seconds
     while time.time() < deadline:
         w, h = geometry(window)
-        if w == 480 and h > 320:
-            return h - 320
+        if w == width and h > rows:
+            return h - rows
         time.sleep(0.05)
-    fail(f"the window is {geometry(window)}: no status bar below a 480 x 320 client area")
+    fail(f"the window is {geometry(window)}: no status bar below a {width} x {rows} client area")
 
 
 def still_scene(kesto, xsend, tmp, name, client):

@@ -25,7 +25,7 @@ import tempfile
 import time
 
 from run_desktop import (PROGRAMS, SOUND, TICK, env, fail, find_window, finish, geometry, run_headless, same_image, start_desktop,
-                         wait_for_geometry, wait_for_place, xdotool)
+                         status_height, wait_for_geometry, wait_for_place, xdotool)
 
 PROGRAM = "record_me.kes"
 
@@ -206,7 +206,7 @@ def check_window_lines(kesto, tmp):
                                            "--record", f"{tmp}/dwindow.rec", "--screenshot",
                                            f"10:{tmp}/dwindow10.png"], d)
     window = find_window("scene", p)
-    wait_for_place(window, ((400, 260 + status_bar(window)), (10, 20)), "after the replayed restore")
+    wait_for_place(window, ((400, 260 + status_height(window, (400, 260), seconds=10)), (10, 20)), "after the replayed restore")
     _, err = finish(p, "desktop replay of window lines", timeout=30)
     if "not replayed" in err:
         fail(f"desktop replay of window lines: {err}")
@@ -219,17 +219,6 @@ def check_window_lines(kesto, tmp):
              f"the headless run {events(f'{tmp}/window.rec')}")
     same_image(f"{tmp}/dwindow10.png", f"{tmp}/hwindow10.png", "the replayed 300 x 200 client area at tick 10")
     print(f"ok: window lines: {len(desktop)} hashes and the window events the same as headless")
-
-
-def status_bar(window):
-    """The status bar's height: the window's beyond the client area once the 400 x 260 of tick 12 is there."""
-    deadline = time.time() + 10
-    while time.time() < deadline:
-        w, h = geometry(window)
-        if w == 400 and h > 260:
-            return h - 260
-        time.sleep(0.05)
-    fail(f"the window is {geometry(window)}: never 400 wide with a status bar below 260 rows")
 
 
 def main():
