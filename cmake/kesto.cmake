@@ -10,6 +10,17 @@ function(kesto_subsystem name)
     # (src/platform/desktop, cmake/platform_modules.cmake).
     list(FILTER srcs EXCLUDE REGEX "/platform/(desktop/|fonts/|sndfile_decoder\\.cpp$|mpeg_stream\\.cpp$|fluid_sequencer\\.cpp$|midi_song\\.cpp$)")
   endif()
+  # A file foo_win32.cpp stands in for foo.cpp in the Windows build; the
+  # Windows backend builds only there.
+  if(KESTO_WINDOWS)
+    foreach(src IN LISTS srcs)
+      if(src MATCHES "^(.*)_win32\\.cpp$")
+        list(REMOVE_ITEM srcs "${CMAKE_MATCH_1}.cpp")
+      endif()
+    endforeach()
+  else()
+    list(FILTER srcs EXCLUDE REGEX "(_win32\\.cpp$|/platform/win32/)")
+  endif()
   list(TRANSFORM ARG_DEPS PREPEND kesto_)
   if(srcs)
     add_library(kesto_${name} STATIC ${srcs})

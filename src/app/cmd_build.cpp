@@ -1,7 +1,9 @@
 // `kesto build SOURCE -o OUT [--rel]` and `kesto build --embed SOURCE -o
 // PROGRAM`: assembles a program source into a container, or into a
-// stand-alone executable made from the kesto-runtime beside this tool.
+// stand-alone executable made from the kesto-runtime beside this tool
+// (kesto-runtime.exe with --target windows).
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 
 #include "asm/assembler.h"
@@ -14,7 +16,7 @@ namespace kesto::app {
 namespace {
 
 int runBuild(const std::vector<std::string>& args);
-const Command kBuild{"build", "build [--rel] [--embed] [--werror] SOURCE -o OUT",
+const Command kBuild{"build", "build [--rel] [--embed [--target linux|windows]] [--werror] SOURCE -o OUT",
                      "assemble a .kes source into a container (or an executable with --embed)", runBuild,
                      "Assets (PNG, WAV, MIDI, map files) are read relative to SOURCE. OUT is\n"
                      "written whole or not at all: a failed build leaves it as it was.\n"
@@ -22,6 +24,10 @@ const Command kBuild{"build", "build [--rel] [--embed] [--werror] SOURCE -o OUT"
                      "  -o OUT       the container (.kesprg) or executable to write\n"
                      "  --embed      write a stand-alone executable: a copy of the kesto-runtime\n"
                      "               beside this tool, carrying the program\n"
+                     "  --target T   with --embed: linux (the default) or windows, a 32-bit\n"
+                     "               Windows program made from kesto-runtime.exe, found in\n"
+                     "               $KESTO_WINDOWS_RUNTIME, beside this tool or in\n"
+                     "               ../share/kesto from it\n"
                      "  --rel        write a \"REL\" container, its texts scrambled\n"
                      "  --werror     treat warnings about dropped elements as errors\n"};
 KESTO_COMMAND(kBuild);
@@ -32,15 +38,35 @@ std::filesystem::path runtimeBesideTool() {
     return ec ? std::filesystem::path("kesto-runtime") : self.parent_path() / "kesto-runtime";
 }
 
+// The Windows run-time; empty when none is there.
+std::filesystem::path windowsRuntime() {
+    if (const char* given = std::getenv("KESTO_WINDOWS_RUNTIME"); given && *given) return given;
+    std::error_code ec;
+    const auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (ec) return {};
+    for (const auto& candidate : {self.parent_path() / "kesto-runtime.exe",
+                                  self.parent_path().parent_path() / "share" / "kesto" / "kesto-runtime.exe"})
+        if (std::filesystem::is_regular_file(candidate, ec)) return candidate;
+    return {};
+}
+
 int runBuild(const std::vector<std::string>& args) {
     std::string source, out;
-    bool rel = false, embed = false, werror = false;
+    std::string target = "linux";
+    bool rel = false, embed = false, werror = false, targetGiven = false;
     for (std::size_t i = 1; i < args.size(); ++i) {
         if (args[i] == "--rel") rel = true;
         else if (args[i] == "--embed") embed = true;
         else if (args[i] == "-o") {
             if (i + 1 >= args.size()) return usageError(kBuild, "-o needs a FILE");
             out = args[++i];
+        }
+        else if (args[i] == "--target") {
+            if (i + 1 >= args.size()) return usageError(kBuild, "--target needs linux or windows");
+            target = args[++i];
+            targetGiven = true;
+            if (target != "linux" && target != "windows")
+                return usageError(kBuild, "unknown target '" + target + "' (linux or windows)");
         }
         else if (args[i] == "--werror") werror = true;
         else if (!args[i].empty() && args[i][0] == '-') return usageError(kBuild, "unknown option '" + args[i] + "'");
@@ -49,6 +75,14 @@ int runBuild(const std::vector<std::string>& args) {
     }
     if (source.empty()) return usageError(kBuild, "build needs a SOURCE");
     if (out.empty()) return usageError(kBuild, "build needs -o OUT");
+    if (targetGiven && !embed) return usageError(kBuild, "--target goes with --embed");
+    std::filesystem::path runtime = runtimeBesideTool();
+    if (embed && target == "windows") {
+        runtime = windowsRuntime();
+        if (runtime.empty())
+            return fail(kExitUnreadable, "no Windows run-time (kesto-runtime.exe) beside this tool or in "
+                                         "../share/kesto; set KESTO_WINDOWS_RUNTIME to its path");
+    }
 
     std::string text, error;
     if (!readInputFile(source, text, error)) return fail(kExitUnreadable, error);
@@ -64,7 +98,7 @@ int runBuild(const std::vector<std::string>& args) {
     if (!check.errors.empty()) return kExitSourceErrors;
     if (werror && !check.warnings.empty()) return fail(kExitWarnings, "warnings treated as errors (--werror)");
     // Both write beside OUT and rename: a failure leaves OUT as it was.
-    const bool written = embed ? container::embedContainerFile(runtimeBesideTool().string(), r.container, out, error)
+    const bool written = embed ? container::embedContainerFile(runtime.string(), r.container, out, error)
                                : host::writeFileAtomically(out, r.container, error);
     return written ? kExitOk : fail(kExitUnreadable, error);
 }

@@ -1,7 +1,7 @@
 // Alias lookup and update through the INI reader and writer.
 #include "files/aliases.h"
+#include "host/posix_io.h"
 
-#include <unistd.h>
 
 #include <optional>
 #include <string>

@@ -1,9 +1,13 @@
 // Name conversion and comparison, built on the code-page tables and ICU.
 #include "files/file_names.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <unicode/uchar.h>
 #include <unicode/utf16.h>
 #include <unicode/utf8.h>
+#endif
 
 #include "values/code_page.h"
 #include "host/utf8.h"
@@ -14,12 +18,29 @@ namespace {
 // Next code point of a UTF-8 string, or -1 for a malformed sequence (one
 // byte is consumed then).
 int32_t nextCodePoint(std::string_view s, size_t& i) {
+#ifdef _WIN32
+    return host::nextUtf8(s.data(), s.size(), i);
+#else
     int32_t pos = int32_t(i);
     UChar32 c;
     U8_NEXT(reinterpret_cast<const uint8_t*>(s.data()), pos, int32_t(s.size()), c);
     i = size_t(pos);
     return c < 0 ? -1 : c;
+#endif
 }
+
+#ifdef _WIN32
+// Case folding as the file system compares names: each unit of the basic
+// plane by the system's upper-case table.
+int32_t foldCase(int32_t cp) {
+    if (cp > 0xFFFF) return cp;
+    wchar_t w = static_cast<wchar_t>(cp);
+    CharUpperBuffW(&w, 1);
+    return w;
+}
+#else
+int32_t foldCase(int32_t cp) { return u_foldCase(cp, U_FOLD_CASE_DEFAULT); }
+#endif
 
 }  // namespace
 
@@ -55,10 +76,10 @@ std::u16string foldedName(std::string_view utf8) {
     for (size_t i = 0; i < utf8.size();) {
         const int32_t cp = nextCodePoint(utf8, i);
         // A malformed byte keeps its own identity so that it only matches itself.
-        const UChar32 f = cp < 0 ? 0xDC00 + uint8_t(utf8[i - 1]) : u_foldCase(cp, U_FOLD_CASE_DEFAULT);
+        const int32_t f = cp < 0 ? 0xDC00 + uint8_t(utf8[i - 1]) : foldCase(cp);
         if (f > 0xFFFF) {
-            out += char16_t(U16_LEAD(f));
-            out += char16_t(U16_TRAIL(f));
+            out += char16_t(0xD7C0 + (f >> 10));
+            out += char16_t(0xDC00 | (f & 0x3FF));
         } else {
             out += char16_t(f);
         }

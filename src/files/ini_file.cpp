@@ -1,9 +1,7 @@
 // INI parsing and editing by lines.
 #include "files/ini_file.h"
+#include "host/posix_io.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstdint>

@@ -1,9 +1,7 @@
 // Temporary file beside the target, then rename: see atomic_file.h.
 #include "host/atomic_file.h"
+#include "host/posix_io.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <chrono>

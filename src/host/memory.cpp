@@ -11,7 +11,8 @@
 // stack), then unmapping the probe: the span stays free in practice, but each
 // region is still reserved and released whole with its own mapping
 // (MAP_FIXED_NOREPLACE), and a number whose address is taken meanwhile is
-// simply skipped, as any failed reservation is.
+// simply skipped, as any failed reservation is. On 32-bit Windows the base
+// is 0: region n is the address n MB itself, reserved with VirtualAlloc.
 //
 // Because every small block lies within 4 GB of the base, all links (page
 // descriptors, free-block lists) are 32-bit offsets from the base. That keeps
@@ -26,7 +27,11 @@
 // heap whole.
 #include "host/memory.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <sys/mman.h>
+#endif
 
 #include <algorithm>
 #include <cstdlib>
@@ -59,8 +64,10 @@ constexpr int32_t kReserveAttempts = 1919;
 constexpr int32_t kMapSize = 4096;  // one byte per MB of a 4 GB window
 constexpr int32_t kClassCount = 10;
 constexpr int32_t kLargestSmall = 4096;
+#ifndef _WIN32
 constexpr uintptr_t kBaseHint = uintptr_t{0x200000000000};  // 32 TB
-constexpr uintptr_t kHeapCheck = 0x4b6573746f486561u;
+#endif
+constexpr uintptr_t kHeapCheck = static_cast<uintptr_t>(0x4b6573746f486561u);  // its low half on 32 bits
 
 struct PageDescriptor {
     uint32_t next;  // links in the free-descriptor list
@@ -95,6 +102,9 @@ struct HeapBlock {
     HeapBlock* next;
     size_t size;
     uintptr_t check;
+#if UINTPTR_MAX == 0xFFFFFFFFu
+    uint32_t padding[4];  // the header stays 32 bytes on 32-bit systems too
+#endif
 };
 static_assert(sizeof(HeapBlock) == 32);
 
@@ -155,6 +165,36 @@ PageDescriptor* liveDescriptor(const void* p) {
 
 // ---- operating-system pages -------------------------------------------------
 
+#ifdef _WIN32
+bool reserveAt(uintptr_t address) {
+    if (g.failReserve) return false;
+    void* want = reinterpret_cast<void*>(address);
+    void* got = VirtualAlloc(want, kRegionSize, MEM_RESERVE, PAGE_NOACCESS);
+    if (!got) return false;
+    if (got != want) {
+        VirtualFree(got, 0, MEM_RELEASE);
+        return false;
+    }
+    return true;
+}
+
+void unreserve(uintptr_t address) { VirtualFree(reinterpret_cast<void*>(address), 0, MEM_RELEASE); }
+
+bool commit(uint32_t offset) {
+    if (g.failCommit) return false;
+    return VirtualAlloc(at<void>(offset), kPageSize, MEM_COMMIT, PAGE_READWRITE) != nullptr;
+}
+
+void decommit(uint32_t offset) {
+    unpoison(offset, kPageSize);
+    VirtualFree(at<void>(offset), kPageSize, MEM_DECOMMIT);
+}
+
+bool chooseBase() {
+    g.base = 0;  // the whole address space is the 4 GB window
+    return true;
+}
+#else
 bool reserveAt(uintptr_t address) {
     if (g.failReserve) return false;
     void* want = reinterpret_cast<void*>(address);
@@ -191,6 +231,7 @@ bool chooseBase() {
     g.base = (reinterpret_cast<uintptr_t>(probe) + kRegionSize - 1) & ~(kRegionSize - 1);
     return true;
 }
+#endif
 
 // ---- sanitizer support ------------------------------------------------------
 

@@ -5,12 +5,16 @@
 // so that every byte survives a round trip through UTF-16.
 #include "values/code_page.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <iconv.h>
 #include <unicode/uchar.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <iconv.h>
+#endif
 
 #include "values/text_locale.h"
 
@@ -20,6 +24,30 @@ namespace {
 constexpr char16_t kUndefined = 0xFFFF;
 constexpr int kCacheSize = 8;
 
+#ifdef _WIN32
+// Decodes every single byte with the system's tables. False when the code
+// page is unknown or has lead bytes of multi-byte characters.
+bool decodeBytes(int32_t codePage, char16_t* toWide) {
+    CPINFO info;
+    if (!GetCPInfo(static_cast<UINT>(codePage), &info) || info.MaxCharSize != 1) return false;
+    for (int b = 0; b < 256; ++b) {
+        const char in = static_cast<char>(b);
+        wchar_t out[2];
+        const int n = MultiByteToWideChar(static_cast<UINT>(codePage), MB_ERR_INVALID_CHARS, &in, 1, out, 2);
+        toWide[b] = n == 1 ? static_cast<char16_t>(out[0]) : kUndefined;
+    }
+    return true;
+}
+
+// Simple case mapping of one UTF-16 unit by the system's tables.
+char16_t mapUnit(char16_t u, bool upper) {
+    wchar_t w = static_cast<wchar_t>(u);
+    if (upper) CharUpperBuffW(&w, 1);
+    else CharLowerBuffW(&w, 1);
+    return static_cast<char16_t>(w);
+}
+
+#else
 // Windows code page numbers that iconv knows under another name.
 void iconvName(int32_t codePage, char* out, std::size_t size) {
     if (codePage >= 28591 && codePage <= 28606) {
@@ -66,6 +94,7 @@ bool decodeBytes(int32_t codePage, char16_t* toWide) {
     iconv_close(cd);
     return singleByte;
 }
+#endif
 
 bool unitUsed(const char16_t* toWide, char16_t unit) {
     for (int b = 0; b < 256; ++b)
@@ -105,18 +134,24 @@ void buildReverse(Table& t) {
     }
 }
 
-// Upper/lower case through ICU's simple (locale-independent) mapping; a
+// Upper/lower case through ICU's simple (locale-independent) mapping (the
+// system's own on Windows); a
 // byte whose counterpart is not in the code page stays as it is.
 void buildCaseTables(Table& t) {
     for (int b = 0; b < 256; ++b) {
-        UChar32 u = t.toWide[b];
-        auto counterpart = [&](UChar32 mapped) {
+        const int32_t u = t.toWide[b];
+        auto counterpart = [&](int32_t mapped) {
             if (mapped == u || mapped > 0xFFFF) return static_cast<uint8_t>(b);
             uint8_t r = t.byteOf(static_cast<char16_t>(mapped));
             return r == '?' && mapped != '?' ? static_cast<uint8_t>(b) : r;
         };
+#ifdef _WIN32
+        t.upper[b] = counterpart(mapUnit(char16_t(u), true));
+        t.lower[b] = counterpart(mapUnit(char16_t(u), false));
+#else
         t.upper[b] = counterpart(u_toupper(u));
         t.lower[b] = counterpart(u_tolower(u));
+#endif
     }
 }
 

@@ -1,6 +1,10 @@
 // The code-page and locale-aware text operations: UTF-16 conversion with the
 // current code page, case conversion and the locale-aware comparison.
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <unicode/ucol.h>
+#endif
 
 #include <cstring>
 
@@ -43,6 +47,7 @@ private:
     int32_t length_ = 0;
 };
 
+#ifndef _WIN32
 // One collator for the user locale, reopened when the locale changes.
 UCollator* collatorFor(const char* localeId) {
     static UCollator* collator = nullptr;
@@ -60,6 +65,7 @@ UCollator* collatorFor(const char* localeId) {
     }
     return collator;
 }
+#endif
 
 }  // namespace
 
@@ -100,10 +106,18 @@ void Text::toLower() { mapCase(*this, false); }
 bool Text::isLessOrEqual(const Text& other) const {
     if (block_ == other.block_) return true;
     const codepage::Table* table = codepage::currentTable();
+#ifdef _WIN32
+    if (!table) return true;  // a failed comparison counts as "less or equal"
+    WideCopy a(*this, table), b(other, table);
+    const int r = CompareStringW(LOCALE_USER_DEFAULT, 0, reinterpret_cast<const wchar_t*>(a.data()), a.length(),
+                                 reinterpret_cast<const wchar_t*>(b.data()), b.length());
+    return r != CSTR_GREATER_THAN;
+#else
     UCollator* collator = collatorFor(textlocale::userLocale());
     if (!table || !collator) return true;  // a failed comparison counts as "less or equal"
     WideCopy a(*this, table), b(other, table);
     return ucol_strcoll(collator, a.data(), a.length(), b.data(), b.length()) != UCOL_GREATER;
+#endif
 }
 
 }  // namespace kesto::values
