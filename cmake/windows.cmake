@@ -48,6 +48,5 @@ add_executable(kesto-runtime WIN32 ${PROJECT_SOURCE_DIR}/src/app/runtime_main.cp
                ${PROJECT_SOURCE_DIR}/src/app/program_runner.cpp ${PROJECT_SOURCE_DIR}/src/app/run_recording.cpp
                ${runtime_rc})
 target_link_libraries(kesto-runtime PRIVATE "$<LINK_GROUP:RESCAN,${group}>" ${system_libs})
-# Files open in binary mode, as the run-time's byte-exact reads and writes
-# expect; the copy every program is made from carries no symbols.
-target_link_options(kesto-runtime PRIVATE -s ${CMAKE_FIND_ROOT_PATH}/lib/binmode.o)
+# The copy every program is made from carries no symbols.
+target_link_options(kesto-runtime PRIVATE -s)

@@ -171,7 +171,7 @@ bool IniFile::save(const std::string& path) const {
     if (fd < 0) return false;
     const bool written = writeAll(fd, contents());
     const bool closed = ::close(fd) == 0;
-    if (!written || !closed || ::rename(temporary.c_str(), path.c_str()) != 0) {
+    if (!written || !closed || host::renameReplacing(temporary.c_str(), path.c_str()) != 0) {
         ::unlink(temporary.c_str());
         return false;
     }

@@ -101,7 +101,7 @@ bool AtomicFile::commit(std::string& error) {
     fd_ = -1;
     if (::close(fd) != 0 && errno != EINTR) return failed(error, "cannot write", errno);
     if (temporary_.empty()) return true;
-    if (::rename(temporary_.c_str(), target_.c_str()) != 0) return failed(error, "cannot write", errno);
+    if (host::renameReplacing(temporary_.c_str(), target_.c_str()) != 0) return failed(error, "cannot write", errno);
     temporary_.clear();
     return true;
 }

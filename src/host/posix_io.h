@@ -7,6 +7,7 @@
 #include <sys/types.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 
@@ -43,3 +44,14 @@ inline int unsetenv(const char* name) { return _putenv_s(name, ""); }
 inline struct tm* localtime_r(const time_t* t, struct tm* out) { return localtime_s(out, t) == 0 ? out : nullptr; }
 inline struct tm* gmtime_r(const time_t* t, struct tm* out) { return gmtime_s(out, t) == 0 ? out : nullptr; }
 #endif
+
+namespace kesto::host {
+
+// rename() that replaces an existing target, as POSIX's does.
+#ifdef _WIN32
+int renameReplacing(const char* from, const char* to);  // posix_io_win32.cpp
+#else
+inline int renameReplacing(const char* from, const char* to) { return ::rename(from, to); }
+#endif
+
+}  // namespace kesto::host

@@ -6,6 +6,7 @@
 #include <io.h>
 #include <windows.h>
 
+#include <cstdlib>
 #include <string>
 
 #include "platform/console.h"
@@ -31,8 +32,10 @@ void writeAll(DWORD which, const char* p, int32_t n) {
 
 class StdioConsole final : public Console {
 public:
-    // The C streams too write bytes as they are, as on Linux.
+    // Files and the C streams hold bytes as they are, as on Linux: no
+    // line-end translation anywhere in the run-time.
     StdioConsole() {
+        _fmode = _O_BINARY;
         for (int fd = 0; fd < 3; ++fd) _setmode(fd, _O_BINARY);
     }
     bool open() override {
