@@ -67,8 +67,10 @@ def main():
     texts = rp.text_expectations(base, work)
     for _, _, extra in texts:
         options += extra
-    env["KESTO_OPTIONS"] = shlex.join(options)
-    program = os.path.join(work, "PROGRAM.EXE")
+    # Options the test itself sets in KESTO_OPTIONS come after the runner's.
+    env["KESTO_OPTIONS"] = " ".join(o for o in (shlex.join(options), env.get("KESTO_OPTIONS", "")) if o)
+    # Named after the test, as the player names the program after its source.
+    program = os.path.join(work, os.path.basename(base) + ".exe")
     scratch = tempfile.mkdtemp(prefix="kesto-program-")
     try:
         built = subprocess.run([kesto, "build", "--embed", "--target", "windows", source, "-o", program],
