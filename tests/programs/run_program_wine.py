@@ -35,7 +35,7 @@ def skip_reason(source):
 
 def main():
     kesto, runtime, source = (os.path.abspath(a) for a in sys.argv[1:4])
-    reason = skip_reason(source)
+    reason = skip_reason(source) or (None if os.environ.get("WINEPREFIX") else "no WINEPREFIX (scripts/windows.sh makes one)")
     if reason:
         print(f"{source}: skipped under Wine: {reason}")
         return SKIP
