@@ -15,7 +15,7 @@ if ! dpkg --print-foreign-architectures | grep -qx i386; then
   $sudo apt-get update -qq
 fi
 packages=(g++-mingw-w64-i686-posix binutils-mingw-w64-i686 mingw-w64-tools libz-mingw-w64-dev
-  wine wine32 xvfb xauth)
+  wine wine32 xvfb xauth xdotool x11-apps)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
@@ -33,6 +33,8 @@ cmake --build build-win32 -j"$jobs"
 export WINEPREFIX WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="  # no Mono or Gecko prompts
 WINEPREFIX=$(mktemp -d -t kesto-wine-XXXXXX)
 trap 'wineserver -k 2>/dev/null || true; rm -rf "$WINEPREFIX"' EXIT
-wineboot -i >/dev/null 2>&1
 cmake "$native" -DKESTO_WINDOWS_RUNTIME="$PWD/build-win32/bin/kesto-runtime.exe" >/dev/null
-(cd "$native" && ctest --output-on-failure -L wine -j"$jobs")
+# One X display for the whole prefix: Wine's desktop stays on the display
+# its first program found.
+cd "$native"
+xvfb-run -a -s "-screen 0 1024x768x24" bash -c "wineboot -i >/dev/null 2>&1 && ctest --output-on-failure -L wine -j$jobs"
