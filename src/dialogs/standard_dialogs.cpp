@@ -242,8 +242,9 @@ int32_t messageBox(const values::Text& caption, const values::Text& message, int
     return platform::kMessageButtonResults[r.buttons][r.defaultButton - 1];
 }
 
-values::Text inputDialog(const values::Text& caption, const values::Text& line1, const values::Text& line2,
-                         const values::Text& line3, const values::Text& initialText) {
+platform::InputDialogRequest inputDialogRequest(const values::Text& caption, const values::Text& line1,
+                                                const values::Text& line2, const values::Text& line3,
+                                                const values::Text& initialText) {
     platform::InputDialogRequest r;
     r.owner = owner();
     r.caption = bytesOf(caption);
@@ -253,9 +254,15 @@ values::Text inputDialog(const values::Text& caption, const values::Text& line1,
     r.initialText = bytesOf(initialText);
     r.okText = "OK";
     r.cancelText = host::currentLanguage().cancelLabel;
-    prepare();
     if (isUsed(gWindows.currentWindow)) updateGeometry(gWindows.currentWindow);
     layOutInputDialog(r);
+    return r;
+}
+
+values::Text inputDialog(const values::Text& caption, const values::Text& line1, const values::Text& line2,
+                         const values::Text& line3, const values::Text& initialText) {
+    prepare();
+    const platform::InputDialogRequest r = inputDialogRequest(caption, line1, line2, line3, initialText);
     std::string answer;
     platform::Dialogs* d = service();
     if (!d || !d->inputText(r, answer)) return values::Text();
