@@ -185,6 +185,19 @@ void mapForFileSystem(platform::FileDialogRequest& r) {
         struct stat st;
         if (dir && ::stat(dir->c_str(), &st) == 0 && S_ISDIR(st.st_mode)) r.systemDirectory = *dir;
     }
+    if (!r.fileName.empty()) {
+        const std::string base = r.directory.empty() || r.directory.back() == '\\' || r.directory.back() == ':'
+                                     ? r.directory + r.fileName
+                                     : r.directory + "\\" + r.fileName;
+        for (const std::string& name : {base + (r.defaultExtension.empty() ? "" : "." + r.defaultExtension), base}) {
+            const std::optional<std::string> file = files::mapToSystem(textOf(name));
+            struct stat st;
+            if (file && ::stat(file->c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+                r.systemFile = *file;
+                break;
+            }
+        }
+    }
     r.programName = [](const std::string& systemPath, std::string& programPath) {
         const std::optional<values::Text> p = files::programPathFor(systemPath);
         if (p) programPath = bytesOf(*p);

@@ -59,10 +59,11 @@ struct FileDialogRequest {
     std::string directory, fileName, defaultExtension;  // as the program gives them
 
     // For a backend that shows the file system itself: the initial
-    // directory there (empty: the current one); the program's name for a
+    // directory there (empty: the current one) and file; the program's name for a
     // file picked there, false when the program has none (no drive holds
     // it); and the program's rule for matching a pattern, in UTF-8.
     std::string systemDirectory;
+    std::string systemFile;  // the initial file there when it exists (with the default extension)
     std::function<bool(const std::string& systemPath, std::string& programPath)> programName;
     std::function<bool(std::string_view pattern, std::string_view name)> patternMatches;
 };

@@ -133,10 +133,8 @@ GtkWidget* makeChooser(GtkWindow* owner, const FileDialogRequest& r) {
     const std::string name = widgetText(r.fileName);
     if (r.save && !name.empty()) {
         gtk_file_chooser_set_current_name(fc, name.c_str());
-    } else if (!name.empty()) {
-        const std::string base = folder + "/" + name;
-        const std::string path = exists(base) ? base : withDefaultExtension(base, r);
-        if (exists(path)) gtk_file_chooser_select_filename(fc, path.c_str());
+    } else if (!r.systemFile.empty()) {
+        gtk_file_chooser_select_filename(fc, r.systemFile.c_str());
     }
     return chooser;
 }
