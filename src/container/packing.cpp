@@ -6,6 +6,7 @@
 #include "container/packing.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <vector>
 
@@ -76,9 +77,22 @@ class BitWriter {
 public:
     explicit BitWriter(uint8_t* dst) : dst_(dst) {}
 
-    // count bits of value, bit 0 first (the packed-image codes).
+    // count (1..16) bits of value, bit 0 first (the packed-image codes);
+    // the bits that do not fit the open word start the next one.
     void codeLowFirst(uint32_t value, int count) {
-        for (int i = 0; i < count; ++i) bit(value >> i & 1);
+        value &= (1u << count) - 1;
+        if (used_ == 16) open();
+        const int room = 16 - used_;
+        word_ |= value << used_;
+        if (count <= room) {
+            used_ += count;
+        } else {
+            store();
+            open();
+            word_ = value >> room;
+            used_ = count - room;
+        }
+        store();
     }
 
     // count bits of value, most significant first (the XCD fields).
@@ -86,23 +100,25 @@ public:
         for (int i = count - 1; i >= 0; --i) bit(value >> i & 1);
     }
 
-    void bit(uint32_t b) {
-        if (used_ == 16) {
-            wordPos_ = len_;
-            len_ += 2;
-            word_ = 0;
-            used_ = 0;
-        }
-        word_ |= (b & 1) << used_++;
-        dst_[wordPos_] = static_cast<uint8_t>(word_);
-        dst_[wordPos_ + 1] = static_cast<uint8_t>(word_ >> 8);
-    }
+    void bit(uint32_t b) { codeLowFirst(b, 1); }
 
     void byte(uint8_t b) { dst_[len_++] = b; }
 
     std::size_t length() const { return len_; }
 
 private:
+    // A word's two bytes are reserved where its first bit is written.
+    void open() {
+        wordPos_ = len_;
+        len_ += 2;
+        word_ = 0;
+        used_ = 0;
+    }
+    void store() {
+        dst_[wordPos_] = static_cast<uint8_t>(word_);
+        dst_[wordPos_ + 1] = static_cast<uint8_t>(word_ >> 8);
+    }
+
     uint8_t* dst_;
     std::size_t len_ = 0;
     std::size_t wordPos_ = 0;
@@ -135,7 +151,14 @@ private:
 
     // Bytes from i on that each equal the byte back positions before them.
     int32_t runLength(int32_t back) const {
-        int32_t j = i_;
+        if (src_[i_] != src_[i_ - back]) return 0;  // the usual case in noise
+        int32_t j = i_ + 1;
+        for (; std::endian::native == std::endian::little && j + 8 <= n_; j += 8) {
+            uint64_t here, before;
+            std::memcpy(&here, src_ + j, 8);
+            std::memcpy(&before, src_ + j - back, 8);
+            if (here != before) return j - i_ + std::countr_zero(here ^ before) / 8;
+        }
         while (j < n_ && src_[j] == src_[j - back]) ++j;
         return j - i_;
     }
