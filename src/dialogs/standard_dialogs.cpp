@@ -177,27 +177,25 @@ void layOutInputDialog(platform::InputDialogRequest& r) {
     }
 }
 
+std::string existingOnSystem(const std::string& programPath, bool directory) {
+    const std::optional<std::string> p = files::mapToSystem(textOf(programPath));
+    struct stat st;
+    if (!p || ::stat(p->c_str(), &st) != 0) return {};
+    return (directory ? S_ISDIR(st.st_mode) : S_ISREG(st.st_mode)) ? *p : std::string();
+}
+
 // Where a backend that shows the file system starts, and how it names what
 // the user picks there: through the drive table, as every file operation.
 void mapForFileSystem(platform::FileDialogRequest& r) {
-    if (!r.directory.empty()) {
-        const std::optional<std::string> dir = files::mapToSystem(textOf(r.directory));
-        struct stat st;
-        if (dir && ::stat(dir->c_str(), &st) == 0 && S_ISDIR(st.st_mode)) r.systemDirectory = *dir;
-    }
-    if (!r.fileName.empty()) {
-        const std::string base = r.directory.empty() || r.directory.back() == '\\' || r.directory.back() == ':'
-                                     ? r.directory + r.fileName
-                                     : r.directory + "\\" + r.fileName;
-        for (const std::string& name : {base + (r.defaultExtension.empty() ? "" : "." + r.defaultExtension), base}) {
-            const std::optional<std::string> file = files::mapToSystem(textOf(name));
-            struct stat st;
-            if (file && ::stat(file->c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
-                r.systemFile = *file;
-                break;
-            }
-        }
-    }
+    r.systemDirectory = [dir = r.directory] { return dir.empty() ? std::string() : existingOnSystem(dir, true); };
+    r.systemFile = [dir = r.directory, name = r.fileName, ext = r.defaultExtension] {
+        if (name.empty()) return std::string();
+        const bool joined = dir.empty() || dir.back() == '\\' || dir.back() == ':';
+        const std::string base = joined ? dir + name : dir + "\\" + name;
+        if (!ext.empty())
+            if (std::string found = existingOnSystem(base + "." + ext, false); !found.empty()) return found;
+        return existingOnSystem(base, false);
+    };
     r.programName = [](const std::string& systemPath, std::string& programPath) {
         const std::optional<values::Text> p = files::programPathFor(systemPath);
         if (p) programPath = bytesOf(*p);

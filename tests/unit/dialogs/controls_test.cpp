@@ -103,13 +103,13 @@ TEST(FileDialogRequest, DirectoryOnTheFileSystemAndNamesForTheProgram) {
     files::configureDrives("C=" + root + ";Z=");
     platform::FileDialogRequest r =
         fileDialogRequest(false, Text(), Text(), Text(), Text::fromChars("C:\\DOC\\LETTER.TXT", -1));
-    EXPECT_EQ(r.systemDirectory, root + "/Doc");  // found ignoring case, as any file operation finds it
-    EXPECT_EQ(r.systemFile, "");                  // no such file yet
+    EXPECT_EQ(r.systemDirectory(), root + "/Doc");  // found ignoring case, as any file operation finds it
+    EXPECT_EQ(r.systemFile(), "");                  // no such file yet
     { std::ofstream(root + "/Doc/Letter.txt") << "x"; }
     r = fileDialogRequest(false, Text(), Text(), Text(), Text::fromChars("C:\\DOC\\LETTER", -1));
-    EXPECT_EQ(r.systemFile, "");  // no extension given, none by a filter: LETTER alone does not exist
+    EXPECT_EQ(r.systemFile(), "");  // no extension given, none by a filter: LETTER alone does not exist
     r = fileDialogRequest(false, Text(), Text(), Text::fromChars("*.txt", -1), Text::fromChars("C:\\DOC\\LETTER", -1));
-    EXPECT_EQ(r.systemFile, root + "/Doc/Letter.txt");  // the filter's extension added
+    EXPECT_EQ(r.systemFile(), root + "/Doc/Letter.txt");  // the filter's extension added
     std::string program;
     ASSERT_TRUE(r.programName);
     EXPECT_TRUE(r.programName(root + "/Doc/new.txt", program));
@@ -121,7 +121,7 @@ TEST(FileDialogRequest, DirectoryOnTheFileSystemAndNamesForTheProgram) {
     EXPECT_FALSE(r.patternMatches("*.txt", "letter.doc"));
     // A directory that does not exist leaves the chooser where it is.
     r = fileDialogRequest(true, Text(), Text(), Text(), Text::fromChars("C:\\MISSING\\X", -1));
-    EXPECT_EQ(r.systemDirectory, "");
+    EXPECT_EQ(r.systemDirectory(), "");
     files::configureDrives("");
     ASSERT_EQ(::unlink((root + "/Doc/Letter.txt").c_str()), 0);
     ASSERT_EQ(::rmdir((root + "/Doc").c_str()), 0);
