@@ -196,10 +196,20 @@ def dark_columns(image, top, bottom):
 
 def check_input(kesto, xsend, tmp):
     p = start_desktop(kesto, "input_dialog.kes", [], PROGRAMS)
+    main = wait_window("input_dialog", p)
     dialog = wait_window("Name", p)
     x, y, w, h = window_geometry(dialog)
     if (w, h) != (369, 133):
         fail(f"the input dialog's client area is {w} x {h}, the resource gives 369 x 133")
+    # Centred on the main window (moved away from the screen's centre), with
+    # the run-time's frame (4 pixels, a 22-pixel title) around the client:
+    # the window table's and the window system's rectangles differ by a frame.
+    mx, my, mw, mh = window_geometry(main)
+    main_centre, centre = (mx + mw / 2, my + mh / 2), (x + w / 2, y + h / 2)
+    if abs(main_centre[0] - 640) < 100 or abs(main_centre[1] - 512) < 100:
+        fail(f"the main window {mx},{my} {mw}x{mh} was not moved away from the screen's centre")
+    if abs(centre[0] - main_centre[0]) > 6 or abs(centre[1] - main_centre[1]) > 30:
+        fail(f"the input dialog's client area {x},{y} {w}x{h} is not centred on the main window {mx},{my} {mw}x{mh}")
     image = shot(xsend, dialog, f"{tmp}/input.ppm")
     # The three lines at rows 11, 26 and 41 (dialog units 7, 16, 25), 13 high.
     for top, text in ((11, "Your name?"), (26, "Second line"), (41, "Third")):
@@ -215,7 +225,7 @@ def check_input(kesto, xsend, tmp):
     out, _ = finish(p, "input dialog")
     headless = headless_output(kesto, "input_dialog.kes", "input_dialog.script")
     same_answers(out, headless, ["input [Ann Lee]", "cancelled []"], "input dialog")
-    print("ok: the input dialog is 369 x 133 with its lines centred")
+    print("ok: the input dialog is 369 x 133, centred on the main window, with its lines centred")
 
 
 def props(window):
