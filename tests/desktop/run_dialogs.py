@@ -21,7 +21,8 @@ usage: run_dialogs.py CHECK KESTO XSEND
             from and modal; the frame styles as window hints (dialog type,
             fixed size; without system menu no close box, without caption
             no decorations, resizable, on top); Enter and Esc typed in a
-            program window reach the run-time's dialog keys
+            program window reach the run-time's dialog keys; a message box
+            opened while a program window is current is modal over it
   scene     dialog mode: outside its controls the main window shows what the
             headless frame shows (the scene drawn before the first control,
             not what is drawn after)
@@ -285,9 +286,15 @@ def check_windows(kesto, xsend, tmp):
     keys("Return")
     time.sleep(4 * TICK)
     keys("Escape")
+    box = wait_window("Over Inner", p)
+    b = props(box)
+    if transient_for(b) != int(inner) or "_NET_WM_STATE_MODAL" not in b:
+        fail(f"the message box should be modal over Inner ({int(inner)}): {b}")
+    focus(box)
+    keys("Return")
     out, _ = finish(p, "program windows")
     headless = headless_output(kesto, "window_frames.kes", "window_frames.script")
-    same_answers(out, headless, ["Enter pressed OK", "Esc activated Inner"], "program windows")
+    same_answers(out, headless, ["Enter pressed OK", "Esc activated Inner", "box over Inner: 1"], "program windows")
     print("ok: program windows are transient for their parent and modal, with their frames as window hints")
 
 
