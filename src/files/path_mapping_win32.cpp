@@ -94,4 +94,7 @@ char currentDrive() {
     return cwd.size() >= 2 && cwd[1] == ':' && driveIndex(cwd[0]) >= 0 ? char('A' + driveIndex(cwd[0])) : 0;
 }
 
+// A system path is already the program's: the same bytes name the same file.
+std::optional<values::Text> programPathFor(const std::string& systemPath) { return fromSystemName(systemPath); }
+
 }  // namespace kesto::files
