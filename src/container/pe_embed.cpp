@@ -44,7 +44,7 @@ bool readLayout(std::span<const uint8_t> file, PeLayout& pe, std::string& error)
     const uint16_t optionalSize = readU16(&file[pe.coff + 16]);
     pe.optional = pe.coff + 20;
     pe.sections = pe.optional + optionalSize;
-    if (optionalSize < 64 || uint64_t(pe.sections) + uint64_t(pe.count) * kSectionHeaderSize > file.size())
+    if (optionalSize < 96 || uint64_t(pe.sections) + uint64_t(pe.count) * kSectionHeaderSize > file.size())
         return fail(error, "run-time has a truncated PE header");
     if (readU16(&file[pe.optional]) != 0x10B) return fail(error, "run-time is not a 32-bit PE image");
     pe.sectionAlignment = readU32(&file[pe.optional + 32]);

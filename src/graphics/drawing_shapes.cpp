@@ -8,6 +8,7 @@
 #include "graphics/drawing.h"
 #include "graphics/drawing_pixels.h"
 #include "host/memory.h"
+#include "host/wide_math.h"
 #include "values/number_convert.h"
 
 namespace kesto::gfx {
@@ -119,38 +120,8 @@ struct Vertex {
     int64_t x, y;
 };
 
-#ifdef __SIZEOF_INT128__
 // a + (b - a) * num quot den without overflow for any 32-bit inputs.
-int64_t along(int64_t a, int64_t b, int64_t num, int64_t den) {
-    return a + int64_t(static_cast<__int128>(b - a) * num / den);
-}
-#else
-// The same on a 32-bit target: the 128-bit product of the magnitudes from
-// 32-bit halves, then long division by the denominator, truncating towards
-// zero as the integer division does.
-int64_t along(int64_t a, int64_t b, int64_t num, int64_t den) {
-    const bool negative = (((b - a) < 0) != (num < 0)) != (den < 0);
-    const uint64_t x = uint64_t(b - a < 0 ? -(b - a) : b - a), y = uint64_t(num < 0 ? -num : num);
-    const uint64_t d = uint64_t(den < 0 ? -den : den);
-    const uint64_t xl = x & 0xFFFFFFFFu, xh = x >> 32, yl = y & 0xFFFFFFFFu, yh = y >> 32;
-    const uint64_t ll = xl * yl, lh = xl * yh, hl = xh * yl, hh = xh * yh;
-    const uint64_t mid = (ll >> 32) + (lh & 0xFFFFFFFFu) + (hl & 0xFFFFFFFFu);
-    uint64_t high = hh + (lh >> 32) + (hl >> 32) + (mid >> 32);
-    uint64_t low = (mid << 32) | (ll & 0xFFFFFFFFu);
-    uint64_t quotient = 0, remainder = 0;
-    for (int bit = 127; bit >= 0; --bit) {
-        const uint64_t next = bit >= 64 ? (high >> (bit - 64)) & 1 : (low >> bit) & 1;
-        const bool carry = remainder >> 63;
-        remainder = (remainder << 1) | next;
-        quotient <<= 1;  // the quotient fits in 64 bits for the inputs used here
-        if (carry || remainder >= d) {
-            remainder -= d;
-            quotient |= 1;
-        }
-    }
-    return a + (negative ? -int64_t(quotient) : int64_t(quotient));
-}
-#endif
+int64_t along(int64_t a, int64_t b, int64_t num, int64_t den) { return a + host::mulDiv(b - a, num, den); }
 
 }  // namespace
 
