@@ -1,0 +1,11 @@
+// The font layer on Windows: fonts of the system's font mapper made from
+// the logical description, extents measured in a memory device context, and
+// text drawn without antialiasing into a one-bit bitmap.
+#pragma once
+#include "platform/fonts.h"
+
+namespace kesto::platform::win32 {
+
+Fonts& gdiFonts();
+
+}  // namespace kesto::platform::win32
