@@ -28,6 +28,7 @@ Win32Backend& win32Backend() {
 }  // namespace
 
 Win32Backend::Win32Backend() : audio_(soundDevice_, musicDevice_, nullptr) {
+    controls_.setPoster([this](const Event& e) { events_.post(e); });
     events_.setHooks({[this](int64_t t) { tickEnding(t); }, [this](int64_t t) { tickBegun(t); }});
 }
 

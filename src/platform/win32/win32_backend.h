@@ -9,6 +9,8 @@
 #include "platform/backend.h"
 #include "platform/wave_recorder.h"
 #include "platform/win32/win32_audio.h"
+#include "platform/win32/win32_controls.h"
+#include "platform/win32/win32_dialogs.h"
 #include "platform/win32/win32_events.h"
 #include "platform/win32/win32_input.h"
 #include "platform/win32/win32_window.h"
@@ -25,6 +27,8 @@ public:
     InputDevices& input() override { return input_; }
     WaveOutput* waveOutput() override { return &audio_.waveOutput(); }
     PcmStream* musicStream() override { return &audio_.musicStream(); }
+    Controls* controls() override { return &controls_; }
+    Dialogs* dialogs() override { return &dialogs_; }
     void finish() override;
 
     bool configure(const RunOptions& options, std::string& error);
@@ -38,6 +42,8 @@ private:
     Win32Events events_;
     Win32Window window_{events_};
     Win32Input input_{window_};
+    Win32Controls controls_{window_};
+    Win32Dialogs dialogs_{window_, controls_};
     WaveOutStream soundDevice_, musicDevice_;
     AudioOutputs audio_;
     RunOptions options_;

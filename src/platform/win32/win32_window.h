@@ -72,6 +72,11 @@ public:
     // the window is not on the screen), top row first.
     bool readClient(std::vector<PaletteEntry>& out, Size& size);
     HWND hwnd() const { return hwnd_; }
+    // For controls: an icon made here, and the palette as a colour table.
+    HICON iconOf(IconHandle icon) const {
+        return icon.value && icon.value <= icons_.size() ? icons_[icon.value - 1] : nullptr;
+    }
+    const std::array<RGBQUAD, 256>& colourTable() const { return colours_; }
     LRESULT handleMessage(UINT message, WPARAM wParam, LPARAM lParam);
 
 private:
