@@ -15,6 +15,7 @@ namespace {
 
 constexpr uint32_t kCheckBox = 2, kAutoCheckBox = 3, kThreeState = 5, kAutoThreeState = 6, kRadio = 4, kAutoRadio = 9;
 constexpr uint32_t kTypeMask = 0xF, kIconButton = 0x40;
+constexpr int32_t kDroppedRows = 8, kRowGuess = 16;
 
 Win32Controls* current = nullptr;  // the one set of controls, for the main window's procedure
 
@@ -134,8 +135,11 @@ HWND Win32Controls::makeControl(const StoredWidget& w, HWND parent) {
     const char* cls = classOf(w.spec.controlClass);
     if (!cls) return nullptr;
     loadClasses();
+    // A drop-down's list gets its room when it is made (place() keeps it).
+    const bool dropDown = w.spec.controlClass == ControlClass::ComboBox && (w.spec.style & 3) != CBS_SIMPLE;
+    const int32_t height = w.bounds.height() + (dropDown ? kDroppedRows * kRowGuess : 0);
     HWND hwnd = CreateWindowExA(w.spec.extendedStyle, cls, "", childStyle(w), w.bounds.left, w.bounds.top,
-                                w.bounds.width(), w.bounds.height(), parent, reinterpret_cast<HMENU>(INT_PTR(w.spec.id & 0xFFFF)),
+                                w.bounds.width(), height, parent, reinterpret_cast<HMENU>(INT_PTR(w.spec.id & 0xFFFF)),
                                 GetModuleHandleA(nullptr), nullptr);
     if (!hwnd) return nullptr;
     SendMessageA(hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(GetStockObject(DEFAULT_GUI_FONT)), FALSE);
@@ -214,8 +218,15 @@ void Win32Controls::place(WindowHandle h) {
                            DWORD(GetWindowLongPtrA(hwnd, GWL_EXSTYLE)));
         r = {int32_t(frame.left), int32_t(frame.top), int32_t(frame.right), int32_t(frame.bottom)};
     }
-    SetWindowPos(hwnd, nullptr, r.left, r.top, std::max(r.width(), 1), std::max(r.height(), 1),
-                 SWP_NOZORDER | SWP_NOACTIVATE);
+    int32_t height = r.height();
+    if (w->spec.controlClass == ControlClass::ComboBox && (w->spec.style & 3) != CBS_SIMPLE) {
+        // A drop-down's height is that of its dropped list; a rectangle
+        // that holds only the field still drops a list of a few rows.
+        const auto field = int32_t(SendMessageA(hwnd, CB_GETITEMHEIGHT, WPARAM(-1), 0));
+        const auto row = int32_t(SendMessageA(hwnd, CB_GETITEMHEIGHT, 0, 0));
+        height = std::max(height, field + 8 + kDroppedRows * row);
+    }
+    SetWindowPos(hwnd, nullptr, r.left, r.top, std::max(r.width(), 1), std::max(height, 1), SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void Win32Controls::showText(WindowHandle h) {

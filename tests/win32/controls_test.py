@@ -1,0 +1,167 @@
+#!/usr/bin/env python3
+"""The Windows run-time's controls and dialogs under Wine and Xvfb, used with
+real X input, give the program what the headless run with the same choices
+gives it.
+
+Usage, on the X display of the Wine prefix: controls_test.py KESTO RUNTIME_EXE
+
+controls: tests/desktop/programs/controls.kes as a Windows program: a push
+button, a check box (twice) and the second radio button are clicked, text is
+typed into the edit, the second row of the list box is picked, and in the
+drop-down list the first and then the second item, the trackbar's channel is clicked right of its
+thumb (a page), then Quit; the Yes/No box (default No) is answered with
+Enter, the OK/Cancel box with Esc, and the input dialog with End, more text
+and Enter. The program's log must equal the headless run of controls.script.
+
+files: pick_file.kes: in the system's open dialog the path of an existing
+file is typed and Enter pressed; the save dialog is cancelled with Esc. The
+output must equal the headless run answering with the same name.
+"""
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+PROGRAMS = os.path.join(HERE, "..", "desktop", "programs")
+PAUSE = 0.4
+
+
+def xdotool(*args):
+    return subprocess.run(["xdotool", *args], capture_output=True, text=True).stdout.strip()
+
+
+def find_window(name, process, seconds=30):
+    end = time.time() + seconds
+    while time.time() < end and process.poll() is None:
+        found = xdotool("search", "--onlyvisible", "--name", f"^{name}$").split()
+        if found:
+            return found[-1]
+        time.sleep(0.2)
+    raise RuntimeError(f"no window {name!r} appeared")
+
+
+def click(window, x, y):
+    xdotool("mousemove", "--window", window, str(x), str(y))
+    time.sleep(PAUSE / 2)
+    xdotool("click", "1")
+    time.sleep(PAUSE)
+
+
+def keys(window, *names):
+    xdotool("windowfocus", window)
+    time.sleep(PAUSE)
+    xdotool("key", "--delay", "120", *names)
+    time.sleep(PAUSE)
+
+
+def type_text(text):
+    xdotool("type", "--delay", "60", text)
+    time.sleep(PAUSE)
+
+
+# Centres of the controls (client pixels) as the window table places them.
+PRESS, CHECK, SECOND, EDIT, QUIT = (80, 276), (60, 244), (60, 180), (256, 276), (240, 180)
+LIST_SECOND_ROW, COMBO, TRACK_NEAR_END = (400, 192 + 22), (400, 148), (180, 112)
+
+
+def act_controls(p, tmp):
+    window = find_window("controls", p)
+    time.sleep(1.0)
+    for spot in (PRESS, CHECK, SECOND, CHECK, EDIT):
+        click(window, *spot)
+    type_text("hello")
+    click(window, *LIST_SECOND_ROW)
+    click(window, *COMBO)
+    # Down twice in the dropped list (Wine's End there stays on the first
+    # item while none is selected), each a selection change.
+    xdotool("key", "--delay", "300", "Down", "Down", "Return")
+    time.sleep(PAUSE)
+    click(window, *TRACK_NEAR_END)
+    click(window, *QUIT)
+    keys(find_window("Ask", p), "Return")
+    keys(find_window("Tell", p), "Escape")
+    keys(find_window("Name", p), "End")
+    type_text(" Lee")
+    xdotool("key", "Return")
+
+
+def act_files(p, tmp):
+    keys(find_window("Pick", p), "ctrl+a")
+    type_text(wine_path(os.path.join(tmp, "letter.txt")))
+    xdotool("key", "Return")
+    time.sleep(PAUSE)
+    keys(find_window("Keep", p), "Escape")
+
+
+def wine_path(path):
+    return "Z:" + os.path.abspath(path).replace("/", "\\")
+
+
+def quoted(text):
+    return '"' + text.replace("\\", "\\\\").replace('"', '\\"') + '"'
+
+
+def headless(kesto, source, script_lines, env, tmp):
+    script = os.path.join(tmp, "choices.script")
+    with open(script, "w") as f:
+        f.write("\n".join(script_lines) + "\n")
+    done = subprocess.run([kesto, "run", "--headless", "--script", script, source], capture_output=True, env=env,
+                          timeout=60)
+    return done.stdout.decode("latin-1")
+
+
+def run_wine(kesto, source, act, env, tmp):
+    program = os.path.join(tmp, os.path.basename(source).replace(".kes", ".exe"))
+    subprocess.run([kesto, "build", "--embed", "--target", "windows", source, "-o", program], check=True,
+                   capture_output=True, env=env)
+    p = subprocess.Popen(["wine", program], env=dict(env, KESTO_BACKEND="desktop"), stdout=subprocess.PIPE,
+                         stderr=subprocess.PIPE)
+    try:
+        act(p, tmp)
+        out, err = p.communicate(timeout=60)
+    except (RuntimeError, subprocess.TimeoutExpired) as e:
+        p.kill()
+        out, err = p.communicate()
+        return None, f"{e}; output so far {out!r}, errors {err.decode('latin-1')!r}"
+    if p.returncode != 0:
+        return None, f"exit code {p.returncode}: {err.decode('latin-1')}"
+    return out.decode("latin-1").replace("\r\n", "\n"), None
+
+
+def main():
+    kesto, runtime = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
+    if not os.environ.get("WINEPREFIX") or not os.environ.get("DISPLAY"):
+        print("needs WINEPREFIX and DISPLAY (scripts/windows.sh gives both)")
+        return 77
+    tmp = tempfile.mkdtemp(prefix="kesto-win32-controls-")
+    env = dict(os.environ, KESTO_WINDOWS_RUNTIME=runtime, WINEDEBUG="-all")
+    ok = True
+    try:
+        with open(os.path.join(tmp, "letter.txt"), "w") as f:
+            f.write("a letter\n")
+        with open(os.path.join(HERE, "controls.script")) as f:
+            control_choices = f.read().splitlines()
+        file_choices = [f"0 answer file {quoted(wine_path(os.path.join(tmp, 'letter.txt')))}", "0 answer file cancel"]
+        cases = [("controls", os.path.join(PROGRAMS, "controls.kes"), act_controls, control_choices),
+                 ("files", os.path.join(HERE, "pick_file.kes"), act_files, file_choices)]
+        for name, source, act, choices in cases:
+            expected = headless(kesto, source, choices, env, tmp)
+            got, error = run_wine(kesto, source, act, env, tmp)
+            if error:
+                print(f"{name}: {error}")
+                ok = False
+            elif got != expected:
+                print(f"{name}: the program logged {got.splitlines()}, the headless run {expected.splitlines()}")
+                ok = False
+            else:
+                print(f"{name}: ok, {len(expected.splitlines())} lines as the headless run with the same choices")
+        return 0 if ok else 1
+    finally:
+        shutil.rmtree(tmp, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
