@@ -3,7 +3,7 @@
 real X input, give the program what the headless run with the same choices
 gives it.
 
-Usage, on the X display of the Wine prefix: controls_test.py KESTO RUNTIME_EXE
+Usage, on the X display of the Wine prefix: user_input_test.py KESTO RUNTIME_EXE
 
 controls: tests/desktop/programs/controls.kes as a Windows program: a push
 button, a check box (twice) and the second radio button are clicked, text is
@@ -11,7 +11,7 @@ typed into the edit, the second row of the list box is picked, and in the
 drop-down list the first and then the second item, the trackbar's channel is clicked right of its
 thumb (a page), then Quit; the Yes/No box (default No) is answered with
 Enter, the OK/Cancel box with Esc, and the input dialog with End, more text
-and Enter. The program's log must equal the headless run of controls.script.
+and Enter. The program's log must equal the headless run of user_input.script.
 
 files: pick_file.kes: in the system's open dialog the path of an existing
 file is typed and Enter pressed; the save dialog is cancelled with Esc. The
@@ -142,7 +142,7 @@ def main():
     try:
         with open(os.path.join(tmp, "letter.txt"), "w") as f:
             f.write("a letter\n")
-        with open(os.path.join(HERE, "controls.script")) as f:
+        with open(os.path.join(HERE, "user_input.script")) as f:
             control_choices = f.read().splitlines()
         file_choices = [f"0 answer file {quoted(wine_path(os.path.join(tmp, 'letter.txt')))}", "0 answer file cancel"]
         cases = [("controls", os.path.join(PROGRAMS, "controls.kes"), act_controls, control_choices),
