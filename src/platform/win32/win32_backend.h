@@ -24,6 +24,7 @@ public:
     EventQueue& events() override { return events_; }
     InputDevices& input() override { return input_; }
     WaveOutput* waveOutput() override { return &audio_.waveOutput(); }
+    AudioDecoder* audioDecoder() override;
     PcmStream* musicStream() override { return &audio_.musicStream(); }
     void finish() override;
 
