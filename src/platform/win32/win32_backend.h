@@ -11,6 +11,7 @@
 #include "platform/wave_recorder.h"
 #include "platform/win32/mci_devices.h"
 #include "platform/win32/win32_audio.h"
+#include "platform/win32/win32_controls.h"
 #include "platform/win32/win32_dialogs.h"
 #include "platform/win32/win32_events.h"
 #include "platform/win32/win32_input.h"
@@ -26,6 +27,7 @@ public:
     MainWindow& window() override { return window_; }
     EventQueue& events() override { return events_; }
     InputDevices& input() override { return input_; }
+    Controls* controls() override { return &controls_; }
     Dialogs* dialogs() override { return &dialogs_; }
     WaveOutput* waveOutput() override { return &audio_.waveOutput(); }
     AudioDecoder* audioDecoder() override;
@@ -46,6 +48,7 @@ private:
     Win32Window window_{events_};
     Win32Input input_{window_};
     Win32Dialogs dialogs_{window_};
+    Win32Controls controls_{window_, events_};
     WaveOutStream soundDevice_, musicDevice_;
     AudioOutputs audio_;
     MciSequencer sequencer_;

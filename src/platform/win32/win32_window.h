@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "platform/win32/win32_events.h"
@@ -72,6 +73,9 @@ public:
     // the window is not on the screen), top row first.
     bool readClient(std::vector<PaletteEntry>& out, Size& size);
     HWND hwnd() const { return hwnd_; }
+    // Who answers the messages the window's controls send it.
+    using ChildMessages = std::function<bool(HWND, UINT, WPARAM, LPARAM, LRESULT&)>;
+    void setChildMessages(ChildMessages handler) { childMessages_ = std::move(handler); }
     LRESULT handleMessage(UINT message, WPARAM wParam, LPARAM lParam);
 
 private:
@@ -95,6 +99,7 @@ private:
     std::vector<bool> ownCursor_;
     std::vector<HICON> icons_;
     CursorHandle cursor_;
+    ChildMessages childMessages_;
 };
 
 }  // namespace kesto::platform::win32
