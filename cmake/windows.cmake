@@ -11,6 +11,10 @@ endif()
 # Windows XP is the oldest system the run-time's calls need; -static carries
 # the C++ and threads run-times inside, so the executable needs no DLL of ours.
 add_compile_definitions(_WIN32_WINNT=0x0501 WINVER=0x0501 NOMINMAX WIN32_LEAN_AND_MEAN)
+# Doubles are computed and rounded as doubles (SSE2), as on x86-64: the x87
+# would keep them at its own precision between operations and give other
+# last bits. Numbers of the language stay long double on the x87.
+add_compile_options(-msse2 -mfpmath=sse)
 add_link_options(-static)
 set(ZLIB_USE_STATIC_LIBS ON)
 find_package(ZLIB REQUIRED)

@@ -1,6 +1,8 @@
 #!/usr/bin/env python3
 """A played tone under Wine: it reaches Wine's wave output, or, with no
 device, the run takes the failed-open path; it ends in time either way.
+And the guide's sound program (a WAV sound, a tone, a MIDI song through the
+MCI sequencer) says on the Windows backend what it says headless.
 
 Usage, on the X display of the Wine prefix: tone_test.py KESTO RUNTIME_EXE
 
@@ -61,6 +63,15 @@ def main():
             elif r.stdout != expected or r.returncode != 0:
                 print(f"{name}: exit code {r.returncode}, output {r.stdout!r}, expected {expected!r}")
                 ok = False
+        guide = os.path.join(HERE, "..", "programs", "guide", "sound.kes")
+        song = os.path.join(tmp, "sound.exe")
+        subprocess.run([kesto, "build", "--embed", "--target", "windows", guide, "-o", song], check=True,
+                       capture_output=True, env=env)
+        expected = open(guide[:-len(".kes")] + ".out", "rb").read()
+        r = run(song, os.path.join(tmp, "file_device"), env)
+        if r is None or r.stdout != expected or r.returncode != 0:
+            print(f"guide/sound: {'no end' if r is None else (r.returncode, r.stdout)}, expected {expected!r}")
+            ok = False
         data = open(played, "rb").read() if os.path.exists(played) else b""
         if not data.strip(b"\0"):
             print("file device: nothing but silence reached the device" if data else "file device: nothing played")

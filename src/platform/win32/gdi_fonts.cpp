@@ -123,12 +123,13 @@ public:
         }
     }
 
-private:
     const FontRecord* find(FontHandle font) const {
         const size_t i = size_t(font.value) - 1;
         return font && i < records_.size() && records_[i].font ? &records_[i] : nullptr;
     }
     FontRecord* find(FontHandle font) { return const_cast<FontRecord*>(static_cast<const GdiFonts*>(this)->find(font)); }
+
+private:
 
     static FontRecord makeRecord(const FontRequest& request, bool stock) {
         FontRecord r;
@@ -168,11 +169,18 @@ private:
     FontHandle stock_[5];
 };
 
-}  // namespace
-
-Fonts& gdiFonts() {
+GdiFonts& theFonts() {
     static GdiFonts fonts;
     return fonts;
+}
+
+}  // namespace
+
+Fonts& gdiFonts() { return theFonts(); }
+
+HFONT gdiFontHandle(FontHandle font) {
+    const FontRecord* r = theFonts().find(font);
+    return r ? r->font : nullptr;
 }
 
 }  // namespace kesto::platform::win32

@@ -7,6 +7,7 @@
 #include "host/out_of_memory.h"
 #include "platform/headless/png_writer.h"
 #include "platform/run_schedule.h"
+#include "platform/win32/acm_decoder.h"
 
 namespace kesto::platform::win32 {
 namespace {
@@ -27,10 +28,12 @@ Win32Backend& win32Backend() {
 
 }  // namespace
 
-Win32Backend::Win32Backend() : audio_(soundDevice_, musicDevice_, nullptr) {
+Win32Backend::Win32Backend() : audio_(soundDevice_, musicDevice_, &acmDecoder()) {
     controls_.setPoster([this](const Event& e) { events_.post(e); });
     events_.setHooks({[this](int64_t t) { tickEnding(t); }, [this](int64_t t) { tickBegun(t); }});
 }
+
+AudioDecoder* Win32Backend::audioDecoder() { return &acmDecoder(); }
 
 Backend* startWin32Backend(const RunOptions& options, std::string& error) {
     Win32Backend& b = win32Backend();

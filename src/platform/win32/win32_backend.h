@@ -1,5 +1,6 @@
 // The Windows backend: the main window of our own class, keyboard and mouse
-// from its messages, the multimedia system's wave output and joysticks.
+// from its messages, the multimedia system's wave output, MCI sequencer, CD
+// audio and joysticks.
 // Of the run options it honours the screenshots (read back from the screen)
 // and the run limit; ticks are the periods of the system timer. The
 // platform layer starts it in place of the desktop backend of Linux.
@@ -8,6 +9,7 @@
 
 #include "platform/backend.h"
 #include "platform/wave_recorder.h"
+#include "platform/win32/mci_devices.h"
 #include "platform/win32/win32_audio.h"
 #include "platform/win32/win32_controls.h"
 #include "platform/win32/win32_dialogs.h"
@@ -25,10 +27,13 @@ public:
     MainWindow& window() override { return window_; }
     EventQueue& events() override { return events_; }
     InputDevices& input() override { return input_; }
-    WaveOutput* waveOutput() override { return &audio_.waveOutput(); }
-    PcmStream* musicStream() override { return &audio_.musicStream(); }
     Controls* controls() override { return &controls_; }
     Dialogs* dialogs() override { return &dialogs_; }
+    WaveOutput* waveOutput() override { return &audio_.waveOutput(); }
+    AudioDecoder* audioDecoder() override;
+    PcmStream* musicStream() override { return &audio_.musicStream(); }
+    Sequencer* sequencer() override { return &sequencer_; }
+    CdAudio* cdAudio() override { return &cd_; }
     void finish() override;
 
     bool configure(const RunOptions& options, std::string& error);
@@ -46,6 +51,8 @@ private:
     Win32Dialogs dialogs_{window_, controls_};
     WaveOutStream soundDevice_, musicDevice_;
     AudioOutputs audio_;
+    MciSequencer sequencer_;
+    MciCdAudio cd_;
     RunOptions options_;
     size_t nextScreenshot_ = 0;
     bool finished_ = false;

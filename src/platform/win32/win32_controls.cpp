@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "platform/fonts.h"
+#include "platform/win32/gdi_fonts.h"
 
 namespace kesto::platform::win32 {
 namespace {
@@ -16,8 +16,6 @@ namespace {
 constexpr uint32_t kCheckBox = 2, kAutoCheckBox = 3, kThreeState = 5, kAutoThreeState = 6, kRadio = 4, kAutoRadio = 9;
 constexpr uint32_t kTypeMask = 0xF, kIconButton = 0x40;
 constexpr int32_t kDroppedRows = 8, kRowGuess = 16;
-
-Win32Controls* current = nullptr;  // the one set of controls, for the main window's procedure
 
 // The store decides checks: the automatic kinds become their plain kinds.
 uint32_t buttonStyle(uint32_t s) {
@@ -43,11 +41,21 @@ DWORD childStyle(const StoredWidget& w) {
     }
 }
 
+// The rich edit class of whichever library the system has.
+const char* richEditClass() {
+    static const char* const name = [] {
+        if (LoadLibraryA("RICHED20.DLL")) return RICHEDIT_CLASSA;
+        if (LoadLibraryA("RICHED32.DLL")) return "RICHEDIT";
+        return "";
+    }();
+    return *name ? name : nullptr;
+}
+
 const char* classOf(ControlClass c) {
     switch (c) {
         case ControlClass::Button: return "BUTTON";
         case ControlClass::Edit: return "EDIT";
-        case ControlClass::RichEdit: return RICHEDIT_CLASSA;
+        case ControlClass::RichEdit: return richEditClass();
         case ControlClass::ListBox: return "LISTBOX";
         case ControlClass::ComboBox: return "COMBOBOX";
         case ControlClass::Static: return "STATIC";
@@ -63,36 +71,23 @@ void loadClasses() {
     loaded = true;
     INITCOMMONCONTROLSEX icc{sizeof icc, ICC_BAR_CLASSES | ICC_PROGRESS_CLASS | ICC_STANDARD_CLASSES};
     InitCommonControlsEx(&icc);
-    LoadLibraryA("riched20.dll");  // registers the rich edit class
 }
 
 COLORREF colourOf(PaletteEntry e) { return RGB(e.red, e.green, e.blue); }
 
-HFONT fontFrom(FontHandle font) {
-    const FontRequest r = sharedFonts().describe(font);
-    LOGFONTA lf{};
-    lf.lfHeight = r.height;
-    lf.lfWidth = std::max(r.width, 0);
-    lf.lfWeight = std::clamp(r.weight, 0, 1000);
-    lf.lfItalic = r.italic;
-    lf.lfUnderline = r.underline;
-    lf.lfStrikeOut = r.strikeout;
-    lf.lfCharSet = BYTE(r.charset);
-    lstrcpynA(lf.lfFaceName, r.face.empty() ? "Arial" : r.face.c_str(), LF_FACESIZE);
-    return CreateFontIndirectA(&lf);
-}
-
-LRESULT CALLBACK mainWithControls(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
-
 }  // namespace
+
+Win32Controls::Win32Controls(Win32Window& window) : window_(window) {
+    window_.setChildMessages([this](HWND parent, UINT m, WPARAM w, LPARAM l, LRESULT& r) {
+        return childMessage(parent, m, w, l, r);
+    });
+}
 
 Win32Controls::~Win32Controls() {
     for (auto& [value, s] : shown_) {
-        if (s.font) DeleteObject(s.font);
         if (s.brush) DeleteObject(s.brush);
         if (s.picture) DeleteObject(s.picture);
     }
-    if (current == this) current = nullptr;
 }
 
 HWND Win32Controls::hwndOf(WindowHandle h) const {
@@ -107,28 +102,12 @@ WindowHandle Win32Controls::handleOf(HWND hwnd) const {
     return {};
 }
 
-// The main window's messages pass through us first, for its controls'
-// notifications; it clips its drawing to leave them be.
-void Win32Controls::subclassMain() {
+// The main window's drawing leaves its controls be.
+void Win32Controls::clipMain() {
     HWND main = window_.hwnd();
-    if (!main || mainProcedure_) return;
-    current = this;
+    if (!main || mainClipped_) return;
+    mainClipped_ = true;
     SetWindowLongPtrA(main, GWL_STYLE, GetWindowLongPtrA(main, GWL_STYLE) | WS_CLIPCHILDREN);
-    mainProcedure_ = reinterpret_cast<WNDPROC>(
-        SetWindowLongPtrA(main, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&mainWithControls)));
-}
-
-namespace {
-LRESULT CALLBACK mainWithControls(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    LRESULT result = 0;
-    if (current && current->childMessage(hwnd, message, wParam, lParam, result)) return result;
-    return current ? current->mainProcedure(hwnd, message, wParam, lParam) : DefWindowProcA(hwnd, message, wParam, lParam);
-}
-}  // namespace
-
-LRESULT Win32Controls::mainProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    return mainProcedure_ ? CallWindowProcA(mainProcedure_, hwnd, message, wParam, lParam)
-                          : DefWindowProcA(hwnd, message, wParam, lParam);
 }
 
 HWND Win32Controls::makeControl(const StoredWidget& w, HWND parent) {
@@ -156,7 +135,7 @@ WindowHandle Win32Controls::create(const ControlSpec& spec) {
     const WindowHandle h = ControlStore::create(spec);
     const StoredWidget* w = find(h);
     if (!w || !window_.hwnd()) return h;
-    subclassMain();
+    clipMain();
     const bool programWindow = spec.controlClass == ControlClass::Window;
     HWND parent = hwndOf(spec.parent);
     if (!programWindow && !parent) return h;
@@ -177,7 +156,6 @@ WindowHandle Win32Controls::create(const ControlSpec& spec) {
 void Win32Controls::forget(WindowHandle h) {
     auto it = shown_.find(h.value);
     if (it == shown_.end()) return;
-    if (it->second.font) DeleteObject(it->second.font);
     if (it->second.brush) DeleteObject(it->second.brush);
     if (it->second.picture) DeleteObject(it->second.picture);
     shown_.erase(it);
@@ -311,11 +289,9 @@ void Win32Controls::setFont(WindowHandle h, FontHandle font) {
     ControlStore::setFont(h, font);
     auto it = shown_.find(h.value);
     if (it == shown_.end()) return;
-    HFONT made = font ? fontFrom(font) : nullptr;
+    HFONT shown = gdiFontHandle(font);  // the font layer's own, kept while the program has it
     SendMessageA(it->second.hwnd, WM_SETFONT,
-                 reinterpret_cast<WPARAM>(made ? made : GetStockObject(DEFAULT_GUI_FONT)), TRUE);
-    if (it->second.font) DeleteObject(it->second.font);
-    it->second.font = made;
+                 reinterpret_cast<WPARAM>(shown ? shown : GetStockObject(DEFAULT_GUI_FONT)), TRUE);
 }
 
 // A hatched background shows as its colour; push buttons keep the system's.

@@ -20,7 +20,7 @@ namespace kesto::platform::win32 {
 
 class Win32Controls final : public ControlStore {
 public:
-    explicit Win32Controls(Win32Window& window) : window_(window) {}
+    explicit Win32Controls(Win32Window& window);
     ~Win32Controls() override;
 
     void setPoster(std::function<void(const Event&)> post) {
@@ -61,14 +61,11 @@ public:
     HWND hwndOf(WindowHandle handle) const;
     // Messages of a window holding controls: true when handled, with the result.
     bool childMessage(HWND parent, UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result);
-    // The main window's own procedure, which ours passes the rest to.
-    LRESULT mainProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 
 private:
     friend struct ProgramWindowProcedure;
     struct Shown {
         HWND hwnd = nullptr;
-        HFONT font = nullptr;     // made from the run-time's font
         HBRUSH brush = nullptr;   // the background of a coloured control
         HBITMAP picture = nullptr;
         bool coloured = false;
@@ -77,7 +74,7 @@ private:
 
     HWND makeControl(const StoredWidget& w, HWND parent);
     HWND makeWindow(const StoredWidget& w);
-    void subclassMain();
+    void clipMain();
     void place(WindowHandle h);
     void showText(WindowHandle h);
     void showChecks(WindowHandle parent);
@@ -98,7 +95,7 @@ private:
     Win32Window& window_;
     std::map<uint32_t, Shown> shown_;
     std::function<void(const Event&)> poster_;
-    WNDPROC mainProcedure_ = nullptr;  // the main window's own, called after ours
+    bool mainClipped_ = false;
     bool syncing_ = false;             // the run-time changes a control: no user action
 };
 

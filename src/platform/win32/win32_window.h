@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "platform/win32/win32_events.h"
@@ -77,6 +78,9 @@ public:
         return icon.value && icon.value <= icons_.size() ? icons_[icon.value - 1] : nullptr;
     }
     const std::array<RGBQUAD, 256>& colourTable() const { return colours_; }
+    // Who answers the messages the window's controls send it.
+    using ChildMessages = std::function<bool(HWND, UINT, WPARAM, LPARAM, LRESULT&)>;
+    void setChildMessages(ChildMessages handler) { childMessages_ = std::move(handler); }
     LRESULT handleMessage(UINT message, WPARAM wParam, LPARAM lParam);
 
 private:
@@ -100,6 +104,7 @@ private:
     std::vector<bool> ownCursor_;
     std::vector<HICON> icons_;
     CursorHandle cursor_;
+    ChildMessages childMessages_;
 };
 
 }  // namespace kesto::platform::win32
