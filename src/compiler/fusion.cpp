@@ -17,6 +17,7 @@ struct Simple {
     int source = fused::kNext;
     int32_t a = 0;
     double constant = 0;
+    int32_t list = -1;  // kGlobalList: the list record
 };
 
 Simple simpleAt(int32_t i) {
@@ -24,6 +25,7 @@ Simple simpleAt(int32_t i) {
     const engine::TypeHandlers& numbers = engine::typeHandlers[0];
     if (it.handler.any == numbers.read[2].any) return {fused::kLocal, it.a, 0};
     if (it.handler.any == numbers.read[0].any) return {fused::kGlobal, it.a, 0};
+    if (it.handler.any == numbers.read[1].any) return {fused::kGlobalList, it.a, 0, it.b};
     if (it.handler.any == Handler(&engine::hNumberConstant).any) return {fused::kConstant, 0, it.constant()};
     return {};
 }
@@ -34,6 +36,7 @@ void setFirst(Item& it, const Simple& s) {
     } else if (s.source != fused::kNext) {
         it.a = s.a;
     }
+    if (s.source == fused::kGlobalList) it.b = s.list;
 }
 
 void setSecond(Item& it, const Simple& s) {
@@ -42,7 +45,12 @@ void setSecond(Item& it, const Simple& s) {
     } else if (s.source != fused::kNext) {
         it.c = s.a;
     }
+    if (s.source == fused::kGlobalList) it.b = s.list;
 }
+
+// Operands of the plain kinds (variables, constants, run operands): the
+// sources that index the tables of copies, pushes and loops.
+bool plain(int source) { return source <= fused::kNext; }
 
 }  // namespace
 
@@ -50,8 +58,11 @@ void fuseTwoOperands(int32_t header, int32_t second, int elementId, bool logic, 
     const fused::Forms* forms = fused::formsOf(elementId);
     if (!forms || forms->logic != logic || items[header].a != 1) return;
     const int32_t first = header + 1;
-    const Simple l = second == first + 1 ? simpleAt(first) : Simple{};
-    const Simple r = items.count() == second + 1 ? simpleAt(second) : Simple{};
+    Simple l = second == first + 1 ? simpleAt(first) : Simple{};
+    Simple r = items.count() == second + 1 ? simpleAt(second) : Simple{};
+    // A list operand beside a constant stays an item of its own.
+    if (!forms->at[l.source][r.source].any && l.source == fused::kGlobalList) l = Simple{};
+    if (!forms->at[l.source][r.source].any && r.source == fused::kGlobalList) r = Simple{};
     const Handler h = forms->at[l.source][r.source];
     if (!h.any) return;
     Item& it = items[header];
@@ -81,7 +92,7 @@ void fuseUpdate(int32_t i, int form, RemoveItem removeItem) {
     if (target < 0 || items.count() < i + 2) return;
     if (items.count() == i + 2) {
         const Simple y = simpleAt(i + 1);
-        if (y.source != fused::kNext) {
+        if (y.source != fused::kNext && plain(y.source)) {
             Item& it = items[i];
             it.handler = fused::kAssignFrom[target][y.source];
             setSecond(it, y);
@@ -107,7 +118,7 @@ void fusePush(int32_t i) {
     int l = 0, r = 0;
     const Item& operand = items[i + 1];
     const fused::Forms* forms = fused::findBinary(operand.handler, l, r);
-    if (!forms || l == fused::kNext || r == fused::kNext || !forms->push[l][r].any) return;
+    if (!forms || !plain(l) || !plain(r) || l == fused::kNext || r == fused::kNext || !forms->push[l][r].any) return;
     Item& it = items[i];
     it.handler = forms->push[l][r];
     it.a = operand.a;
@@ -121,7 +132,9 @@ void fuseLoop(int32_t i, RemoveItem removeItem) {
     int l = 0, r = 0;
     const Item& condition = items[i + 1];
     const fused::Forms* forms = fused::findBinary(condition.handler, l, r);
-    if (!forms || !forms->logic || l == fused::kNext || r == fused::kNext || !forms->loop[l][r].any) return;
+    if (!forms || !forms->logic || !plain(l) || !plain(r) || l == fused::kNext || r == fused::kNext ||
+        !forms->loop[l][r].any)
+        return;
     Item& it = items[i];
     it.handler = forms->loop[l][r];
     it.a = condition.a;

@@ -5,7 +5,9 @@
 //
 // The first operand lives in a (a and b for a constant), the second in c
 // (b and c for a constant); an operand taken from the items that follow is
-// run as usual. A fused update keeps its variable in a.
+// run as usual. A fused update keeps its variable in a. A number variable of
+// a global list keeps its first entry where a variable would and its list
+// record in b, so it pairs with a variable or a run operand only.
 #pragma once
 #include <cmath>
 #include <cstdint>
@@ -16,7 +18,7 @@
 
 namespace kesto::engine::fused {
 
-enum Source : int { kLocal, kGlobal, kConstant, kNext, kSources };
+enum Source : int { kLocal, kGlobal, kConstant, kNext, kGlobalList, kSources };
 
 template <int S, bool First>
 struct Operand;
@@ -35,6 +37,14 @@ struct Operand<kConstant, true> {
 template <>
 struct Operand<kConstant, false> {
     static double get(const Item& it) { return it.secondConstant(); }
+};
+// The entry at the list's index, which then moves (the compiler checked that
+// every entry the list reaches exists).
+template <bool First>
+struct Operand<kGlobalList, First> {
+    static double get(const Item& it) {
+        return storeOf<double>()[(First ? it.a : it.c) + values::advance(listStore[it.b])];
+    }
 };
 template <bool First>
 struct Operand<kNext, First> {
@@ -166,8 +176,12 @@ struct Forms {
     Handler loop[kNext][kNext];    // comparisons: while (op(x, y)) of variables and constants
 };
 
+// Two constants are not fused; a list operand takes b, which a constant and
+// another list need.
 template <int L, int R>
 constexpr bool fusable() {
+    if (L == kGlobalList && R == kGlobalList) return false;
+    if (L == kGlobalList || R == kGlobalList) return L != kConstant && R != kConstant;
     return !(L == kConstant && R == kConstant);
 }
 
@@ -188,6 +202,7 @@ constexpr void arithmeticRow(Forms& f) {
     f.at[L][kGlobal] = arithmeticAt<S, L, kGlobal>();
     f.at[L][kConstant] = arithmeticAt<S, L, kConstant>();
     f.at[L][kNext] = arithmeticAt<S, L, kNext>();
+    f.at[L][kGlobalList] = arithmeticAt<S, L, kGlobalList>();
 }
 template <Comparison C, int L>
 constexpr void comparisonRow(Forms& f) {
@@ -216,6 +231,7 @@ constexpr void updateRow(Forms& f) {
     f.update[T][kGlobal] = Handler(&updateInPlace<S, W, Bits, T, kGlobal>);
     f.update[T][kConstant] = Handler(&updateInPlace<S, W, Bits, T, kConstant>);
     f.update[T][kNext] = Handler(&updateInPlace<S, W, Bits, T, kNext>);
+    f.update[T][kGlobalList] = Handler(&updateInPlace<S, W, Bits, T, kGlobalList>);
 }
 
 // W and Bits: the step's double form and where it is exact (keptResult).
@@ -226,6 +242,7 @@ constexpr Forms arithmeticForms() {
     arithmeticRow<S, kGlobal>(f);
     arithmeticRow<S, kConstant>(f);
     arithmeticRow<S, kNext>(f);
+    arithmeticRow<S, kGlobalList>(f);
     updateRow<S, W, Bits, kLocal>(f);
     updateRow<S, W, Bits, kGlobal>(f);
     pushRow<S, W, Bits, kLocal>(f);
