@@ -23,7 +23,8 @@ struct Simple {
 Simple simpleAt(int32_t i) {
     const Item& it = items[i];
     const engine::TypeHandlers& numbers = engine::typeHandlers[0];
-    if (it.handler.any == numbers.read[2].any) return {fused::kLocal, it.a, 0};
+    // Only a local of the frame: fused items read it unchecked.
+    if (it.handler.any == numbers.readInFrame.any) return {fused::kLocal, it.a, 0};
     if (it.handler.any == numbers.read[0].any) return {fused::kGlobal, it.a, 0};
     if (it.handler.any == numbers.read[1].any) return {fused::kGlobalList, it.a, 0, it.b};
     if (it.handler.any == Handler(&engine::hNumberConstant).any) return {fused::kConstant, 0, it.constant()};
@@ -150,6 +151,7 @@ void fuseCall(int32_t i, const int32_t (&totals)[10]) {
     if (it.handler.any == Handler(&engine::callCommand).any) {
         it.handler = &fused::callCommandFramed;
     } else if (it.handler.any == engine::typeHandlers[0].valueCall.any) {
+        if (it.b < 1 || it.b > totals[0]) return;  // the result is read unchecked: it must be in the frame
         it.handler = &fused::callNumberFramed;
     } else {
         return;

@@ -22,9 +22,10 @@ enum Source : int { kLocal, kGlobal, kConstant, kNext, kGlobalList, kSources };
 
 template <int S, bool First>
 struct Operand;
+// Locals of fused items are in the frame (the compiler fuses no other).
 template <bool First>
 struct Operand<kLocal, First> {
-    static double get(const Item& it) { return localEntry<double>(First ? it.a : it.c); }
+    static double get(const Item& it) { return frameEntry<double>(First ? it.a : it.c); }
 };
 template <bool First>
 struct Operand<kGlobal, First> {
@@ -51,11 +52,11 @@ struct Operand<kNext, First> {
     static Number get(const Item&) { return runNumber(); }
 };
 
-// Writes a plain number variable: a local (beyond its frame: nowhere) or a global.
+// Writes a plain number variable: a local of the frame or a global.
 template <int T>
 inline void storeTo(int32_t a, double v) {
     if constexpr (T == kLocal) {
-        setLocalEntry<double>(a, double(v));
+        frameEntry<double>(a) = v;
     } else {
         storeOf<double>()[a] = v;
     }
@@ -266,7 +267,7 @@ constexpr Forms comparisonForms() {
 }
 
 // A call whose frame holds numbers only (a the body, b the result's local
-// offset, c the entries to pop): it runs the creation block's items itself
+// offset, within the frame, c the entries to pop): it runs the creation block's items itself
 // and pops the frame in one step, then moves past the destruction block.
 void callCommandFramed();
 Number callNumberFramed();
