@@ -8,6 +8,7 @@
 #pragma once
 #include "engine/flow.h"
 #include "engine/items.h"
+#include "engine/loop_body.h"
 #include "values/stores.h"
 
 namespace kesto::engine {
@@ -146,10 +147,7 @@ void popLists();
 // --- calls -----------------------------------------------------------------
 // Runs a body (its block header at item `start`) under the recursion budget.
 inline void runBody(int32_t start) {
-    if (--recursionBudget >= 0) {
-        ip = itemBase + start + 1;
-        itemBase[start].handler.command();
-    }
+    if (--recursionBudget >= 0) runLoopBody(itemBase + start);
     ++recursionBudget;
     flags &= ~(flagReturn | flagBreak);
 }
