@@ -1,5 +1,6 @@
 #include "compiler/fusion.h"
 
+#include "compiler/catalogue.h"
 #include "compiler/compiler.h"
 #include "engine/fused.h"
 #include "engine/handlers.h"
@@ -11,6 +12,12 @@ namespace fused = engine::fused;
 namespace {
 
 constexpr int tAdd = 39, tSubtract = 40, tInc = 683, tDec = 684;
+
+// The handler of subtract with one operand: the negation.
+Handler negation() {
+    const Form* form = findForm(tSubtract, Context::Number);
+    return form ? Handler(form->handlerAs<engine::Number (*)()>(slot::kOne)) : Handler();
+}
 
 // A one-item number operand that a fused item can hold itself.
 struct Simple {
@@ -100,6 +107,14 @@ void fuseUpdate(int32_t i, int form, RemoveItem removeItem) {
             items.takeBack(i + 1);
             return;
         }
+    }
+    if (items.count() == i + 3 && items[i + 1].handler.any == negation().any && negation().any) {
+        const Simple x = simpleAt(i + 2);
+        if (x.source == target && x.a == items[i].a) {
+            items[i].handler = fused::kNegateInPlace[target];
+            items.takeBack(i + 1);
+        }
+        return;
     }
     int l = 0, r = 0;
     const Item& operand = items[i + 1];

@@ -161,6 +161,15 @@ void pushBinary() {
     storeOf<double>().appendValue(keptResult<S, W, Bits>(first, Operand<R, false>::get(it)));
 }
 
+// x = subtract(x): the sign flips in place (exactly what the extended
+// negation rounded back gives).
+template <int T>
+void negateInPlace() {
+    const Item& it = ip[-1];
+    storeTo<T>(it.a, -Operand<T, true>::get(it));
+}
+inline constexpr Handler kNegateInPlace[2] = {&negateInPlace<kLocal>, &negateInPlace<kGlobal>};
+
 // By the target's source (kLocal or kGlobal) and the value's.
 inline constexpr Handler kAssignFrom[2][3] = {
     {&assignFrom<kLocal, kLocal>, &assignFrom<kLocal, kGlobal>, &assignFrom<kLocal, kConstant>},

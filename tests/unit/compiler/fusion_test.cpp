@@ -61,6 +61,8 @@ TEST_F(Fusion, OneItemWhereEachOperandWouldBeOne) {
         {"while (less(l, 10)) { l = inc(l) }", 3},   // while holding its comparison, body block, update
         {"while (less(l, inc(g))) { l = inc(l) }", 5},  // the comparison takes the fused inc: not folded
         {"l = add(g, l, 1)", 5},
+        {"g = subtract(g)", 1},                 // the sign flipped in place
+        {"l = subtract(g)", 3},                 // another variable: assignment, negation, read
         {"l = add(e, g)", 2},                   // a list operand beside a variable
         {"g = add(g, e)", 1},                   // an update from a list operand
         {"l = add(e, 1)", 3},                   // beside a constant the list read stays an item
