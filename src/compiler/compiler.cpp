@@ -383,6 +383,7 @@ bool compileAssignment(int32_t e, int kind) {
     if (!compileOperand(e, h, v.a, v.b, contextOfKind(kind))) return false;
     // Fused items write their local unchecked: only one of the frame.
     if (kind == 0 && (v.form != 2 || v.inFrame)) fuseUpdate(start, v.form, &removeItem);
+    if (kind == 1 && (v.form != 2 || v.inFrame)) fuseLogicConstant(start, v.form);
     return true;
 }
 

@@ -129,6 +129,17 @@ void fuseUpdate(int32_t i, int form, RemoveItem removeItem) {
     removeItem(i + 1);
 }
 
+void fuseLogicConstant(int32_t i, int form) {
+    if (form < 0 || form > 2 || items.count() != i + 2) return;
+    const Handler value = items[i + 1].handler;
+    const bool isTrue = value.any == Handler(&engine::hTrue).any;
+    if (!isTrue && value.any != Handler(&engine::hFalse).any) return;
+    Item& it = items[i];
+    it.handler = fused::kSetLogic[form];
+    it.c = isTrue ? 1 : 0;
+    items.takeBack(i + 1);
+}
+
 void fusePush(int32_t i) {
     if (items.count() != i + 2) return;
     int l = 0, r = 0;

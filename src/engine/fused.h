@@ -170,6 +170,23 @@ void negateInPlace() {
 }
 inline constexpr Handler kNegateInPlace[2] = {&negateInPlace<kLocal>, &negateInPlace<kGlobal>};
 
+// A logic variable set to a constant (c: 0 or 1), by its form: global,
+// element of a global list (b the list record, whose index then moves) and
+// local of the frame.
+inline void setLogicGlobal() {
+    const Item& it = ip[-1];
+    storeOf<Truth>()[it.a] = static_cast<Truth>(it.c);
+}
+inline void setLogicGlobalList() {
+    const Item& it = ip[-1];
+    storeOf<Truth>()[it.a + values::advance(listStore[it.b])] = static_cast<Truth>(it.c);
+}
+inline void setLogicLocal() {
+    const Item& it = ip[-1];
+    frameEntry<Truth>(it.a) = static_cast<Truth>(it.c);
+}
+inline constexpr Handler kSetLogic[3] = {&setLogicGlobal, &setLogicGlobalList, &setLogicLocal};
+
 // By the target's source (kLocal or kGlobal) and the value's.
 inline constexpr Handler kAssignFrom[2][3] = {
     {&assignFrom<kLocal, kLocal>, &assignFrom<kLocal, kGlobal>, &assignFrom<kLocal, kConstant>},
