@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "platform/desktop/desktop_backend.h"
+#include "platform/replay/run_tap.h"
 
 namespace kesto::platform::desktop {
 namespace {
@@ -17,6 +18,27 @@ Event inputEvent(EventKind kind) {
 }
 
 }  // namespace
+
+// What the recording needs from the widgets and the event queue: the
+// user's control actions as lines at the tick the program sees them, none
+// of them during a replay but the replay's own; the close of a program
+// window is its control line, not the main window's close.
+void DesktopBackend::connectReplay() {
+    events_.setInputObserver([](int64_t tick, const Event& e) {
+        if (e.kind != EventKind::Close || e.window == kMainWindowHandle) runTap().input(tick, e);
+    });
+    controls_.setReplayHooks([this] { return !replaying() || events_.replayingLine(); },
+                             [this](const headless::ScriptEntry& e) {
+                                 runTap().line(events_.inputTick(), headless::formatUserAction(e));
+                             });
+}
+
+void DesktopBackend::replayControl(const headless::ScriptEntry& entry) {
+    std::string why;
+    if (!controls_.replayAction(entry, &why))
+        std::fprintf(stderr, "kesto: recording line %d at tick %lld: control %d: %s; nothing happens\n", int(entry.line),
+                     static_cast<long long>(entry.tick), int(entry.control), why.c_str());
+}
 
 void DesktopBackend::replayKey(const headless::ScriptEntry& entry, bool down) {
     Event e = inputEvent(down ? EventKind::KeyDown : EventKind::KeyUp);
@@ -70,9 +92,10 @@ void DesktopBackend::replayEntry(const headless::ScriptEntry& entry) {
         case ScriptOp::Maximize: window_.replayState(WindowState::Maximized, true); break;
         case ScriptOp::Minimize: window_.replayState(WindowState::Minimized, false); break;
         case ScriptOp::Restore: window_.replayState(WindowState::Normal, true); break;
+        case ScriptOp::Control: replayControl(entry); break;
+        case ScriptOp::Answer: replayedDialogs_.queue(entry); break;
         default:
-            // Frame drags, joysticks, controls and dialog answers are not
-            // played on the desktop yet.
+            // Frame drags and joysticks are not played on the desktop yet.
             std::fprintf(stderr, "kesto: recording line %d is not replayed on the desktop\n", int(entry.line));
             break;
     }

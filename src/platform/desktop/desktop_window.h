@@ -12,6 +12,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/desktop/desktop_events.h"
@@ -91,6 +92,12 @@ public:
     void replayMove(Point topLeft);
     void replayState(WindowState state, bool activate);
     void replayFocus(bool focused);
+    // While a dialog of the run-time is open, the focus it takes from the
+    // main window and gives back is none of the program's news.
+    void setDialogOpen(bool open) { dialogOpen_ = open; }
+    // The printable character the key being handled types (none with Alt):
+    // what the event script's char line types into a focused edit again.
+    std::string takeTyped() { return std::exchange(typed_, {}); }
     // Client pixels of a window position of the drawing area and back.
     Point clientFromArea(double x, double y) const;
     Point clientOrigin() const;  // screen position of client pixel (0, 0)
@@ -140,7 +147,7 @@ private:
 
     bool visible_ = false, statusVisible_ = false, fullScreen_ = false, topmost_ = false;
     bool drawPending_ = false;
-    bool replaying_ = false, focused_ = false;
+    bool replaying_ = false, focused_ = false, dialogOpen_ = false;
     WindowState state_ = WindowState::Normal;
     int32_t statusHeight_ = 0;
     Size client_;
@@ -170,6 +177,7 @@ private:
     bool leftAlt_ = false, rightAlt_ = false;
     bool insertLock_ = false;
     uint32_t buttons_ = 0;
+    std::string typed_;
     uint32_t lastPressTime_ = 0, lastPressButton_ = 0;
     double lastPressX_ = 0, lastPressY_ = 0;
     bool lastPressWasDouble_ = false;

@@ -96,6 +96,8 @@ struct WindowSignals {
     static gboolean focus(GtkWidget*, GdkEventFocus* event, gpointer self) {
         DesktopWindow& w = *static_cast<DesktopWindow*>(self);
         if (w.replaying_) return FALSE;  // the recording says when the focus changes
+        // The focus a run-time dialog took comes back after it has closed.
+        if (w.dialogOpen_ || bool(event->in) == w.focused_) return FALSE;
         w.focused_ = event->in;
         Event e;
         e.kind = event->in ? EventKind::FocusGained : EventKind::FocusLost;
@@ -136,8 +138,10 @@ struct WindowSignals {
             e.system = system;
             w.events_.post(e);
         }
+        w.typed_.clear();
         if (down) {
             const int32_t c = typedCharacter(event->keyval, {control, alt}, host::localeState().codePage);
+            if (c >= 32 && !(alt && !control)) w.typed_ = std::string(1, char(c));
             if (c >= 0) {
                 Event e;
                 e.kind = EventKind::Char;

@@ -349,8 +349,16 @@ private:
             if (!more() || !parseInteger(tokens_[at_++].text, 0, INT32_MAX, v))
                 return fail("control " + how + " needs a whole number 0 or more", error);
             entry_.value = int32_t(v);
+        } else if (how == "caret") {
+            entry_.action = ControlAction::Caret;
+            if (!more() || !parseInteger(tokens_[at_++].text, 0, INT32_MAX, v))
+                return fail("control caret needs a byte offset 0 or more", error);
+            entry_.value = entry_.valueEnd = int32_t(v);
+            if (more() && !parseInteger(tokens_[at_++].text, entry_.value, INT32_MAX, v))
+                return fail("control caret needs its end at or after its start", error);
+            entry_.valueEnd = int32_t(v);
         } else {
-            return fail("control needs click, double, type, select, track, focus or close", error);
+            return fail("control needs click, double, type, select, track, focus, caret or close", error);
         }
         return done(error);
     }
@@ -444,6 +452,9 @@ std::string formatControl(const ScriptEntry& e) {
         case ControlAction::Track: return line + "track " + std::to_string(e.value);
         case ControlAction::Focus: return line + "focus";
         case ControlAction::Close: return line + "close";
+        case ControlAction::Caret:
+            line += "caret " + std::to_string(e.value);
+            return e.valueEnd == e.value ? line : line + " " + std::to_string(e.valueEnd);
     }
     return {};
 }
