@@ -24,6 +24,7 @@ import sys
 import tempfile
 import time
 
+from run_controls import answer_box, click
 from run_desktop import (PROGRAMS, SOUND, TICK, env, fail, find_window, finish, geometry, run_headless, same_image, start_desktop,
                          status_height, wait_for_geometry, wait_for_place, xdotool)
 
@@ -68,6 +69,8 @@ def replay(kesto, tmp, name, backend, recording, extra=(), program=PROGRAM):
     r = subprocess.run(args, cwd=d, env=env(backend), capture_output=True, text=True, timeout=60)
     if r.returncode != 0:
         fail(f"{name}: exit {r.returncode}: {r.stderr}")
+    if "nothing happens" in r.stderr or "not replayed" in r.stderr:
+        fail(f"{name}: lines of the recording were not played: {r.stderr}")
     return d, r.stdout, read(hashes).splitlines()
 
 
@@ -221,6 +224,73 @@ def check_window_lines(kesto, tmp):
     print(f"ok: window lines: {len(desktop)} hashes and the window events the same as headless")
 
 
+UI = "record_ui.kes"
+ASK, CHECK, EDIT = (80, 116), (60, 84), (256, 116)
+
+
+def record_ui(kesto, tmp):
+    """A desktop run of record_ui.kes, recorded: the Ask button and its
+    message box, the check box, typing into the edit with a Backspace and a
+    caret move, Q; then keys, a click and Escape; the input dialog last."""
+    d = work_dir(tmp, "ui-desktop")
+    p = start_desktop(kesto, UI, ["--record", f"{tmp}/ui.rec", "--frame-hashes", f"{tmp}/ui.hashes"], d)
+    window = find_window("record_ui", p)
+    wait_for_geometry(window, (480, 320))
+    xdotool("windowfocus", "--sync", window)
+    time.sleep(4 * TICK)
+    click(window, *ASK)
+    answer_box("Ask", "Return", p)  # Yes, the default
+    time.sleep(6 * TICK)
+    click(window, *CHECK)
+    click(window, *EDIT)
+    xdotool("type", "--delay", "80", "hix")
+    xdotool("key", "--delay", "120", "BackSpace", "Left")
+    xdotool("type", "--delay", "80", "e")
+    time.sleep(4 * TICK)
+    xdotool("key", "q")  # typed into the edit too
+    time.sleep(6 * TICK)
+    xdotool("key", "--delay", "150", "a", "b")
+    click(window, 40, 300)
+    xdotool("key", "Escape")
+    answer_box("Name", "End", p)
+    xdotool("type", "--delay", "60", " Lee")
+    xdotool("key", "Return")
+    out, err = finish(p, "recorded desktop run with controls", timeout=30)
+    expected = ["asked: 6", "check on", "key 72", "key 73", "key 88", "key 8", "key 37", "key 69", "key 81",
+                "edit [heqi]", "key 65", "key 66", "click at 1.25, 0.59375", "key 27", "input [Ann Lee]"]
+    if out.splitlines() != expected:
+        fail(f"the recorded run with controls logged {out.splitlines()}, expected {expected}")
+    lines = [l.split(" ", 1)[1].split("  #")[0] for l in read(f"{tmp}/ui.rec").splitlines() if not l.startswith("#")]
+    for want in ("control 1 click", "answer message 6", "control 2 click", "control 3 focus", 'control 3 type ""',
+                 'answer input "Ann Lee"'):
+        if want not in lines:
+            fail(f"the recording has no line {want}: {read(f'{tmp}/ui.rec')}")
+    if not any(l.startswith("control 3 caret") for l in lines):
+        fail(f"the recording has no caret line: {read(f'{tmp}/ui.rec')}")
+    return d, out, read(f"{tmp}/ui.hashes").splitlines()
+
+
+def check_ui(kesto, tmp):
+    recorded = record_ui(kesto, tmp)
+    if len({h.split()[2] for h in recorded[2]}) < 3:
+        fail(f"the run with controls shows too few different frames: {recorded[2]}")
+    same_run("headless replay with controls and dialogs", recorded,
+             replay(kesto, tmp, "ui-headless", "headless", f"{tmp}/ui.rec", program=UI))
+    run = replay(kesto, tmp, "ui-replayed", "desktop", f"{tmp}/ui.rec", program=UI)
+    same_run("desktop replay with controls and dialogs", recorded, run)
+    # Without the message box's answer the headless replay waits for it to
+    # the end of the recording, and says so.
+    lines = read(f"{tmp}/ui.rec").splitlines(keepends=True)
+    with open(f"{tmp}/ui-unanswered.rec", "w") as f:
+        f.writelines(l for l in lines if " answer message " not in l)
+    r = subprocess.run([kesto, "run", "--headless", "--replay", f"{tmp}/ui-unanswered.rec", UI],
+                       cwd=work_dir(tmp, "ui-unanswered"), env=env("headless"), capture_output=True, text=True,
+                       timeout=60)
+    if r.returncode != 250 or "got no answer" not in r.stderr:
+        fail(f"a recording without the answer: exit {r.returncode}: {r.stderr}")
+    print("ok: without its answer line the message box waits to the end of the recording and the run stops")
+
+
 def main():
     if len(sys.argv) != 3:
         print(__doc__)
@@ -246,6 +316,7 @@ def main():
         check_sound(kesto, tmp)
         check_limit(kesto, tmp)
         check_window_lines(kesto, tmp)
+        check_ui(kesto, tmp)
     return 0
 
 

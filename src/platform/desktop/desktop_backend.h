@@ -57,6 +57,7 @@ private:
     void replayKey(const headless::ScriptEntry& entry, bool down);
     void replayMouse(EventKind kind, const headless::ScriptEntry& entry);
     void replayControl(const headless::ScriptEntry& entry);
+    void replayChars(const headless::ScriptEntry& entry);
     void connectReplay();
     bool replaying() const { return !options_.replay.empty(); }
 

@@ -98,3 +98,21 @@ bool DesktopControls::replayAction(const headless::ScriptEntry& entry, std::stri
 }
 
 }  // namespace kesto::platform::desktop
+
+namespace kesto::platform::desktop {
+
+void DesktopControls::replayTyped(const std::string& bytes) {
+    const StoredWidget* w = find(focus());
+    if (!w || bytes.empty()) return;
+    const ControlClass c = w->spec.controlClass;
+    if (c != ControlClass::Edit && c != ControlClass::RichEdit && c != ControlClass::ComboBox) return;
+    const WindowHandle h = w->handle;
+    typedByKey_ = true;
+    const bool typed = userType(h, bytes);
+    typedByKey_ = false;
+    if (!typed) return;
+    showText(h);
+    setTextSelection(h, find(h)->selectionStart, find(h)->selectionEnd);
+}
+
+}  // namespace kesto::platform::desktop

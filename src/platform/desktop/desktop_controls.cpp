@@ -413,13 +413,19 @@ void DesktopControls::setFocus(WindowHandle h) {
     GtkWidget* widget = widgetOf(h);
     auto it = shown_.find(h.value);
     if (it != shown_.end() && it->second.inner) widget = it->second.inner;
-    if (widget && GTK_IS_COMBO_BOX(widget)) {
-        gtk_widget_grab_focus(gtk_bin_get_child(GTK_BIN(widget)) ? gtk_bin_get_child(GTK_BIN(widget)) : widget);
-    } else if (widget && gtk_widget_get_can_focus(widget)) {
-        gtk_widget_grab_focus(widget);
-    } else if (h == window_.handle() && window_.clientArea()) {
-        gtk_widget_grab_focus(window_.clientArea());
+    if (!widget) {
+        if (h == window_.handle() && window_.clientArea()) gtk_widget_grab_focus(window_.clientArea());
+        return;
     }
+    // GTK selects an entry's text as it takes the focus; the store's selection stays.
+    syncing_ = true;
+    if (GTK_IS_COMBO_BOX(widget))
+        gtk_widget_grab_focus(gtk_bin_get_child(GTK_BIN(widget)) ? gtk_bin_get_child(GTK_BIN(widget)) : widget);
+    else if (gtk_widget_get_can_focus(widget))
+        gtk_widget_grab_focus(widget);
+    syncing_ = false;
+    if (const StoredWidget* w = find(h); w && GTK_IS_EDITABLE(widget))
+        setTextSelection(h, w->selectionStart, w->selectionEnd);
 }
 
 void DesktopControls::setText(WindowHandle h, const std::string& bytes) {
@@ -507,6 +513,11 @@ void DesktopControls::post(WindowHandle h, int32_t code) {
     e.control = h;
     e.code = code;
     poster_(e);
+}
+
+void DesktopControls::keyReaches(GtkWidget* widget) {
+    const WindowHandle h = handleOf(widget);
+    if (find(h)) userFocused(h);
 }
 
 void DesktopControls::userFocused(WindowHandle h) {

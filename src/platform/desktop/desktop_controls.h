@@ -53,6 +53,11 @@ public:
     // that the script's char line types again is not recorded twice.
     void setReplayHooks(std::function<bool()> admit, std::function<void(const headless::ScriptEntry&)> record);
 
+    // A replayed char line's printable characters: typed into the edit or
+    // combo box that has the focus, as headless (the char line is the record).
+    void replayTyped(const std::string& bytes);
+    // A key is about to reach this widget: the store's focus is there first.
+    void keyReaches(GtkWidget* widget);
     // A replayed `control` line: the store's user action, and the widget
     // shows what it did.
     bool replayAction(const headless::ScriptEntry& entry, std::string* why);

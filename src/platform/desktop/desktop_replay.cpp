@@ -27,6 +27,7 @@ void DesktopBackend::connectReplay() {
     events_.setInputObserver([](int64_t tick, const Event& e) {
         if (e.kind != EventKind::Close || e.window == kMainWindowHandle) runTap().input(tick, e);
     });
+    window_.setKeyFocusHook([this](GtkWidget* focus) { controls_.keyReaches(focus); });
     controls_.setReplayHooks([this] { return !replaying() || events_.replayingLine(); },
                              [this](const headless::ScriptEntry& e) {
                                  runTap().line(events_.inputTick(), headless::formatUserAction(e));
@@ -50,6 +51,21 @@ void DesktopBackend::replayKey(const headless::ScriptEntry& entry, bool down) {
     window_.replayInput(e);
 }
 
+// Characters reach the program, and without Alt the printable ones are
+// typed into the edit that has the focus, as headless.
+void DesktopBackend::replayChars(const headless::ScriptEntry& entry) {
+    const bool system = entry.system >= 0 ? entry.system == 1 : window_.keyDown(kAltKey);
+    std::string typed;
+    for (const char c : entry.bytes) {
+        Event e = inputEvent(EventKind::Char);
+        e.character = static_cast<uint8_t>(c);
+        e.system = system;
+        window_.replayInput(e);
+        if (static_cast<uint8_t>(c) >= 32) typed += c;
+    }
+    if (!system) controls_.replayTyped(typed);
+}
+
 void DesktopBackend::replayMouse(EventKind kind, const headless::ScriptEntry& entry) {
     Event e = inputEvent(kind);
     e.button = kind == EventKind::MouseMove ? MouseButton::None : entry.button;
@@ -67,14 +83,7 @@ void DesktopBackend::replayEntry(const headless::ScriptEntry& entry) {
             replayKey(entry, true);
             replayKey(entry, false);
             break;
-        case ScriptOp::Chars:
-            for (const char c : entry.bytes) {
-                Event e = inputEvent(EventKind::Char);
-                e.character = static_cast<uint8_t>(c);
-                e.system = entry.system >= 0 ? entry.system == 1 : window_.keyDown(kAltKey);
-                window_.replayInput(e);
-            }
-            break;
+        case ScriptOp::Chars: replayChars(entry); break;
         case ScriptOp::MouseMove: replayMouse(EventKind::MouseMove, entry); break;
         case ScriptOp::ButtonDown: replayMouse(EventKind::ButtonDown, entry); break;
         case ScriptOp::ButtonUp: replayMouse(EventKind::ButtonUp, entry); break;

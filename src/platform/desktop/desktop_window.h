@@ -11,6 +11,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -98,6 +99,9 @@ public:
     // The printable character the key being handled types (none with Alt):
     // what the event script's char line types into a focused edit again.
     std::string takeTyped() { return std::exchange(typed_, {}); }
+    // Sees the widget a key is about to reach, before the key's events are
+    // posted (the controls' focus follows it first).
+    void setKeyFocusHook(std::function<void(GtkWidget*)> hook) { keyFocusHook_ = std::move(hook); }
     // Client pixels of a window position of the drawing area and back.
     Point clientFromArea(double x, double y) const;
     Point clientOrigin() const;  // screen position of client pixel (0, 0)
@@ -178,6 +182,7 @@ private:
     bool insertLock_ = false;
     uint32_t buttons_ = 0;
     std::string typed_;
+    std::function<void(GtkWidget*)> keyFocusHook_;
     uint32_t lastPressTime_ = 0, lastPressButton_ = 0;
     double lastPressX_ = 0, lastPressY_ = 0;
     bool lastPressWasDouble_ = false;
