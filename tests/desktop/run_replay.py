@@ -291,6 +291,21 @@ def check_ui(kesto, tmp):
     print("ok: without its answer line the message box waits to the end of the recording and the run stops")
 
 
+def check_joysticks(kesto, tmp):
+    """A headless recording of the joystick program's script replays on the
+    desktop: the program reads the same positions and buttons at the same ticks."""
+    programs = os.path.join(os.path.dirname(PROGRAMS), "..", "programs", "input")
+    source = os.path.join(programs, "joysticks.kes")
+    expected = read(os.path.join(programs, "joysticks.out"))
+    run_headless(kesto, source, ["--script", os.path.join(programs, "joysticks.script"), "--record",
+                                 f"{tmp}/joysticks.rec"], tmp)
+    r = subprocess.run([kesto, "run", "--replay", f"{tmp}/joysticks.rec", source], cwd=tmp, env=env("desktop"),
+                       capture_output=True, text=True, timeout=60)
+    if r.returncode != 0 or r.stdout != expected or "not replayed" in r.stderr:
+        fail(f"desktop replay of joystick lines: exit {r.returncode}, output {r.stdout!r}, expected {expected!r}: {r.stderr}")
+    print("ok: joystick lines replayed on the desktop: the program read what it reads headless")
+
+
 def main():
     if len(sys.argv) != 3:
         print(__doc__)
@@ -317,6 +332,7 @@ def main():
         check_limit(kesto, tmp)
         check_window_lines(kesto, tmp)
         check_ui(kesto, tmp)
+        check_joysticks(kesto, tmp)
     return 0
 
 

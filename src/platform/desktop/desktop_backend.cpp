@@ -74,6 +74,8 @@ bool DesktopBackend::configure(const RunOptions& options, std::string& error) {
     const bool paced = !options.record.empty() || !options.replay.empty();
     events_.setPaced(paced, !options.replay.empty());
     window_.setReplaying(!options.replay.empty());
+    input_.setReplaying(!options.replay.empty());
+    joystickLines_.reset();
     for (SdlPcmStream* device : {&soundDevice_, &musicDevice_})
         device->setPacedClock(paced ? std::function<int64_t()>([this] { return events_.elapsed100ns() / 10; }) : nullptr);
     options_ = options;

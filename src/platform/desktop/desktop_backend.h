@@ -18,6 +18,7 @@
 #include "platform/desktop/desktop_window.h"
 #include "platform/headless/event_script.h"
 #include "platform/loading_sequencer.h"
+#include "platform/desktop/joystick_recorder.h"
 #include "platform/wave_recorder.h"
 
 namespace kesto::platform::desktop {
@@ -74,6 +75,7 @@ private:
     DesktopCd cd_;
     RunOptions options_;
     size_t nextScreenshot_ = 0;
+    JoystickRecorder joystickLines_;
     std::vector<headless::ScriptEntry> replay_;  // the recording played back
     size_t nextReplayed_ = 0;
     bool finished_ = false;

@@ -4,6 +4,7 @@
 
 #include "platform/desktop/desktop_backend.h"
 #include "platform/replay/run_tap.h"
+#include "platform/headless/event_script.h"
 
 namespace kesto::platform::desktop {
 namespace {
@@ -26,6 +27,11 @@ Event inputEvent(EventKind kind) {
 void DesktopBackend::connectReplay() {
     events_.setInputObserver([](int64_t tick, const Event& e) {
         if (e.kind != EventKind::Close || e.window == kMainWindowHandle) runTap().input(tick, e);
+    });
+    input_.setReadObserver([this](int32_t n, bool ok, const JoystickReading& r) {
+        if (!runTap().recording()) return;
+        const std::string line = joystickLines_.line(n, ok, r);
+        if (!line.empty()) runTap().line(events_.tick(), line);
     });
     window_.setKeyFocusHook([this](GtkWidget* focus) { controls_.keyReaches(focus); });
     controls_.setReplayHooks([this] { return !replaying() || events_.replayingLine(); },
@@ -103,8 +109,12 @@ void DesktopBackend::replayEntry(const headless::ScriptEntry& entry) {
         case ScriptOp::Restore: window_.replayState(WindowState::Normal, true); break;
         case ScriptOp::Control: replayControl(entry); break;
         case ScriptOp::Answer: replayedDialogs_.queue(entry); break;
+        case ScriptOp::Joystick:
+            input_.replayJoystick(entry.joystick);
+            runTap().line(events_.tick(), headless::formatUserAction(entry));
+            break;
         default:
-            // Frame drags and joysticks are not played on the desktop yet.
+            // Frame drags are not played on the desktop yet.
             std::fprintf(stderr, "kesto: recording line %d is not replayed on the desktop\n", int(entry.line));
             break;
     }
