@@ -15,7 +15,15 @@ KESTO_OPTIONS, replays headless with the same sound buffers at the same ticks;
 one ended by --max-ticks keeps the limit in the header and replays to it.
 A headless recording with window lines (resize, move, focus, minimize,
 restore) replays on the desktop with the same frame hashes and window
-events; the real window takes the client size and place.
+events; the real window takes the client size and place. So do frame drags,
+and maximize where both backends maximize to the same client area; the
+desktop replay's own recording of a maximize replays headless again.
+A desktop run of programs/record_ui.kes with controls and dialogs (a button
+click, a message box answer, a check box, typing with Backspace and a caret
+move into an edit, an input dialog answer) is recorded as control and answer
+lines and replays headless and on the desktop to the same frames, console
+and data file; without its answer line the replay stops as headless does.
+Joystick lines replay on the desktop as the joystick program reads them headless.
 """
 import os
 import shutil
@@ -25,7 +33,7 @@ import tempfile
 import time
 
 from run_controls import answer_box, click
-from run_desktop import (PROGRAMS, SOUND, TICK, env, fail, find_window, finish, geometry, run_headless, same_image, start_desktop,
+from run_desktop import (PROGRAMS, read_png, SOUND, TICK, env, fail, find_window, finish, geometry, run_headless, same_image, start_desktop,
                          status_height, wait_for_geometry, wait_for_place, xdotool)
 
 PROGRAM = "record_me.kes"
@@ -291,6 +299,79 @@ def check_ui(kesto, tmp):
     print("ok: without its answer line the message box waits to the end of the recording and the run stops")
 
 
+def replay_window_script(kesto, tmp, name, lines, source="scene.kes", ticks=40):
+    """A headless recording of window lines, replayed on the desktop: the
+    same frame hashes and the same window events (the desktop replay's own
+    recording has the same lines). The headless recording's lines."""
+    with open(f"{tmp}/{name}.script", "w") as f:
+        f.write(lines)
+    run_headless(kesto, source, ["--script", f"{tmp}/{name}.script", "--record", f"{tmp}/{name}.rec", "--frame-hashes",
+                                 f"{tmp}/h{name}.hashes", "--max-ticks", str(ticks)], work_dir(tmp, f"h{name}"))
+    p = start_desktop(kesto, source, ["--replay", f"{tmp}/{name}.rec", "--frame-hashes", f"{tmp}/d{name}.hashes",
+                                      "--record", f"{tmp}/d{name}.rec"], work_dir(tmp, f"d{name}"))
+    window = find_window(os.path.splitext(source)[0], p)
+    _, err = finish(p, f"desktop replay of {name}", timeout=30)
+    if "not replayed" in err:
+        fail(f"desktop replay of {name}: {err}")
+    headless, desktop = read(f"{tmp}/h{name}.hashes").splitlines(), read(f"{tmp}/d{name}.hashes").splitlines()
+    if desktop != headless:
+        fail(f"{name}: desktop hashes {desktop}, headless {headless}")
+    events = lambda path: [l for l in read(path).splitlines() if not l.startswith("#")]
+    if events(f"{tmp}/d{name}.rec") != events(f"{tmp}/{name}.rec"):
+        fail(f"{name}: the desktop replay saw {events(f'{tmp}/d{name}.rec')}, the headless run {events(f'{tmp}/{name}.rec')}")
+    return events(f"{tmp}/{name}.rec"), headless, window
+
+
+def check_drag(kesto, tmp):
+    """Drags of the frame's right and bottom edges, corrected to a whole zoom,
+    give the same sizes and frames on the desktop as headless."""
+    lines, hashes, _ = replay_window_script(kesto, tmp, "drag", "3 drag bottomright 100 50\n9 drag right -37 0\n")
+    sizes = [l.split()[2:] for l in lines if l.split()[1] == "resize"]
+    if len(sizes) != 2 or len({h.split()[2] for h in hashes}) < 3:
+        fail(f"the drags did not size the window twice or change the frames: {lines}, {hashes}")
+    print(f"ok: drags: client sizes {sizes} and {len(hashes)} frame hashes the same on the desktop")
+
+
+def check_maximize(kesto, tmp):
+    """A recording with maximize and restore, made headless on a screen larger
+    than the desktop's by the headless frame (4 pixels each side and a 22-pixel
+    title bar) and status bar, so that both maximize to the same client area: replayed on the
+    desktop it gives the same frames and window events, the window covers the
+    screen while maximized, and the desktop replay's own recording replays
+    headless to the same frames again."""
+    p = start_desktop(kesto, "scene.kes", ["--max-ticks", "30"], work_dir(tmp, "status"))
+    status = status_height(find_window("scene", p))
+    finish(p, "desktop run measuring the status bar", timeout=30)
+    script = "5 maximize\n15 restore\n"
+    # Headless the status bar is 20 pixels high.
+    screen = ["--screen", f"1288x{1024 + 30 + 20 - status}"]
+    with open(f"{tmp}/maximize.script", "w") as f:
+        f.write(script)
+    run_headless(kesto, "scene.kes", ["--script", f"{tmp}/maximize.script", *screen, "--record", f"{tmp}/maximize.rec",
+                                      "--frame-hashes", f"{tmp}/hmaximize.hashes", "--max-ticks", "25"],
+                 work_dir(tmp, "hmaximize"))
+    headless = read(f"{tmp}/hmaximize.hashes").splitlines()
+    p = start_desktop(kesto, "scene.kes", ["--replay", f"{tmp}/maximize.rec", "--frame-hashes",
+                                           f"{tmp}/dmaximize.hashes", "--record", f"{tmp}/dmaximize.rec",
+                                           "--screenshot", f"10:{tmp}/dmaximize10.png"], work_dir(tmp, "dmaximize"))
+    finish(p, "desktop replay of maximize", timeout=30)
+    desktop = read(f"{tmp}/dmaximize.hashes").splitlines()
+    if desktop != headless or len({h.split()[2] for h in headless}) < 2:
+        fail(f"maximize: desktop hashes {desktop}, headless {headless}")
+    events = lambda path: [l for l in read(path).splitlines() if not l.startswith("#")]
+    if events(f"{tmp}/dmaximize.rec") != events(f"{tmp}/maximize.rec") or "5 maximize" not in events(f"{tmp}/dmaximize.rec"):
+        fail(f"maximize: the desktop replay recorded {events(f'{tmp}/dmaximize.rec')}, "
+             f"headless {events(f'{tmp}/maximize.rec')}")
+    width, height, _ = read_png(f"{tmp}/dmaximize10.png")
+    if (width, height) != (1280, 1024 - status):
+        fail(f"maximize: the maximized client area on the desktop is {width} x {height}")
+    _, _, again = replay(kesto, tmp, "maximize-again", "headless", f"{tmp}/dmaximize.rec", extra=screen,
+                         program="scene.kes")
+    if again != desktop:
+        fail(f"maximize: the desktop recording replays headless to {again}, recorded {desktop}")
+    print(f"ok: maximize: {len(desktop)} hashes the same, the desktop maximized to the screen; its recording replays")
+
+
 def check_joysticks(kesto, tmp):
     """A headless recording of the joystick program's script replays on the
     desktop: the program reads the same positions and buttons at the same ticks."""
@@ -333,6 +414,8 @@ def main():
         check_window_lines(kesto, tmp)
         check_ui(kesto, tmp)
         check_joysticks(kesto, tmp)
+        check_drag(kesto, tmp)
+        check_maximize(kesto, tmp)
     return 0
 
 

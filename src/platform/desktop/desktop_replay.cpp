@@ -113,10 +113,11 @@ void DesktopBackend::replayEntry(const headless::ScriptEntry& entry) {
             input_.replayJoystick(entry.joystick);
             runTap().line(events_.tick(), headless::formatUserAction(entry));
             break;
-        default:
-            // Frame drags are not played on the desktop yet.
-            std::fprintf(stderr, "kesto: recording line %d is not replayed on the desktop\n", int(entry.line));
+        case ScriptOp::DoubleClick:
+            for (const EventKind k : {EventKind::ButtonDown, EventKind::ButtonUp, EventKind::DoubleClick, EventKind::ButtonUp})
+                replayMouse(k, entry);
             break;
+        case ScriptOp::Drag: window_.replayDrag(entry.edge, entry.width, entry.height); break;
     }
 }
 

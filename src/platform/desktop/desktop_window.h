@@ -91,6 +91,7 @@ public:
     void setReplaying(bool on) { replaying_ = on; }
     void replayResize(Size client);
     void replayMove(Point topLeft);
+    void replayDrag(SizingEdge edge, int32_t dx, int32_t dy);
     void replayState(WindowState state, bool activate);
     void replayFocus(bool focused);
     // While a dialog of the run-time is open, the focus it takes from the
