@@ -66,7 +66,7 @@ private:
     DesktopWindow window_{events_};
     DesktopInput input_{window_};
     DesktopControls controls_{window_};
-    DesktopDialogs dialogs_{window_};
+    DesktopDialogs dialogs_{window_, controls_};
     ReplayedDialogs replayedDialogs_{dialogs_, window_};
     SdlPcmStream soundDevice_, musicDevice_;
     AudioOutputs audio_;
