@@ -33,6 +33,7 @@ import tempfile
 import time
 
 from run_controls import answer_box, click
+from run_dialogs import FILE_ANSWERS, pick_files
 from run_desktop import (PROGRAMS, read_png, SOUND, TICK, env, fail, find_window, finish, geometry, run_headless, same_image, start_desktop,
                          status_height, wait_for_geometry, wait_for_place, xdotool)
 
@@ -372,6 +373,32 @@ def check_maximize(kesto, tmp):
     print(f"ok: maximize: {len(desktop)} hashes the same, the desktop maximized to the screen; its recording replays")
 
 
+def check_file_answers(kesto, tmp):
+    """The file dialogs answered on the desktop are recorded as answer file
+    lines: the headless and the desktop replay give the program the same names."""
+    drive = f"{tmp}/c"
+    os.makedirs(f"{drive}/DOC")
+    with open(f"{drive}/DOC/Letter.txt", "w") as f:
+        f.write("x")
+    drives = ["--drive", f"C={drive}", "--drive", "Z="]
+    p = start_desktop(kesto, "file_dialogs.kes", [*drives, "--record", f"{tmp}/files.rec"], PROGRAMS)
+    pick_files(p, drive)
+    out, _ = finish(p, "recorded file dialogs")
+    if out.splitlines() != FILE_ANSWERS:
+        fail(f"recorded file dialogs: the program printed {out.splitlines()}, expected {FILE_ANSWERS}")
+    answers = [l.split(" ", 1)[1] for l in read(f"{tmp}/files.rec").splitlines() if " answer file " in l]
+    if answers != [r'answer file "C:\\DOC\\Letter.txt"', r'answer file "C:\\DOC\\report.txt"',
+                   r'answer file "C:\\DOC\\Letter.txt"', "answer file cancel"]:
+        fail(f"recorded file dialogs: the answers recorded are {answers}")
+    for backend in ("headless", "desktop"):
+        r = subprocess.run([kesto, "run", *(["--headless"] if backend == "headless" else []), "--replay",
+                            f"{tmp}/files.rec", *drives, "file_dialogs.kes"], cwd=PROGRAMS, env=env(backend),
+                           capture_output=True, text=True, timeout=60)
+        if r.returncode != 0 or r.stdout != out:
+            fail(f"{backend} replay of the file dialogs: exit {r.returncode}, output {r.stdout!r}: {r.stderr}")
+    print("ok: file dialog answers recorded on the desktop replay headless and on the desktop")
+
+
 def check_joysticks(kesto, tmp):
     """A headless recording of the joystick program's script replays on the
     desktop: the program reads the same positions and buttons at the same ticks."""
@@ -416,6 +443,7 @@ def main():
         check_joysticks(kesto, tmp)
         check_drag(kesto, tmp)
         check_maximize(kesto, tmp)
+        check_file_answers(kesto, tmp)
     return 0
 
 
