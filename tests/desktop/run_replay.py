@@ -399,6 +399,17 @@ def check_file_answers(kesto, tmp):
     print("ok: file dialog answers recorded on the desktop replay headless and on the desktop")
 
 
+def check_cells(kesto, tmp):
+    """A hand-written script with cell positions replays on the desktop as
+    headless: the click lands on the same pixel of the display."""
+    with open(f"{tmp}/cells.script", "w") as f:
+        f.write("3 click left cell 1.2 0.6\n4 click left cell 7.5 4.25\n6 key press escape\n")
+    runs = [replay(kesto, tmp, f"cells-{b}", b, f"{tmp}/cells.script", extra=["--force"]) for b in ("headless", "desktop")]
+    if runs[0][1] != runs[1][1] or runs[0][1].count("click at") != 2:
+        fail(f"cell positions: headless {runs[0][1]!r}, desktop {runs[1][1]!r}")
+    print(f"ok: cell positions replayed on the desktop as headless: {runs[1][1].splitlines()}")
+
+
 def check_joysticks(kesto, tmp):
     """A headless recording of the joystick program's script replays on the
     desktop: the program reads the same positions and buttons at the same ticks."""
@@ -444,6 +455,7 @@ def main():
         check_drag(kesto, tmp)
         check_maximize(kesto, tmp)
         check_file_answers(kesto, tmp)
+        check_cells(kesto, tmp)
     return 0
 
 

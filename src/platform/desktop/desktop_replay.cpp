@@ -76,7 +76,8 @@ void DesktopBackend::replayMouse(EventKind kind, const headless::ScriptEntry& en
     Event e = inputEvent(kind);
     e.button = kind == EventKind::MouseMove ? MouseButton::None : entry.button;
     e.nonClient = entry.nonClient;
-    e.position = {int32_t(entry.x), int32_t(entry.y)};
+    e.position = entry.nonClient ? Point{int32_t(entry.x), int32_t(entry.y)}
+                                 : headless::scriptClientPosition(entry, window_.displayPlacement());
     window_.replayInput(e);
 }
 

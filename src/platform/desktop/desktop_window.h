@@ -73,6 +73,15 @@ public:
     void showCursor(bool show) override;
 
     void setCallbacks(const WindowCallbacks& callbacks) override { callbacks_ = callbacks; }
+    void setDisplayPlacement(const DisplayPlacement& placement) override {
+        placement_ = placement;
+        placementKnown_ = true;
+    }
+    // Where the display lies, for a replayed script's cell positions; before
+    // the display has told, the whole client area at zoom 1.
+    DisplayPlacement displayPlacement() const {
+        return placementKnown_ ? placement_ : DisplayPlacement{client_, 1.0, client_, {0, 0}};
+    }
 
     // Backend side.
     // The keys held, as the window saw them go down and up (virtual keys,
@@ -171,6 +180,8 @@ private:
     int32_t modeScale_ = 1;
     Point modeOrigin_;      // area position of the mode image in full screen
     WindowCallbacks callbacks_;
+    DisplayPlacement placement_;
+    bool placementKnown_ = false;
 
     std::vector<GdkCursor*> cursors_;
     std::array<GdkCursor*, 5> standard_{};

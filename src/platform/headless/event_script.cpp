@@ -485,6 +485,15 @@ std::string formatUserAction(const ScriptEntry& entry) {
     return {};
 }
 
+Point scriptClientPosition(const ScriptEntry& entry, const DisplayPlacement& p) {
+    static constexpr double kLimit = double(1 << 20);
+    const auto pixel = [](double v) { return int32_t(std::clamp(v, -kLimit, kLimit)); };
+    if (!entry.cells) return {pixel(entry.x), pixel(entry.y)};
+    const double px = std::ceil(std::clamp(entry.x * 32 * p.zoom, -kLimit, kLimit) - 1e-9);
+    const double py = std::ceil(std::clamp(entry.y * 32 * p.zoom, -kLimit, kLimit) - 1e-9);
+    return {pixel(p.offset.x + px), pixel(p.offset.y + p.zoomed.height - 1 - py)};
+}
+
 bool lookUpKeyName(std::string_view name, int32_t& key, uint8_t& scanCode, bool& extended) {
     const std::string n = lower(name);
     if (n.size() == 1 && n[0] >= 'a' && n[0] <= 'z') {

@@ -78,6 +78,11 @@ bool loadScript(const std::string& path, std::vector<ScriptEntry>& out, std::str
 // dialog answer, as a recording writes it; empty for other entries.
 std::string formatUserAction(const ScriptEntry& entry);
 
+// The client pixel of a script position: whole pixels as they are, a cell
+// position through the display's placement (the pixel whose cell position,
+// as the mouse input reads it, is the first at or beyond the one asked for).
+Point scriptClientPosition(const ScriptEntry& entry, const DisplayPlacement& placement);
+
 // A key name of the script (case-insensitive): its virtual-key code, scan
 // code and extended flag. False for unknown names.
 bool lookUpKeyName(std::string_view name, int32_t& key, uint8_t& scanCode, bool& extended);

@@ -170,12 +170,9 @@ void HeadlessBackend::takeScreenshot(const std::string& path) {
 // placement of the display (the client pixel whose cell position, as the
 // mouse input reads it, is the first at or beyond the one asked for).
 Point HeadlessBackend::clientPosition(const ScriptEntry& entry) const {
-    if (!entry.cells) return {toPixel(entry.x), toPixel(entry.y)};
     DisplayPlacement p = window_.placement();
     if (!window_.placementKnown()) p = {window_.clientSize(), 1.0, window_.clientSize(), {0, 0}};
-    const double px = std::ceil(std::clamp(entry.x * 32 * p.zoom, -kPositionLimit, kPositionLimit) - 1e-9);
-    const double py = std::ceil(std::clamp(entry.y * 32 * p.zoom, -kPositionLimit, kPositionLimit) - 1e-9);
-    return {toPixel(p.offset.x + px), toPixel(p.offset.y + p.zoomed.height - 1 - py)};
+    return scriptClientPosition(entry, p);
 }
 
 void HeadlessBackend::postMouse(EventKind kind, const ScriptEntry& entry, Point at) {
