@@ -124,7 +124,7 @@ struct WindowSignals {
             source.baseKeyval = base;
         const KeyCode code = translateKey(source);
         if (w.keyFocusHook_)
-            if (GtkWidget* focus = gtk_window_get_focus(GTK_WINDOW(w.window_))) w.keyFocusHook_(focus);
+            if (GtkWidget* focus = gtk_window_get_focus(GTK_WINDOW(window))) w.keyFocusHook_(focus);
         const bool alt = (event->state & GDK_MOD1_MASK) != 0;
         const bool control = (event->state & GDK_CONTROL_MASK) != 0;
         // Keys typed with Alt held (and Alt and F10 themselves) are system keys.
