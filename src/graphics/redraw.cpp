@@ -94,6 +94,23 @@ void composeDirtyCells() {
     for (int64_t i = int64_t(across) * up; i-- > 0;)
         if (d.dirtyCells[i]) processCell(int32_t(i % across), int32_t(i / across));
     const Map& map = values::mapStore.get(0);
+    const bool nothingBehind =
+        !spriteHooks.drawBehind || (spriteHooks.anyQueuedBehind && !spriteHooks.anyQueuedBehind());
+    if (nothingBehind) {
+        // Nothing goes between the background and the icons: one pass a cell.
+        for (int32_t row = 0; row < up; ++row)
+            for (int32_t column = 0; column < across; ++column) {
+                uint8_t& flag = dirtyFlag(column, row);
+                if (!flag) continue;
+                flag = 0;
+                if (const Icon* icon = cellIcon(map, column, row))
+                    drawIconOverImage(*icon, d.frame, gDrawingArea.pixels, column, row);
+                else
+                    copyBackground(column, row);
+            }
+        if (spriteHooks.drawInFront) spriteHooks.drawInFront();
+        return;
+    }
     for (int32_t row = 0; row < up; ++row)
         for (int32_t column = 0; column < across; ++column) {
             if (!dirtyFlag(column, row)) continue;
