@@ -9,6 +9,7 @@
 
 #include <charconv>
 #include <cstring>
+#include <deque>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -55,32 +56,41 @@ Value labelText(const std::string& label, SourcePos pos) {
 
 class Assembler {
 public:
-    // Takes the tree to give it up once it is lowered.
-    Assembler(SourceFile& file, const std::filesystem::path& path, Diagnostics& diags)
+    // `file` holds the declarations of the whole file (languages, format);
+    // the items come one at a time, first all to declare, then all to lower.
+    Assembler(const SourceFile& file, const std::filesystem::path& path, Diagnostics& diags)
         : file_(file), path_(path), diags_(diags) {}
 
     std::vector<SourcePos> takeProgramPositions() { return std::move(positions_[forestSlot(kProgram)]); }
 
-    std::vector<uint8_t> run(bool rel) {
-        setUpLanguages();
-        declare();
-        if (diags_.any()) return {};
-        for (const auto& item : file_.items) {
-            lowerTop(item);
-            if (diags_.any()) return {};
+    // Labels get their record indices before anything is lowered, so uses
+    // may come before declarations (calls of later functions).
+    void declareItem(const TopItem& item) {
+        switch (item.kind) {
+            case TopItem::Kind::Global: declareIn(item.node, globalCount_, globals_); break;
+            case TopItem::Kind::Local: declareIn(item.node, localCount_, looseLocals_); break;
+            case TopItem::Kind::Program: break;
+            case TopItem::Kind::Pool: claim(item.pool); break;
+            case TopItem::Kind::Func: declareFunc(item.func, globalCount_, localCount_); break;
         }
+    }
+
+    void startLowering() { setUpLanguages(); }
+    void lowerItem(const TopItem& item) { lowerTop(item); }
+
+    std::vector<uint8_t> finish(bool rel) {
         finishLinks();
-        // The records hold all the container needs: the tree and the
-        // scopes go before the container is put together.
-        decltype(file_.items)().swap(file_.items);
+        // The records hold all the container needs: the scopes go before the
+        // container is put together.
         Scope().swap(globals_);
+        Scope().swap(looseLocals_);
         decltype(funcScopes_)().swap(funcScopes_);
         calleeScope_.clear();
         return build(rel || file_.rel);
     }
 
 private:
-    SourceFile& file_;
+    const SourceFile& file_;
     std::filesystem::path path_;
     Diagnostics& diags_;
 
@@ -97,7 +107,9 @@ private:
     std::map<std::string, int32_t> iconLabels_;
 
     Scope globals_;
-    std::vector<Scope> funcScopes_;            // in source order of the functions
+    Scope looseLocals_;
+    int32_t globalCount_ = 0, localCount_ = 0;  // records declared so far
+    std::deque<Scope> funcScopes_;             // in source order of the functions (kept in place)
     std::map<int32_t, const Scope*> calleeScope_;  // GLOBAL index of a function -> its locals
 
     void error(SourcePos pos, std::string msg) {
@@ -127,24 +139,6 @@ private:
             if (!fresh) error(n.pos, quote(n.label) + " is already declared");
         }
         for (const auto& ch : n.children) declareIn(ch, counter, scope);
-    }
-
-    // Labels get their record indices before anything is lowered, so uses
-    // may come before declarations (calls of later functions).
-    void declare() {
-        int32_t g = 0, l = 0;
-        Scope looseLocals;
-        funcScopes_.reserve(file_.items.size());
-        for (const auto& item : file_.items) {
-            switch (item.kind) {
-                case TopItem::Kind::Global: declareIn(item.node, g, globals_); break;
-                case TopItem::Kind::Local: declareIn(item.node, l, looseLocals); break;
-                case TopItem::Kind::Program: break;
-                case TopItem::Kind::Pool: claim(item.pool); break;
-                case TopItem::Kind::Func: declareFunc(item.func, g, l); break;
-            }
-            if (diags_.any()) return;
-        }
     }
 
     void declareFunc(const FuncDecl& f, int32_t& g, int32_t& l) {
@@ -621,7 +615,9 @@ private:
             b.setExtraWord(static_cast<container::Section>(e.section), e.word - 1, e.value);
         for (const auto& id : imports_) b.addImport(id);
         for (int fs = 0; fs < 3; ++fs) {
-            for (const auto& r : recs_[fs]) b.addElement(static_cast<container::Section>(kForests[fs]), r);
+            const auto forest = static_cast<container::Section>(kForests[fs]);
+            b.reserve(forest, recs_[fs].size() * container::kElementRecordSize);
+            for (const auto& r : recs_[fs]) b.addElement(forest, r);
             std::vector<ElementRecord>().swap(recs_[fs]);
             std::vector<std::optional<uint32_t>>().swap(links_[fs]);
         }
@@ -644,15 +640,50 @@ private:
 
 }  // namespace
 
+namespace {
+
+// Parses the source again and hands each top item to `handle`, dropping it
+// after; stops at the first error `diags` holds. The source was read once
+// without error, so the reading itself reports nothing new.
+template <class Handle>
+void forEachItem(std::string_view source, Diagnostics& diags, Handle handle) {
+    Diagnostics again;
+    SourceReader reader(source, again);
+    SourceFile scratch;
+    while (!diags.any() && reader.next(scratch)) {
+        for (const auto& item : scratch.items) {
+            handle(item);
+            if (diags.any()) return;
+        }
+        scratch.items.clear();
+    }
+}
+
+}  // namespace
+
+// Three readings of the source, each holding one top item at a time, never
+// the tree of the whole file: the syntax (and the file's declarations), the
+// labels, then the records.
 AssembleResult assembleSource(std::string_view source, const std::filesystem::path& sourcePath,
                               const AssembleOptions& options) {
     AssembleResult result;
     Diagnostics diags;
-    SourceFile file = parseSource(source, diags);
+    SourceFile file;
+    {
+        SourceReader reader(source, diags);
+        while (reader.next(file)) file.items.clear();
+    }
     if (!diags.any()) {
         Assembler a(file, sourcePath, diags);
-        result.container = a.run(options.rel);
-        result.programPositions = a.takeProgramPositions();
+        forEachItem(source, diags, [&](const TopItem& item) { a.declareItem(item); });
+        if (!diags.any()) {
+            a.startLowering();
+            forEachItem(source, diags, [&](const TopItem& item) { a.lowerItem(item); });
+        }
+        if (!diags.any()) {
+            result.container = a.finish(options.rel);
+            result.programPositions = a.takeProgramPositions();
+        }
     }
     if (diags.any()) {
         result.container.clear();

@@ -49,6 +49,11 @@ uint32_t ContainerBuilder::addImport(std::string_view identifier) {
     return append(Section::Import, item);
 }
 
+void ContainerBuilder::reserve(Section s, std::size_t bytes) {
+    auto& b = sections_[index(s)].bytes;
+    b.reserve(b.size() + bytes);
+}
+
 uint32_t ContainerBuilder::addElement(Section forest, const ElementRecord& record) {
     uint8_t bytes[kElementRecordSize];
     encodeElementRecord(record, bytes);

@@ -58,6 +58,9 @@ public:
     // importer), appended to any section other than TEXT.
     uint32_t addItemBytes(Section s, std::span<const uint8_t> item);
 
+    // Room for `bytes` more in a section, so that it need not grow by steps.
+    void reserve(Section s, std::size_t bytes);
+
     uint32_t count(Section s) const { return sections_[index(s)].count; }
     uint32_t textBlockCount() const { return static_cast<uint32_t>(textBlocks_.size()); }
 
