@@ -79,21 +79,21 @@ void drawIcon(const Icon& icon, const ImageBuffer& frame, const uint8_t* under, 
     const int64_t left = int64_t(column) * kIconSide, bottom = int64_t(row) * kIconSide;
     const Span xs = clipSquare(left, frame.width), ys = clipSquare(bottom, frame.height);
     if (xs.empty() || ys.empty()) return;
-    const int64_t across = xs.last - xs.first;
-    const uint8_t* pixels = icon.pixels();
-    for (int64_t y = ys.first; y < ys.last; ++y) {
-        const uint8_t* src = pixels + (y - bottom) * kIconSide + (xs.first - left);
-        const int64_t at = y * frame.width + xs.first;
-        uint8_t* dst = frame.pixels + at;
+    const int64_t across = xs.last - xs.first, rows = ys.last - ys.first, width = frame.width;
+    const int64_t first = ys.first * width + xs.first;
+    const uint8_t* src = icon.pixels() + (ys.first - bottom) * kIconSide + (xs.first - left);
+    uint8_t* dst = frame.pixels + first;
+    const uint8_t* below = under + first;
+    for (int64_t y = 0; y < rows; ++y, src += kIconSide, dst += width, below += width) {
         if (cls == kInvisible) {
-            if (under != frame.pixels) std::memcpy(dst, under + at, size_t(across));
+            if (below != dst) std::memcpy(dst, below, size_t(across));
         } else if (cls == kOpaque) {
             if (across == kIconSide) std::memcpy(dst, src, kIconSide);  // inline, of a known size
             else std::memcpy(dst, src, size_t(across));
         } else if (across == kIconSide) {
-            blendIconRow(dst, under + at, src);
+            blendIconRow(dst, below, src);
         } else {
-            blendRow(dst, under + at, src, across);
+            blendRow(dst, below, src, across);
         }
     }
 }
