@@ -61,7 +61,7 @@ public:
     Assembler(const SourceFile& file, const std::filesystem::path& path, Diagnostics& diags)
         : file_(file), path_(path), diags_(diags) {}
 
-    std::vector<SourcePos> takeProgramPositions() { return std::move(positions_[forestSlot(kProgram)]); }
+    std::vector<SourcePos> takeProgramPositions() { return std::move(programPositions_); }
 
     // Labels get their record indices before anything is lowered, so uses
     // may come before declarations (calls of later functions).
@@ -94,9 +94,20 @@ private:
     std::filesystem::path path_;
     Diagnostics& diags_;
 
-    std::vector<ElementRecord> recs_[3];
-    std::vector<SourcePos> positions_[3];  // where each record was written
-    std::vector<std::optional<uint32_t>> links_[3];
+    // The container as it is made: element records go straight into their
+    // forests, and the few later changes are made there in place.
+    container::ContainerBuilder out_;
+    std::vector<SourcePos> programPositions_;  // where each PROGRAM record was written
+    std::vector<std::pair<int32_t, uint32_t>> links_[3];  // records with an explicit `links`, in order
+
+    static container::Section forestSection(int fs) { return static_cast<container::Section>(kForests[fs]); }
+    int32_t recordCount(int fs) const { return static_cast<int32_t>(out_.count(forestSection(fs))); }
+    ElementRecord record(int fs, int32_t i) const { return out_.element(forestSection(fs), static_cast<uint32_t>(i)); }
+    void addFlags(int fs, int32_t i, uint32_t bits) {
+        ElementRecord r = record(fs, i);
+        r.flags |= bits;
+        out_.replaceElement(forestSection(fs), static_cast<uint32_t>(i), r);
+    }
     std::vector<int32_t> topLevel_[3];
     std::vector<ItemSlot> items_[16];
     std::vector<bool> claimed_[16];
@@ -378,7 +389,12 @@ private:
     // ---- records ----
 
     bool resolveName(const Node& n, int forest, const Scope* local, int32_t parentRec, ElementRecord& r) {
-        const ElementRecord* parent = parentRec >= 0 ? &recs_[forestSlot(forest)][parentRec] : nullptr;
+        ElementRecord parentRecord;
+        const ElementRecord* parent = nullptr;
+        if (parentRec >= 0) {
+            parentRecord = record(forestSlot(forest), parentRec);
+            parent = &parentRecord;
+        }
         if (n.namedArg) {
             if (parent && forest == kProgram && parent->typeId == types::kFunction && parent->refSection == kGlobal) {
                 auto callee = calleeScope_.find(parent->refIndex);
@@ -476,16 +492,16 @@ private:
             error(n.attrs.pos, "icon index out of range");
             return -1;
         }
-        auto index = static_cast<int32_t>(recs_[fs].size());
+        const int32_t index = recordCount(fs);
         if (!n.children.empty()) r.flags |= container::kFlagHasChildren;
-        recs_[fs].push_back(r);
-        positions_[fs].push_back(n.pos);
-        links_[fs].push_back(n.attrs.links);
+        out_.addElement(forestSection(fs), r);
+        if (forest == kProgram) programPositions_.push_back(n.pos);
+        if (n.attrs.links) links_[fs].emplace_back(index, *n.attrs.links);
         int32_t prev = -1;
         for (const auto& ch : n.children) {
             int32_t c = lower(ch, forest, local, index);
             if (c < 0) return -1;
-            if (prev >= 0) recs_[fs][prev].flags |= container::kFlagHasSibling;
+            if (prev >= 0) addFlags(fs, prev, container::kFlagHasSibling);
             prev = c;
         }
         return index;
@@ -544,7 +560,7 @@ private:
             g.attrs.hasName = true;
             g.attrs.name = labelText(f.label, f.pos);
         }
-        if (!g.attrs.data) g.attrs.data = rawData(kLocal, static_cast<int32_t>(recs_[forestSlot(kLocal)].size()));
+        if (!g.attrs.data) g.attrs.data = rawData(kLocal, recordCount(forestSlot(kLocal)));
         lowerTopNode(g, kGlobal, nullptr);
         if (diags_.any()) return;
 
@@ -552,7 +568,7 @@ private:
         l.pos = f.pos;
         l.type = types::kFunction;
         l.attrs = f.localAttrs;
-        if (!l.attrs.data) l.attrs.data = rawData(kProgram, static_cast<int32_t>(recs_[forestSlot(kProgram)].size()));
+        if (!l.attrs.data) l.attrs.data = rawData(kProgram, recordCount(forestSlot(kProgram)));
         for (const auto& [part, type] : {std::pair{&f.params, types::kIParam}, std::pair{&f.results, types::kOParam}}) {
             if (!*part) continue;
             Node p;
@@ -586,9 +602,12 @@ private:
     void finishLinks() {
         for (int fs = 0; fs < 3; ++fs) {
             auto& top = topLevel_[fs];
-            for (std::size_t i = 0; i + 1 < top.size(); ++i) recs_[fs][top[i]].flags |= container::kFlagHasSibling;
-            for (std::size_t i = 0; i < recs_[fs].size(); ++i)
-                if (links_[fs][i]) recs_[fs][i].flags = (recs_[fs][i].flags & ~3u) | *links_[fs][i];
+            for (std::size_t i = 0; i + 1 < top.size(); ++i) addFlags(fs, top[i], container::kFlagHasSibling);
+            for (const auto& [i, links] : links_[fs]) {
+                ElementRecord r = record(fs, i);
+                r.flags = (r.flags & ~3u) | links;
+                out_.replaceElement(forestSection(fs), static_cast<uint32_t>(i), r);
+            }
         }
     }
 
@@ -608,19 +627,12 @@ private:
     }
 
     std::vector<uint8_t> build(bool rel) {
-        container::ContainerBuilder b;
+        container::ContainerBuilder& b = out_;
         b.setScrambled(rel);
         if (file_.headerWord) b.setHeaderWord(*file_.headerWord);
         for (const auto& e : file_.extras)
             b.setExtraWord(static_cast<container::Section>(e.section), e.word - 1, e.value);
         for (const auto& id : imports_) b.addImport(id);
-        for (int fs = 0; fs < 3; ++fs) {
-            const auto forest = static_cast<container::Section>(kForests[fs]);
-            b.reserve(forest, recs_[fs].size() * container::kElementRecordSize);
-            for (const auto& r : recs_[fs]) b.addElement(forest, r);
-            std::vector<ElementRecord>().swap(recs_[fs]);
-            std::vector<std::optional<uint32_t>>().swap(links_[fs]);
-        }
         for (int s = kReal; s <= kPalette; ++s)
             if (!checkNoGaps(s)) return {};
         for (const auto& bl : blocks_) b.addTextBlock(bl.id, bl.codePage);

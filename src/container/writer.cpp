@@ -49,9 +49,12 @@ uint32_t ContainerBuilder::addImport(std::string_view identifier) {
     return append(Section::Import, item);
 }
 
-void ContainerBuilder::reserve(Section s, std::size_t bytes) {
-    auto& b = sections_[index(s)].bytes;
-    b.reserve(b.size() + bytes);
+ElementRecord ContainerBuilder::element(Section forest, uint32_t at) const {
+    return decodeElementRecord(sections_[index(forest)].bytes.data() + std::size_t(at) * kElementRecordSize);
+}
+
+void ContainerBuilder::replaceElement(Section forest, uint32_t at, const ElementRecord& record) {
+    encodeElementRecord(record, sections_[index(forest)].bytes.data() + std::size_t(at) * kElementRecordSize);
 }
 
 uint32_t ContainerBuilder::addElement(Section forest, const ElementRecord& record) {
