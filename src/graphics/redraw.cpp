@@ -91,8 +91,10 @@ void composeDirtyCells() {
     DisplayState& d = gDisplay;
     if (!d.dirtyCells || !d.frame.pixels) return;
     const int32_t across = d.cellsAcross, up = d.cellsUp;
-    for (int64_t i = int64_t(across) * up; i-- > 0;)
-        if (d.dirtyCells[i]) processCell(int32_t(i % across), int32_t(i / across));
+    // From the last cell back, as the sprites over them are queued in this order.
+    for (int32_t row = up; row-- > 0;)
+        for (int32_t column = across; column-- > 0;)
+            if (dirtyFlag(column, row)) processCell(column, row);
     const Map& map = values::mapStore.get(0);
     const bool nothingBehind =
         !spriteHooks.drawBehind || (spriteHooks.anyQueuedBehind && !spriteHooks.anyQueuedBehind());
