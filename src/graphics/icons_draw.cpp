@@ -54,8 +54,13 @@ void blendRow(uint8_t* dst, const uint8_t* under, const uint8_t* src, int64_t n)
     for (; i + 16 <= n; i += 16) {
         Block p;
         std::memcpy(&p, src + i, 16);
-        if (anyShadow(p)) blendPixels(dst + i, under + i, src + i, 16);
-        else mergeBlock(dst + i, under + i, p);
+        if (!anyShadow(p)) {
+            mergeBlock(dst + i, under + i, p);
+        } else if (!anySet(reinterpret_cast<Block>(p != 1))) {
+            for (int k = 0; k < 16; ++k) dst[i + k] = darken(under[i + k]);  // all shadow
+        } else {
+            blendPixels(dst + i, under + i, src + i, 16);
+        }
     }
     blendPixels(dst + i, under + i, src + i, n - i);
 }
