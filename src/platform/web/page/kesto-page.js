@@ -1,0 +1,216 @@
+// The page side of the Kesto web run-time: fetches the program, mounts the
+// data files' folder from IndexedDB, starts the module and serves its
+// imports (kesto_library.js): the canvas, input events, the console panel,
+// waits, collation and file persistence.
+//
+// Query: ?seed=N and ?clock=YYYY-MM-DD HH:MM:SS fix the random seed and the
+// local clock; ?fit=0 keeps the window's own client size instead of the
+// page's; ?program=FILE runs another container than program.kesprg.
+(function () {
+  'use strict';
+  var params = new URLSearchParams(location.search);
+  var canvas = document.getElementById('screen');
+  var context = canvas.getContext('2d');
+  var statusBar = document.getElementById('status');
+  var panel = document.getElementById('console');
+  var lineInput = document.getElementById('console-input');
+  var endedNote = document.getElementById('ended');
+  var fit = params.get('fit') !== '0';
+
+  var kesto = {
+    inputs: [],
+    wake: null,
+    ended: false,
+    exitCode: null,
+    synced: 0,        // completed writes to the browser's storage
+    frames: 0,        // rectangles shown
+    startedAt: performance.now(),
+    firstFrameMs: null,
+  };
+  window.kesto = kesto;
+
+  function post(e) {
+    if (kesto.ended) return;
+    kesto.inputs.push(e);
+    if (kesto.wake) kesto.wake();
+  }
+
+  kesto.sleep = function (ms, wakeUp) {
+    var done = false;
+    var timer = null;
+    var finish = function () {
+      if (done) return;
+      done = true;
+      if (timer !== null) clearTimeout(timer);
+      kesto.wake = null;
+      wakeUp();
+    };
+    kesto.wake = finish;
+    if (kesto.inputs.length) { setTimeout(finish, 0); return; }
+    timer = setTimeout(finish, ms);
+  };
+
+  var fitted = false;
+  function pageClient() {
+    var status = statusBar.style.display === 'block' ? statusBar.offsetHeight : 0;
+    return { width: Math.max(1, window.innerWidth), height: Math.max(1, window.innerHeight - status) };
+  }
+  function fitToPage() {
+    if (!fit) return;
+    var c = pageClient();
+    post({ kind: 7, x: c.width, y: c.height });
+  }
+  window.addEventListener('resize', fitToPage);
+
+  kesto.blit = function (rgba, x, y, w, h, clientWidth, clientHeight) {
+    if (canvas.width !== clientWidth || canvas.height !== clientHeight) {
+      canvas.width = clientWidth;
+      canvas.height = clientHeight;
+    }
+    context.putImageData(new ImageData(new Uint8ClampedArray(rgba), w, h), x, y);
+    kesto.frames++;
+    if (kesto.firstFrameMs === null) kesto.firstFrameMs = performance.now() - kesto.startedAt;
+    if (!fitted) { fitted = true; fitToPage(); }
+  };
+
+  kesto.setText = function (which, text, shown) {
+    if (which === 0) { document.title = text || 'Kesto'; return; }
+    statusBar.textContent = text;
+    statusBar.style.display = shown ? 'block' : 'none';
+  };
+
+  var decoders = [new TextDecoder('utf-8'), new TextDecoder('utf-8')];
+  kesto.consoleOpen = function () { panel.style.display = 'block'; };
+  kesto.consoleWrite = function (bytes, isError) {
+    panel.style.display = 'block';
+    panel.appendChild(document.createTextNode(decoders[isError ? 1 : 0].decode(bytes, { stream: true })));
+  };
+  kesto.readLine = function (deliver) {
+    lineInput.style.display = 'block';
+    lineInput.focus();
+    var take = function (ev) {
+      if (ev.key !== 'Enter') return;
+      ev.preventDefault();
+      lineInput.removeEventListener('keydown', take);
+      var line = lineInput.value;
+      lineInput.value = '';
+      lineInput.style.display = 'none';
+      panel.appendChild(document.createTextNode(line + '\n'));
+      deliver(new TextEncoder().encode(line + '\n'));
+    };
+    lineInput.addEventListener('keydown', take);
+  };
+
+  var collators = {};
+  kesto.collate = function (a, b, locale) {
+    var tag = (locale || 'en').replace(/_/g, '-').replace(/\..*$/, '');
+    try {
+      var c = collators[tag] || (collators[tag] = new Intl.Collator(tag));
+      var r = c.compare(a, b);
+      return r < 0 ? -1 : r > 0 ? 1 : 0;
+    } catch (e) {
+      return 2;
+    }
+  };
+
+  var syncing = false, syncAgain = false;
+  kesto.syncFiles = function () {
+    if (typeof FS === 'undefined') return;
+    if (syncing) { syncAgain = true; return; }
+    syncing = true;
+    FS.syncfs(false, function (err) {
+      syncing = false;
+      if (err) console.warn('kesto: data files not stored: ' + err);
+      else kesto.synced++;
+      if (syncAgain) { syncAgain = false; kesto.syncFiles(); }
+    });
+  };
+  setInterval(function () { if (!kesto.ended) kesto.syncFiles(); }, 1000);
+  window.addEventListener('pagehide', function () { kesto.syncFiles(); });
+
+  kesto.ended = false;
+  kesto.endedWith = function (code) {
+    if (kesto.ended) return;
+    kesto.ended = true;
+    kesto.exitCode = code;
+    endedNote.textContent = 'The program ended (exit code ' + code + ').';
+    endedNote.style.display = 'block';
+    kesto.syncFiles();
+  };
+
+  // Keys go to the program unless the console's input line has them.
+  function keyEvent(kind) {
+    return function (ev) {
+      if (ev.target === lineInput) return;
+      var cp = [...ev.key].length === 1 ? ev.key.codePointAt(0) : 0;
+      post({ kind: kind, code: ev.code, cp: cp, ctrl: ev.ctrlKey, alt: ev.altKey, shift: ev.shiftKey });
+      ev.preventDefault();
+    };
+  }
+  document.addEventListener('keydown', keyEvent(1));
+  document.addEventListener('keyup', keyEvent(2));
+
+  function clientPoint(ev) {
+    var r = canvas.getBoundingClientRect();
+    var sx = r.width ? canvas.width / r.width : 1, sy = r.height ? canvas.height / r.height : 1;
+    return { x: Math.floor((ev.clientX - r.left) * sx), y: Math.floor((ev.clientY - r.top) * sy) };
+  }
+  canvas.addEventListener('mousemove', function (ev) {
+    var p = clientPoint(ev);
+    post({ kind: 3, x: p.x, y: p.y });
+  });
+  // The second press of a double click is reported as the double click.
+  canvas.addEventListener('mousedown', function (ev) {
+    var p = clientPoint(ev);
+    post({ kind: ev.detail >= 2 && ev.detail % 2 === 0 ? 6 : 4, x: p.x, y: p.y, button: ev.button });
+    canvas.focus();
+    ev.preventDefault();
+  });
+  canvas.addEventListener('mouseup', function (ev) {
+    var p = clientPoint(ev);
+    post({ kind: 5, x: p.x, y: p.y, button: ev.button });
+  });
+  canvas.addEventListener('contextmenu', function (ev) { ev.preventDefault(); });
+  window.addEventListener('focus', function () { post({ kind: 8 }); });
+  window.addEventListener('blur', function () { post({ kind: 9 }); });
+
+  var args = [];
+  if (params.has('seed')) args.push('--seed', params.get('seed'));
+  if (params.has('clock')) args.push('--clock', params.get('clock'));
+  args.push('--screen', Math.max(screen.width, 640) + 'x' + Math.max(screen.height, 480));
+
+  var programUrl = params.get('program') || 'program.kesprg';
+  fetch(programUrl).then(function (response) {
+    if (!response.ok) throw new Error(programUrl + ': ' + response.status);
+    return response.arrayBuffer();
+  }).then(function (program) {
+    window.Module = {
+      arguments: args,
+      kesto: kesto,
+      preRun: [function () {
+        FS.writeFile('/program.kesprg', new Uint8Array(program));
+        FS.mkdir('/kesto');
+        FS.mount(IDBFS, {}, '/kesto');
+        addRunDependency('kesto-files');
+        FS.syncfs(true, function (err) {
+          if (err) console.warn('kesto: stored data files not read: ' + err);
+          try { FS.mkdir('/kesto/drive_c'); } catch (e) { /* there from an earlier visit */ }
+          FS.chdir('/kesto/drive_c');
+          removeRunDependency('kesto-files');
+        });
+      }],
+      print: function (text) { console.log(text); },
+      printErr: function (text) { console.warn(text); },
+      onExit: function (code) { kesto.endedWith(code); },
+      onAbort: function (what) { kesto.endedWith(-1); console.error('kesto: ' + what); },
+    };
+    kesto.ended = false;
+    var script = document.createElement('script');
+    script.src = 'kesto-web.js';
+    document.body.appendChild(script);
+  }).catch(function (e) {
+    endedNote.textContent = 'The program could not be loaded: ' + e.message;
+    endedNote.style.display = 'block';
+    kesto.endedWith(-2);
+  });
+})();

@@ -1,0 +1,31 @@
+// What the page's JavaScript (kesto_library.js) offers the run-time. Texts
+// cross as UTF-8. The two waits unwind to the browser through Asyncify and
+// resume when their time is up or the user did something.
+#pragma once
+#include <cstdint>
+
+extern "C" {
+// Lets the browser run for up to `ms` milliseconds (0: one turn); returns
+// early when an input event arrives.
+void kesto_web_wait(int32_t ms);
+// The oldest input event the page holds, or 0 when none: fields receive
+// x, y, button, the typed code point, ctrl, alt, shift; code its
+// KeyboardEvent.code.
+int32_t kesto_web_next_input(int32_t* fields, char* code, int32_t codeCapacity);
+// RGBA pixels of a client rectangle; the canvas takes the client size.
+void kesto_web_blit(const uint8_t* rgba, int32_t x, int32_t y, int32_t w, int32_t h, int32_t clientWidth,
+                    int32_t clientHeight);
+// 0: the title, 1: the status bar (hidden when shown is 0).
+void kesto_web_set_text(int32_t which, const char* utf8, int32_t n, int32_t shown);
+void kesto_web_console_open(void);
+void kesto_web_console_write(const char* utf8, int32_t n, int32_t isError);
+// One line typed into the console panel, with its line end; 0 at the end.
+int32_t kesto_web_read_line(char* buffer, int32_t capacity);
+// -1, 0, 1 as the browser's collator for the locale orders the strings; 2
+// when it has none.
+int32_t kesto_web_collate(const char16_t* a, int32_t an, const char16_t* b, int32_t bn, const char* locale);
+// Writes the data files back to the browser's storage.
+void kesto_web_sync_files(void);
+// The program ended with this exit code.
+void kesto_web_ended(int32_t code);
+}
