@@ -1,0 +1,58 @@
+#include "app/web_site.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <span>
+
+#include "host/atomic_file.h"
+
+namespace kesto::app {
+namespace {
+
+namespace fs = std::filesystem;
+
+bool hasRuntime(const fs::path& dir) {
+    std::error_code ec;
+    for (const std::string& f : webRuntimeFiles())
+        if (!fs::is_regular_file(dir / f, ec)) return false;
+    return true;
+}
+
+}  // namespace
+
+const std::vector<std::string>& webRuntimeFiles() {
+    static const std::vector<std::string> files{"index.html", "kesto-page.js", "kesto-web.js", "kesto-web.wasm"};
+    return files;
+}
+
+std::string findWebRuntime(std::string& error) {
+    std::vector<fs::path> candidates;
+    if (const char* env = std::getenv("KESTO_WEB_RUNTIME"); env && *env) candidates.emplace_back(env);
+    std::error_code ec;
+    const fs::path self = fs::read_symlink("/proc/self/exe", ec);
+    if (!ec) {
+        candidates.push_back(self.parent_path() / "web");
+        candidates.push_back(self.parent_path().parent_path() / "share" / "kesto" / "web");
+    }
+#ifdef KESTO_WEB_BUILD_DIR
+    candidates.emplace_back(KESTO_WEB_BUILD_DIR);
+#endif
+    for (const fs::path& dir : candidates)
+        if (hasRuntime(dir)) return dir.string();
+    error = "no web run-time found (build it with scripts/web.sh, or set KESTO_WEB_RUNTIME to its folder)";
+    return {};
+}
+
+bool writeWebSite(const std::string& runtime, const std::vector<uint8_t>& container, const std::string& site,
+                  std::string& error) {
+    std::error_code ec;
+    fs::create_directories(site, ec);
+    if (ec) return error = site + ": cannot create: " + ec.message(), false;
+    for (const std::string& f : webRuntimeFiles()) {
+        fs::copy_file(fs::path(runtime) / f, fs::path(site) / f, fs::copy_options::overwrite_existing, ec);
+        if (ec) return error = (fs::path(site) / f).string() + ": cannot write: " + ec.message(), false;
+    }
+    return host::writeFileAtomically((fs::path(site) / "program.kesprg").string(), std::span(container), error);
+}
+
+}  // namespace kesto::app
