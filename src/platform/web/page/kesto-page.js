@@ -23,6 +23,7 @@
     ended: false,
     exitCode: null,
     synced: 0,        // completed writes to the browser's storage
+    storedAtEnd: false, // the files as the program left them are stored
     frames: 0,        // rectangles shown
     startedAt: performance.now(),
     firstFrameMs: null,
@@ -118,10 +119,12 @@
     if (typeof FS === 'undefined') return;
     if (syncing) { syncAgain = true; return; }
     syncing = true;
+    var afterEnd = kesto.ended;
     FS.syncfs(false, function (err) {
       syncing = false;
       if (err) console.warn('kesto: data files not stored: ' + err);
       else kesto.synced++;
+      if (!err && afterEnd) kesto.storedAtEnd = true;
       if (syncAgain) { syncAgain = false; kesto.syncFiles(); }
     });
   };

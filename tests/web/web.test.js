@@ -1,0 +1,198 @@
+// The web run-time in a real browser: Debian's chromium, headless, driven by
+// playwright-core. Programs are built with `kesto build --web` and served by
+// `kesto serve`; frames are compared with the headless backend's.
+// KESTO names the native tool (default: build/bin/kesto of this tree).
+'use strict';
+const { test, before, after } = require('node:test');
+const assert = require('node:assert');
+const { spawn, execFileSync } = require('node:child_process');
+const fs = require('node:fs');
+const os = require('node:os');
+const path = require('node:path');
+const net = require('node:net');
+const { chromium } = require('playwright-core');
+const { decodePng } = require('./png.js');
+
+const root = path.resolve(__dirname, '..', '..');
+const kesto = process.env.KESTO || path.join(root, 'build', 'bin', 'kesto');
+const programs = path.join(__dirname, 'programs');
+const work = fs.mkdtempSync(path.join(os.tmpdir(), 'kesto-web-test-'));
+const site = path.join(work, 'site');
+const clock = '2024-05-06 07:08:09';
+let server, browser, base;
+
+function build(source, out, web) {
+  execFileSync(kesto, ['build', ...(web ? ['--web'] : []), source, '-o', out], { stdio: 'inherit' });
+}
+
+function startServer() {
+  return new Promise((resolve, reject) => {
+    server = spawn(kesto, ['serve', site, '--port', '0'], { stdio: ['ignore', 'pipe', 'inherit'] });
+    let out = '';
+    server.stdout.on('data', (chunk) => {
+      out += chunk;
+      const m = /http:\/\/127\.0\.0\.1:(\d+)\//.exec(out);
+      if (m) resolve(`http://127.0.0.1:${m[1]}/`);
+    });
+    server.on('exit', (code) => reject(new Error(`kesto serve ended with ${code}`)));
+  });
+}
+
+async function launch() {
+  const args = ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
+    '--disable-component-update', '--disable-sync'];
+  if (process.geteuid() === 0) args.push('--no-sandbox');  // chromium's sandbox refuses root
+  return chromium.launchPersistentContext(fs.mkdtempSync(path.join(work, 'profile-')), {
+    executablePath: '/usr/bin/chromium', headless: true, args, viewport: { width: 1024, height: 768 },
+  });
+}
+
+async function openPage(context, query) {
+  const page = await context.newPage();
+  const problems = [];
+  page.on('pageerror', (e) => problems.push(e.message));
+  page.problems = problems;
+  await page.goto(base + 'index.html?' + query);
+  return page;
+}
+
+// Waits until the canvas has shown frames and then none for a while.
+async function settled(page) {
+  await page.waitForFunction(() => window.kesto && kesto.frames > 0, null, { timeout: 20000 });
+  let last = -1;
+  for (let quiet = 0; quiet < 4;) {
+    const frames = await page.evaluate(() => kesto.frames);
+    quiet = frames === last ? quiet + 1 : 0;
+    last = frames;
+    await page.waitForTimeout(200);
+  }
+}
+
+async function canvasPixels(page) {
+  const r = await page.evaluate(() => {
+    const c = document.getElementById('screen');
+    const d = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
+    let s = '';
+    for (let i = 0; i < d.length; i += 0x8000) s += String.fromCharCode.apply(null, d.subarray(i, i + 0x8000));
+    return { width: c.width, height: c.height, rgba: btoa(s) };
+  });
+  return { width: r.width, height: r.height, rgba: Buffer.from(r.rgba, 'base64') };
+}
+
+// The client area as the headless backend leaves it at the end of the run.
+function headlessFrame(source, scriptLines, ticks) {
+  const dir = fs.mkdtempSync(path.join(work, 'headless-'));
+  const png = path.join(dir, 'frame.png');
+  const args = ['run', '--headless', '--seed', '1', '--clock', clock, '--max-ticks', String(ticks),
+    '--screenshot-at-exit', png];
+  if (scriptLines.length) {
+    fs.writeFileSync(path.join(dir, 'keys'), scriptLines.join('\n') + '\n');
+    args.push('--script', path.join(dir, 'keys'));
+  }
+  execFileSync(kesto, [...args, source], { stdio: 'inherit' });
+  return decodePng(fs.readFileSync(png));
+}
+
+function assertSamePixels(canvas, frame) {
+  assert.deepStrictEqual([canvas.width, canvas.height], [frame.width, frame.height], 'canvas size');
+  let differing = 0, first = null;
+  for (let i = 0; i < frame.width * frame.height; i++) {
+    const c = canvas.rgba.subarray(i * 4, i * 4 + 3), f = frame.rgb.subarray(i * 3, i * 3 + 3);
+    if (c[0] !== f[0] || c[1] !== f[1] || c[2] !== f[2]) {
+      if (!first) first = { x: i % frame.width, y: Math.floor(i / frame.width), canvas: [...c], headless: [...f] };
+      differing++;
+    }
+  }
+  assert.strictEqual(differing, 0, `${differing} pixels differ, first ${JSON.stringify(first)}`);
+}
+
+// The status line of a request sent as written (fetch would normalise the target).
+function rawStatus(target) {
+  return new Promise((resolve, reject) => {
+    const url = new URL(base);
+    const socket = net.connect(Number(url.port), url.hostname, () => socket.end(`GET ${target} HTTP/1.1\r\nHost: x\r\n\r\n`));
+    let answer = '';
+    socket.on('data', (d) => { answer += d; });
+    socket.on('end', () => resolve(Number(/^HTTP\/1\.1 (\d+)/.exec(answer)?.[1])));
+    socket.on('error', reject);
+  });
+}
+
+const statusText = (page) => page.evaluate(() => document.getElementById('status').textContent);
+const consoleText = (page) => page.evaluate(() => document.getElementById('console').textContent);
+
+before(async () => {
+  build(path.join(programs, 'walk.kes'), site, true);
+  build(path.join(root, 'examples', 'hello.kes'), path.join(site, 'hello.kesprg'), false);
+  build(path.join(programs, 'persist.kes'), path.join(site, 'persist.kesprg'), false);
+  base = await startServer();
+  browser = await launch();
+});
+
+after(async () => {
+  if (browser) await browser.close();
+  if (server) server.kill();
+  fs.rmSync(work, { recursive: true, force: true });
+});
+
+test('kesto build --web writes the run-time and the program', () => {
+  for (const f of ['index.html', 'kesto-page.js', 'kesto-web.js', 'kesto-web.wasm', 'program.kesprg'])
+    assert.ok(fs.statSync(path.join(site, f)).size > 0, f);
+});
+
+test('kesto serve answers with content types and keeps requests inside the folder', async () => {
+  const wasm = await fetch(base + 'kesto-web.wasm');
+  assert.strictEqual(wasm.status, 200);
+  assert.strictEqual(wasm.headers.get('content-type'), 'application/wasm');
+  assert.strictEqual((await fetch(base)).headers.get('content-type'), 'text/html; charset=utf-8');
+  assert.strictEqual(await rawStatus('/index.html?seed=3'), 200);
+  const outside = ['/missing.html', '/../site/index.html', '/%2e%2e/site/index.html', '/./index.html', '/a%00b', 'index.html'];
+  for (const target of outside) assert.strictEqual(await rawStatus(target), 404, target);
+});
+
+test('the display on the canvas equals the headless frame pixel for pixel', async () => {
+  const page = await openPage(browser, `fit=0&seed=1&clock=${encodeURIComponent(clock)}`);
+  await settled(page);
+  assert.strictEqual(await statusText(page), 'moves 0 at 1 1');
+  assertSamePixels(await canvasPixels(page), headlessFrame(path.join(programs, 'walk.kes'), [], 60));
+  assert.deepStrictEqual(page.problems, []);
+  await page.close();
+});
+
+test('key presses walk the figure as the same keys do headless', async () => {
+  const page = await openPage(browser, 'fit=0');
+  await settled(page);
+  const steps = [['ArrowRight', 'moves 1 at 2 1'], ['ArrowRight', 'moves 2 at 3 1'], ['ArrowUp', 'moves 3 at 3 2'],
+    ['ArrowLeft', 'moves 4 at 2 2']];
+  for (const [key, status] of steps) {
+    await page.keyboard.press(key);
+    await page.waitForFunction((s) => document.getElementById('status').textContent === s, status, { timeout: 10000 });
+  }
+  await settled(page);
+  const frame = headlessFrame(path.join(programs, 'walk.kes'),
+    ['20 key press right', '50 key press right', '80 key press up', '110 key press left'], 200);
+  assertSamePixels(await canvasPixels(page), frame);
+  await page.close();
+});
+
+test('a console program writes on the page and ends with its return code', async () => {
+  const page = await openPage(browser, 'program=hello.kesprg');
+  await page.waitForFunction(() => window.kesto && kesto.ended, null, { timeout: 20000 });
+  assert.strictEqual(await page.evaluate(() => kesto.exitCode), 3);
+  assert.match(await consoleText(page), /Hello, world!/);
+  await page.close();
+});
+
+test('a data file written survives a reload of the page', async () => {
+  const context = await launch();  // its own storage
+  try {
+    const page = await openPage(context, 'program=persist.kesprg');
+    for (const visit of [1, 2, 3]) {
+      await page.waitForFunction(() => window.kesto && kesto.ended && kesto.storedAtEnd, null, { timeout: 20000 });
+      assert.match(await consoleText(page), new RegExp(`visit ${visit}\\n`));
+      if (visit < 3) await page.reload();
+    }
+  } finally {
+    await context.close();
+  }
+});
