@@ -40,7 +40,7 @@ function startServer() {
 
 async function launch() {
   const args = ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
-    '--disable-component-update', '--disable-sync'];
+    '--disable-component-update', '--disable-sync', '--autoplay-policy=no-user-gesture-required'];
   if (process.geteuid() === 0) args.push('--no-sandbox');  // chromium's sandbox refuses root
   return chromium.launchPersistentContext(fs.mkdtempSync(path.join(work, 'profile-')), {
     executablePath: '/usr/bin/chromium', headless: true, args, viewport: { width: 1024, height: 768 },
@@ -118,6 +118,21 @@ function rawStatus(target) {
   });
 }
 
+// The samples of a WAV file's data chunk that are not zero: how many, and
+// the page's checksum over them.
+function nonZeroSamples(wav) {
+  const at = wav.indexOf('data', 12, 'latin1');
+  const data = wav.subarray(at + 8, at + 8 + wav.readUInt32LE(at + 4));
+  let count = 0, checksum = 0;
+  for (let i = 0; i + 1 < data.length; i += 2) {
+    const v = data.readInt16LE(i);
+    if (v === 0) continue;
+    checksum = (Math.imul(checksum, 31) + (v & 0xffff)) >>> 0;
+    count++;
+  }
+  return { count, checksum };
+}
+
 const statusText = (page) => page.evaluate(() => document.getElementById('status').textContent);
 const consoleText = (page) => page.evaluate(() => document.getElementById('console').textContent);
 
@@ -125,6 +140,7 @@ before(async () => {
   build(path.join(programs, 'walk.kes'), site, true);
   build(path.join(root, 'examples', 'hello.kes'), path.join(site, 'hello.kesprg'), false);
   build(path.join(programs, 'persist.kes'), path.join(site, 'persist.kesprg'), false);
+  build(path.join(programs, 'tone.kes'), path.join(site, 'tone.kesprg'), false);
   base = await startServer();
   browser = await launch();
 });
@@ -195,4 +211,18 @@ test('a data file written survives a reload of the page', async () => {
   } finally {
     await context.close();
   }
+});
+
+test('the wave output plays on Web Audio the samples the headless device gets', async () => {
+  const dir = fs.mkdtempSync(path.join(work, 'audio-'));
+  execFileSync(kesto, ['run', '--headless', '--record-audio', path.join(dir, 'tone.wav'), path.join(programs, 'tone.kes')]);
+  const expected = nonZeroSamples(fs.readFileSync(path.join(dir, 'tone.wav')));
+  assert.ok(expected.count > 10000, 'the headless run played the tones');
+  const page = await openPage(browser, 'program=tone.kesprg');
+  await page.waitForFunction(() => window.kesto && kesto.ended, null, { timeout: 20000 });
+  const played = await page.evaluate(() => ({ count: kesto.audioNonZero, checksum: kesto.audioChecksum, audio: kesto.audioState() }));
+  assert.deepStrictEqual({ count: played.count, checksum: played.checksum }, expected);
+  assert.strictEqual(played.audio.state, 'running');
+  assert.ok(played.audio.time > 0.2, `the context played for ${played.audio.time} s`);
+  await page.close();
 });

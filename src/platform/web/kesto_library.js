@@ -41,6 +41,9 @@ mergeInto(LibraryManager.library, {
   kesto_web_sync_files: function () {
     Module.kesto.syncFiles();
   },
+  kesto_web_audio: function (stream, op, frames, count) {
+    Module.kesto.audio(stream, op, op === 1 ? HEAP16.subarray(frames >> 1, (frames >> 1) + count * 2) : null, count);
+  },
   kesto_web_ended: function (code) {
     Module.kesto.endedWith(code);
   },

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 
 #include "files/file_names.h"
 #include "platform/web/web_glue.h"
@@ -71,7 +72,11 @@ bool WebEvents::timerPending() {
     return inner_.timerPending();
 }
 
-WebBackend::WebBackend() : headless_(headless::headlessBackend()), events_(headless_.headlessEvents(), *this) {}
+WebBackend::WebBackend()
+    : headless_(headless::headlessBackend()),
+      events_(headless_.headlessEvents(), *this),
+      sound_(headless_.soundDevice(), 0),
+      audio_(sound_, *headless_.musicStream(), headless_.audioDecoder()) {}
 
 WebBackend& webBackend() {
     static WebBackend backend;
@@ -81,6 +86,7 @@ WebBackend& webBackend() {
 bool WebBackend::start(RunOptions options, std::string& error) {
     options.realClock = true;
     if (!headless_.configure(options, error)) return false;
+    audio_.configure(options.recordAudio);
     headless_.headlessWindow().setChangeObserver([this](const Rect& r) { showChange(r); });
     lastTurn_ = emscripten_get_now();
     return true;
@@ -88,6 +94,8 @@ bool WebBackend::start(RunOptions options, std::string& error) {
 
 void WebBackend::finish() {
     headless_.finish();
+    std::string error;
+    if (!audio_.finish(error)) std::fprintf(stderr, "kesto: audio recording not written: %s\n", error.c_str());
     kesto_web_sync_files();
 }
 

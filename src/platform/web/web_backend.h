@@ -11,6 +11,8 @@
 
 #include "platform/backend.h"
 #include "platform/headless/headless_backend.h"
+#include "platform/wave_recorder.h"
+#include "platform/web/web_audio.h"
 
 namespace kesto::platform::web {
 
@@ -42,7 +44,7 @@ public:
     InputDevices& input() override { return headless_.input(); }
     Controls* controls() override { return headless_.controls(); }
     Dialogs* dialogs() override { return headless_.dialogs(); }
-    WaveOutput* waveOutput() override { return headless_.waveOutput(); }
+    WaveOutput* waveOutput() override { return &audio_.waveOutput(); }
     AudioDecoder* audioDecoder() override { return headless_.audioDecoder(); }
     PcmStream* musicStream() override { return headless_.musicStream(); }
     Sequencer* sequencer() override { return headless_.sequencer(); }
@@ -65,6 +67,10 @@ private:
 
     headless::HeadlessBackend& headless_;
     WebEvents events_;
+    WebPcmStream sound_;
+    // Music has no synthesizer here (the sequencer does not open); its
+    // stream is the headless one's.
+    AudioOutputs audio_;
     std::vector<uint8_t> rgba_;
     std::string title_, status_;
     bool statusShown_ = false;

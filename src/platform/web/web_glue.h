@@ -26,6 +26,10 @@ int32_t kesto_web_read_line(char* buffer, int32_t capacity);
 int32_t kesto_web_collate(const char16_t* a, int32_t an, const char16_t* b, int32_t bn, const char* locale);
 // Writes the data files back to the browser's storage.
 void kesto_web_sync_files(void);
+// Web Audio: what a stream of the page does (web_audio.h); frames are
+// 16-bit stereo, `count` of them for a write, the rate for an open.
+enum WebAudioOp : int32_t { kAudioOpen, kAudioWrite, kAudioPause, kAudioResume, kAudioClear, kAudioClose };
+void kesto_web_audio(int32_t stream, int32_t op, const int16_t* frames, int32_t count);
 // The program ended with this exit code.
 void kesto_web_ended(int32_t code);
 }

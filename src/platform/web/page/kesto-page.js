@@ -102,6 +102,80 @@
     lineInput.addEventListener('keydown', take);
   };
 
+  // Web Audio: each stream's frames are scheduled one after the other on
+  // one AudioContext. Browsers start a context suspended until the user
+  // does something on the page; the first key or click resumes it.
+  var audio = { context: null, streams: {}, paused: 0 };
+  kesto.audioFrames = 0;     // frames handed to Web Audio
+  kesto.audioChecksum = 0;   // over the samples that are not zero, in order
+  kesto.audioNonZero = 0;
+  function audioContext(rate) {
+    if (!audio.context) {
+      var Context = window.AudioContext || window.webkitAudioContext;
+      if (!Context) return null;
+      try { audio.context = new Context({ sampleRate: rate }); } catch (e) { audio.context = new Context(); }
+    }
+    return audio.context;
+  }
+  kesto.audioState = function () {
+    return audio.context ? { state: audio.context.state, time: audio.context.currentTime } : null;
+  };
+  function resumeAudio() {
+    if (audio.context && audio.context.state === 'suspended' && audio.paused === 0) audio.context.resume();
+  }
+  ['keydown', 'mousedown', 'touchstart'].forEach(function (t) { document.addEventListener(t, resumeAudio, true); });
+  function stopSources(s) {
+    s.sources.forEach(function (src) { try { src.stop(); } catch (e) { /* already ended */ } });
+    s.sources = [];
+    s.next = 0;
+  }
+  kesto.audio = function (id, op, frames, count) {
+    var s = audio.streams[id];
+    if (op === 0) {
+      var context = audioContext(count);
+      audio.streams[id] = { rate: count, next: 0, sources: [], paused: false, context: context };
+      return;
+    }
+    if (!s) return;
+    if (op === 1) {
+      for (var k = 0; k < frames.length; k++) {
+        if (frames[k] !== 0) {
+          kesto.audioChecksum = (Math.imul(kesto.audioChecksum, 31) + (frames[k] & 0xffff)) >>> 0;
+          kesto.audioNonZero++;
+        }
+      }
+      kesto.audioFrames += count;
+      if (!s.context) return;
+      var buffer = s.context.createBuffer(2, count, s.rate);
+      var left = buffer.getChannelData(0), right = buffer.getChannelData(1);
+      for (var i = 0; i < count; i++) {
+        left[i] = frames[2 * i] / 32768;
+        right[i] = frames[2 * i + 1] / 32768;
+      }
+      var source = s.context.createBufferSource();
+      source.buffer = buffer;
+      source.connect(s.context.destination);
+      var at = Math.max(s.next, s.context.currentTime + 0.05);
+      source.start(at);
+      s.next = at + count / s.rate;
+      s.sources.push(source);
+      source.onended = function () { var n = s.sources.indexOf(source); if (n >= 0) s.sources.splice(n, 1); };
+    } else if (op === 2 || op === 3) {
+      var on = op === 2;
+      if (on === s.paused) return;
+      s.paused = on;
+      audio.paused += on ? 1 : -1;
+      if (!s.context) return;
+      if (audio.paused > 0) s.context.suspend(); else s.context.resume();
+    } else if (op === 4 || op === 5) {
+      stopSources(s);
+      if (op === 5) {
+        if (s.paused) audio.paused--;
+        delete audio.streams[id];
+      }
+    }
+  };
+
   var collators = {};
   kesto.collate = function (a, b, locale) {
     var tag = (locale || 'en').replace(/_/g, '-').replace(/\..*$/, '');
