@@ -52,6 +52,12 @@ bool writeWebSite(const std::string& runtime, const std::vector<uint8_t>& contai
         fs::copy_file(fs::path(runtime) / f, fs::path(site) / f, fs::copy_options::overwrite_existing, ec);
         if (ec) return error = (fs::path(site) / f).string() + ": cannot write: " + ec.message(), false;
     }
+    // The fonts of graphic text, where the run-time has them.
+    const fs::path fonts = fs::path(runtime) / "fonts";
+    if (fs::is_directory(fonts, ec)) {
+        fs::copy(fonts, fs::path(site) / "fonts", fs::copy_options::recursive | fs::copy_options::overwrite_existing, ec);
+        if (ec) return error = (fs::path(site) / "fonts").string() + ": cannot write: " + ec.message(), false;
+    }
     return host::writeFileAtomically((fs::path(site) / "program.kesprg").string(), std::span(container), error);
 }
 

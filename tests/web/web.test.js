@@ -141,6 +141,7 @@ before(async () => {
   build(path.join(root, 'examples', 'hello.kes'), path.join(site, 'hello.kesprg'), false);
   build(path.join(programs, 'persist.kes'), path.join(site, 'persist.kesprg'), false);
   build(path.join(programs, 'tone.kes'), path.join(site, 'tone.kesprg'), false);
+  build(path.join(root, 'tests', 'programs', 'text', 'cases.kes'), path.join(site, 'text.kesprg'), false);
   base = await startServer();
   browser = await launch();
 });
@@ -224,5 +225,28 @@ test('the wave output plays on Web Audio the samples the headless device gets', 
   assert.deepStrictEqual({ count: played.count, checksum: played.checksum }, expected);
   assert.strictEqual(played.audio.state, 'running');
   assert.ok(played.audio.time > 0.2, `the context played for ${played.audio.time} s`);
+  await page.close();
+});
+
+// Graphic text comes from the same Liberation files and the same sizing, but
+// the browser's rasteriser is not FreeType's: the text must stand where the
+// desktop's stands, with about as much ink, while single glyph pixels differ.
+test('graphic text is drawn in the Liberation fonts where the desktop draws it', async () => {
+  const page = await openPage(browser, 'fit=0&program=text.kesprg');
+  await page.waitForFunction(() => window.kesto && kesto.ended, null, { timeout: 20000 });
+  const canvas = await canvasPixels(page);
+  const frame = headlessFrame(path.join(root, 'tests', 'programs', 'text', 'cases.kes'), [], 100);
+  assert.deepStrictEqual([canvas.width, canvas.height], [frame.width, frame.height]);
+  const ground = frame.rgb.readUIntBE(0, 3), box = frame.rgb.readUIntBE((122 * frame.width + 300) * 3, 3);
+  let inkWeb = 0, inkHeadless = 0, differing = 0;
+  for (let i = 0; i < frame.width * frame.height; i++) {
+    const f = frame.rgb.readUIntBE(i * 3, 3), c = canvas.rgba.readUIntBE(i * 4, 3);
+    if (f !== ground && f !== box) inkHeadless++;
+    if (c !== ground && c !== box) inkWeb++;
+    if (f !== c) differing++;
+  }
+  assert.ok(inkHeadless > 1500, `the headless frame has text (${inkHeadless} pixels)`);
+  assert.ok(Math.abs(inkWeb - inkHeadless) < inkHeadless * 0.15, `ink ${inkWeb} on the page, ${inkHeadless} headless`);
+  assert.ok(differing < inkHeadless * 0.6, `${differing} pixels differ of ${inkHeadless} ink pixels`);
   await page.close();
 });

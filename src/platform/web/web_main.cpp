@@ -15,6 +15,7 @@
 #include "platform/backend.h"
 #include "platform/web/web_backend.h"
 #include "platform/web/web_console.h"
+#include "platform/web/web_fonts.h"
 #include "platform/web/web_glue.h"
 #include "values/unicode/unicode_chars.h"
 
@@ -78,6 +79,7 @@ int main(int argc, char** argv) {
     if (!takeArguments(argc, argv, platformOptions, options.arguments, error))
         return fail(kExitBadOptions, error);
     ::setenv("KESTO_DRIVES", kDrives, 0);
+    kesto::platform::web::useWebFonts();
     kesto::values::unicode::setCollator(&browserCollation);
     kesto::platform::setConsole(&kesto::platform::web::panelConsole());
     kesto::platform::web::WebBackend& web = kesto::platform::web::webBackend();
