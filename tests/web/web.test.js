@@ -142,6 +142,7 @@ before(async () => {
   build(path.join(programs, 'persist.kes'), path.join(site, 'persist.kesprg'), false);
   build(path.join(programs, 'tone.kes'), path.join(site, 'tone.kesprg'), false);
   build(path.join(root, 'tests', 'programs', 'text', 'cases.kes'), path.join(site, 'text.kesprg'), false);
+  build(path.join(root, 'examples', 'demo', 'demo.kes'), path.join(site, 'demo.kesprg'), false);
   base = await startServer();
   browser = await launch();
 });
@@ -248,5 +249,18 @@ test('graphic text is drawn in the Liberation fonts where the desktop draws it',
   assert.ok(inkHeadless > 1500, `the headless frame has text (${inkHeadless} pixels)`);
   assert.ok(Math.abs(inkWeb - inkHeadless) < inkHeadless * 0.15, `ink ${inkWeb} on the page, ${inkHeadless} headless`);
   assert.ok(differing < inkHeadless * 0.6, `${differing} pixels differ of ${inkHeadless} ink pixels`);
+  await page.close();
+});
+
+test('the demo game plays as a web page', async () => {
+  const page = await openPage(browser, 'program=demo.kesprg&fit=0');
+  await page.waitForFunction(() => window.kesto && kesto.frames > 0, null, { timeout: 20000 });
+  assert.strictEqual(await statusText(page), 'Pick the five flowers with the arrow keys');
+  const before = await canvasPixels(page);
+  await page.keyboard.press('ArrowUp');
+  await page.waitForTimeout(1500);
+  const after = await canvasPixels(page);
+  assert.notDeepStrictEqual(after.rgba, before.rgba, 'the hero walked');
+  assert.deepStrictEqual(page.problems, []);
   await page.close();
 });

@@ -25,8 +25,8 @@
     synced: 0,        // completed writes to the browser's storage
     storedAtEnd: false, // the files as the program left them are stored
     frames: 0,        // rectangles shown
-    startedAt: performance.now(),
-    firstFrameMs: null,
+    firstFrameMs: null,   // page times in ms since navigation start
+    runtimeReadyMs: null, // the module compiled and its files mounted
   };
   window.kesto = kesto;
 
@@ -70,7 +70,7 @@
     }
     context.putImageData(new ImageData(new Uint8ClampedArray(rgba), w, h), x, y);
     kesto.frames++;
-    if (kesto.firstFrameMs === null) kesto.firstFrameMs = performance.now() - kesto.startedAt;
+    if (kesto.firstFrameMs === null) kesto.firstFrameMs = performance.now();  // since navigation start
     if (!fitted) { fitted = true; fitToPage(); }
   };
 
@@ -374,6 +374,7 @@
       }],
       print: function (text) { console.log(text); },
       printErr: function (text) { console.warn(text); },
+      onRuntimeInitialized: function () { kesto.runtimeReadyMs = performance.now(); },
       onExit: function (code) { kesto.endedWith(code); },
       onAbort: function (what) { kesto.endedWith(-1); console.error('kesto: ' + what); },
     };
