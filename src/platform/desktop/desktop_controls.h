@@ -4,7 +4,8 @@
 // that state at the program's pixel positions in the main window's control
 // layer and turn what the user does with them into the store's user
 // actions, which post the notifications. Program windows are GTK windows
-// over the main window. Classes without a widget yet stay state only.
+// transient for their parent window and modal (desktop_program_windows.cpp).
+// Classes without a widget yet stay state only.
 #pragma once
 #include <gtk/gtk.h>
 
@@ -46,12 +47,16 @@ public:
     void select(WindowHandle control, int32_t index) override;
     void setRange(WindowHandle control, int32_t low, int32_t high) override;
     void setPosition(WindowHandle control, int32_t position) override;
+    // Program windows: frame styles as GTK's hints, and staying on top.
+    void setStyle(WindowHandle control, uint32_t style, uint32_t extendedStyle) override;
+    void setTopmost(WindowHandle window, bool on) override;
 
     // The GTK widget showing a control, or null (tests look at it).
     GtkWidget* widgetOf(WindowHandle control) const;
 
 private:
     friend struct ControlSignals;
+    friend struct ProgramWindowSignals;
     struct Shown {
         GtkWidget* widget = nullptr;  // what is placed
         GtkWidget* inner = nullptr;   // a list box's list
@@ -62,7 +67,7 @@ private:
     };
 
     GtkWidget* makeWidget(const StoredWidget& w);
-    GtkWidget* makeWindow(Shown& s);
+    GtkWidget* makeWindow(Shown& s, const ControlSpec& spec);
     GtkWidget* layerOf(WindowHandle window) const;
     void raiseWindows();
     void connectSignals(WindowHandle h, GtkWidget* widget);
