@@ -143,6 +143,7 @@ before(async () => {
   build(path.join(programs, 'tone.kes'), path.join(site, 'tone.kesprg'), false);
   build(path.join(root, 'tests', 'programs', 'text', 'cases.kes'), path.join(site, 'text.kesprg'), false);
   build(path.join(root, 'examples', 'demo', 'demo.kes'), path.join(site, 'demo.kesprg'), false);
+  build(path.join(programs, 'dialogs.kes'), path.join(site, 'dialogs.kesprg'), false);
   base = await startServer();
   browser = await launch();
 });
@@ -262,5 +263,28 @@ test('the demo game plays as a web page', async () => {
   const after = await canvasPixels(page);
   assert.notDeepStrictEqual(after.rgba, before.rgba, 'the hero walked');
   assert.deepStrictEqual(page.problems, []);
+  await page.close();
+});
+
+test('standard dialogs are HTML boxes that the program waits for', async () => {
+  const page = await openPage(browser, 'program=dialogs.kesprg');
+  const dialog = page.locator('.kesto-dialog');
+  await dialog.waitFor();
+  assert.strictEqual(await dialog.locator('.kesto-dialog-title').textContent(), 'Question');
+  assert.strictEqual(await dialog.locator('.kesto-dialog-text').textContent(), 'Really?');
+  assert.deepStrictEqual(await dialog.locator('button').allTextContents(), ['Yes', 'No']);
+  assert.strictEqual(await page.evaluate(() => document.activeElement.textContent), 'No', 'the default button has the focus');
+  await dialog.locator('button', { hasText: 'Yes' }).click();
+  await page.waitForFunction(() => kesto.dialogs === 2);
+  assert.strictEqual(await page.locator('.kesto-dialog input').inputValue(), 'Ann');
+  await page.locator('.kesto-dialog input').fill('Zo\u00eb');  // a letter of the program's code page
+  await page.keyboard.press('Enter');
+  await page.waitForFunction(() => kesto.dialogs === 3);
+  await page.keyboard.press('Escape');
+  await page.waitForFunction(() => kesto.dialogs === 4);
+  await page.locator('.kesto-dialog input').fill('scores.dat');
+  await page.locator('.kesto-dialog button', { hasText: 'Save' }).click();
+  await page.waitForFunction(() => kesto.ended, null, { timeout: 20000 });
+  assert.strictEqual(await consoleText(page), 'message box: 6\ninput: [Zo\u00eb]\ninput: []\nsave: [scores.dat]\n');
   await page.close();
 });

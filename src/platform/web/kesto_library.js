@@ -35,6 +35,14 @@ mergeInto(LibraryManager.library, {
       });
     });
   },
+  kesto_web_dialog: function (kind, fields, answer, capacity) {
+    return Asyncify.handleSleep(function (wakeUp) {
+      Module.kesto.dialog(kind, UTF8ToString(fields).split('\x1f'), function (result, text) {
+        stringToUTF8(text || '', answer, capacity);
+        wakeUp(result);
+      });
+    });
+  },
   kesto_web_collate: function (a, an, b, bn, locale) {
     return Module.kesto.collate(UTF16ToString(a, an * 2), UTF16ToString(b, bn * 2), UTF8ToString(locale));
   },

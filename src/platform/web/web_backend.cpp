@@ -9,6 +9,7 @@
 #include <cstdio>
 
 #include "files/file_names.h"
+#include "platform/web/web_dialogs.h"
 #include "platform/web/web_glue.h"
 #include "platform/web/web_keys.h"
 #include "values/code_page.h"
@@ -98,6 +99,8 @@ void WebBackend::finish() {
     if (!audio_.finish(error)) std::fprintf(stderr, "kesto: audio recording not written: %s\n", error.c_str());
     kesto_web_sync_files();
 }
+
+Dialogs* WebBackend::dialogs() { return &pageDialogs(); }
 
 bool WebBackend::turnDue() const { return emscripten_get_now() - lastTurn_ >= kTurnEveryMs; }
 

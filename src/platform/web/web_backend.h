@@ -43,7 +43,7 @@ public:
     EventQueue& events() override { return events_; }
     InputDevices& input() override { return headless_.input(); }
     Controls* controls() override { return headless_.controls(); }
-    Dialogs* dialogs() override { return headless_.dialogs(); }
+    Dialogs* dialogs() override;
     WaveOutput* waveOutput() override { return &audio_.waveOutput(); }
     AudioDecoder* audioDecoder() override { return headless_.audioDecoder(); }
     PcmStream* musicStream() override { return headless_.musicStream(); }

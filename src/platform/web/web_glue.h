@@ -24,6 +24,11 @@ int32_t kesto_web_read_line(char* buffer, int32_t capacity);
 // -1, 0, 1 as the browser's collator for the locale orders the strings; 2
 // when it has none.
 int32_t kesto_web_collate(const char16_t* a, int32_t an, const char16_t* b, int32_t bn, const char* locale);
+// A modal dialog on the page (web_dialogs.cpp): kind 0 message box, 1 input,
+// 2 file; fields separated by 0x1F. Returns the button chosen (message box:
+// its position, -1 closed; others 1 OK, 0 cancelled), the entered text in
+// `answer`.
+int32_t kesto_web_dialog(int32_t kind, const char* fields, char* answer, int32_t capacity);
 // Writes the data files back to the browser's storage.
 void kesto_web_sync_files(void);
 // Web Audio: what a stream of the page does (web_audio.h); frames are

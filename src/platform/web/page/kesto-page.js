@@ -269,6 +269,85 @@
     return ink;
   };
 
+  // Modal dialogs (web_dialogs.cpp): a box over the page that answers once.
+  kesto.dialogs = 0;  // shown so far
+  kesto.dialog = function (kind, f, answer) {
+    var overlay = document.createElement('div');
+    overlay.className = 'kesto-dialog';
+    var box = document.createElement('form');
+    box.setAttribute('role', 'dialog');
+    overlay.appendChild(box);
+    var title = document.createElement('div');
+    title.className = 'kesto-dialog-title';
+    box.appendChild(title);
+    var done = false;
+    function finish(result, text) {
+      if (done) return;
+      done = true;
+      overlay.remove();
+      canvas.focus();
+      answer(result, text);
+    }
+    function line(text) {
+      if (!text) return;
+      var p = document.createElement('div');
+      p.className = 'kesto-dialog-text';
+      p.textContent = text.replace(/\r\n?/g, '\n');
+      box.appendChild(p);
+    }
+    function button(label, result, isDefault) {
+      var b = document.createElement('button');
+      b.type = isDefault ? 'submit' : 'button';
+      b.textContent = label;
+      b.dataset.result = result;
+      if (!isDefault) b.addEventListener('click', function () { finish(result, field ? field.value : ''); });
+      buttons.appendChild(b);
+      return b;
+    }
+    var field = null, buttons = document.createElement('div'), focus = null;
+    buttons.className = 'kesto-dialog-buttons';
+    if (kind === 0) {
+      title.textContent = f[0];
+      line(f[1]);
+      var def = Number(f[2]);
+      box.appendChild(buttons);
+      for (var i = 3; i < f.length; i++) {
+        var b = button(f[i], i - 3, i - 3 === def);
+        if (i - 3 === def) focus = b;
+      }
+      box.addEventListener('submit', function (ev) { ev.preventDefault(); finish(def, ''); });
+      overlay.addEventListener('keydown', function (ev) { if (ev.key === 'Escape') finish(-1, ''); });
+    } else {
+      title.textContent = kind === 1 ? f[0] : (f[1] || (f[0] === 'save' ? 'Save As' : 'Open'));
+      if (kind === 1) { line(f[1]); line(f[2]); line(f[3]); }
+      field = document.createElement('input');
+      field.type = 'text';
+      field.value = kind === 1 ? f[4] : f[2];
+      box.appendChild(field);
+      if (kind === 2 && f.length > 3) {
+        var list = document.createElement('select');
+        list.size = Math.min(8, f.length - 3);
+        f.slice(3).forEach(function (name) {
+          var o = document.createElement('option');
+          o.textContent = name;
+          list.appendChild(o);
+        });
+        list.addEventListener('change', function () { field.value = list.value; });
+        list.addEventListener('dblclick', function () { finish(1, list.value); });
+        box.appendChild(list);
+      }
+      box.appendChild(buttons);
+      button(kind === 1 ? (f[5] || 'OK') : (f[0] === 'save' ? 'Save' : 'Open'), 1, true);
+      button(kind === 1 ? (f[6] || 'Cancel') : 'Cancel', 0, false);
+      box.addEventListener('submit', function (ev) { ev.preventDefault(); finish(1, field.value); });
+      overlay.addEventListener('keydown', function (ev) { if (ev.key === 'Escape') finish(0, ''); });
+      focus = field;
+    }
+    document.body.appendChild(overlay);
+    kesto.dialogs++;
+    if (focus) focus.focus();
+  };
+
   var collators = {};
   kesto.collate = function (a, b, locale) {
     var tag = (locale || 'en').replace(/_/g, '-').replace(/\..*$/, '');
@@ -311,7 +390,7 @@
   // Keys go to the program unless the console's input line has them.
   function keyEvent(kind) {
     return function (ev) {
-      if (ev.target === lineInput) return;
+      if (ev.target === lineInput || (ev.target.closest && ev.target.closest('.kesto-dialog'))) return;
       var cp = [...ev.key].length === 1 ? ev.key.codePointAt(0) : 0;
       post({ kind: kind, code: ev.code, cp: cp, ctrl: ev.ctrlKey, alt: ev.altKey, shift: ev.shiftKey });
       ev.preventDefault();
