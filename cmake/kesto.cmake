@@ -11,6 +11,9 @@ function(kesto_subsystem name)
     list(FILTER srcs EXCLUDE REGEX "/platform/(desktop/|web/|fonts/|sndfile_decoder\\.cpp$|mpeg_stream\\.cpp$|fluid_sequencer\\.cpp$|midi_song\\.cpp$)")
     if(EMSCRIPTEN)
       list(FILTER srcs EXCLUDE REGEX "/platform/headless/png_writer\\.cpp$")  # no libpng: web/web_png.cpp
+    else()
+      # The web backend's key table is portable: the native unit tests check it.
+      list(APPEND srcs ${PROJECT_SOURCE_DIR}/src/platform/web/web_keys.cpp)
     endif()
   endif()
   if(name STREQUAL "compiler" AND EMSCRIPTEN)
