@@ -288,3 +288,15 @@ test('standard dialogs are HTML boxes that the program waits for', async () => {
   assert.strictEqual(await consoleText(page), 'message box: 6\ninput: [Zo\u00eb]\ninput: []\nsave: [scores.dat]\n');
   await page.close();
 });
+
+test('by default the client area follows the page, the status bar below it', async () => {
+  const page = await openPage(browser, 'program=demo.kesprg');
+  const size = () => page.evaluate(() => [document.getElementById('screen').width, document.getElementById('screen').height]);
+  await page.waitForFunction(() => document.getElementById('screen').width === 1024 &&
+                                   document.getElementById('screen').height === 748, null, { timeout: 20000 });
+  await page.setViewportSize({ width: 800, height: 600 });
+  await page.waitForFunction(() => document.getElementById('screen').width === 800, null, { timeout: 10000 });
+  assert.deepStrictEqual(await size(), [800, 580]);
+  assert.strictEqual(await page.evaluate(() => document.documentElement.scrollHeight), 600, 'nothing below the page');
+  await page.close();
+});

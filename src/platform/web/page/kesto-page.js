@@ -77,7 +77,9 @@
   kesto.setText = function (which, text, shown) {
     if (which === 0) { document.title = text || 'Kesto'; return; }
     statusBar.textContent = text;
+    var was = statusBar.style.display === 'block';
     statusBar.style.display = shown ? 'block' : 'none';
+    if (was !== shown && fitted) fitToPage();  // the client area gives the bar its room
   };
 
   var decoders = [new TextDecoder('utf-8'), new TextDecoder('utf-8')];
