@@ -144,6 +144,7 @@ before(async () => {
   build(path.join(root, 'tests', 'programs', 'text', 'cases.kes'), path.join(site, 'text.kesprg'), false);
   build(path.join(root, 'examples', 'demo', 'demo.kes'), path.join(site, 'demo.kesprg'), false);
   build(path.join(programs, 'dialogs.kes'), path.join(site, 'dialogs.kesprg'), false);
+  build(path.join(programs, 'controls.kes'), path.join(site, 'controls.kesprg'), false);
   base = await startServer();
   browser = await launch();
 });
@@ -298,5 +299,25 @@ test('by default the client area follows the page, the status bar below it', asy
   await page.waitForFunction(() => document.getElementById('screen').width === 800, null, { timeout: 10000 });
   assert.deepStrictEqual(await size(), [800, 580]);
   assert.strictEqual(await page.evaluate(() => document.documentElement.scrollHeight), 600, 'nothing below the page');
+  await page.close();
+});
+
+test('window controls are HTML elements whose use reaches the program', async () => {
+  const page = await openPage(browser, 'program=controls.kesprg&fit=0');
+  const button = page.locator('#controls button');
+  await button.waitFor();
+  assert.strictEqual(await button.textContent(), 'Go');
+  const edit = page.locator('#controls input');
+  assert.strictEqual(await edit.inputValue(), 'start');
+  const list = page.locator('#controls select');
+  await page.waitForFunction(() => document.querySelectorAll('#controls select option').length === 2);
+  assert.deepStrictEqual(await list.locator('option').allTextContents(), ['one', 'two']);
+  await edit.fill('hello');
+  await list.selectOption('two');
+  await button.click();
+  await page.waitForFunction(() => /list:/.test(document.getElementById('console').textContent), null, { timeout: 10000 });
+  assert.strictEqual(await consoleText(page), 'edit: [hello] list: [two]\n');
+  await page.waitForFunction(() => document.querySelector('#controls input').value === 'done', null, { timeout: 5000 });
+  assert.deepStrictEqual(page.problems, []);
   await page.close();
 });

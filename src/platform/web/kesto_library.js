@@ -43,6 +43,9 @@ mergeInto(LibraryManager.library, {
       });
     });
   },
+  kesto_web_controls: function (records) {
+    Module.kesto.controls(UTF8ToString(records));
+  },
   kesto_web_collate: function (a, an, b, bn, locale) {
     return Module.kesto.collate(UTF16ToString(a, an * 2), UTF16ToString(b, bn * 2), UTF8ToString(locale));
   },

@@ -25,7 +25,8 @@ using headless::ScriptOp;
 constexpr double kTurnEveryMs = 40;
 
 enum InputKind : int32_t {
-    kNoInput, kKeyDown, kKeyUp, kMouseMove, kButtonDown, kButtonUp, kDoubleDown, kPageResize, kFocus, kBlur, kClose
+    kNoInput, kKeyDown, kKeyUp, kMouseMove, kButtonDown, kButtonUp, kDoubleDown, kPageResize, kFocus, kBlur, kClose,
+    kControlAction  // x: the widget, y: what was done, button: the value, code: an edit's text
 };
 
 MouseButton buttonOf(int32_t b) {
@@ -131,6 +132,7 @@ void WebBackend::showChange(const Rect& r) {
 }
 
 void WebBackend::showTexts() {
+    controls_.show();
     const headless::HeadlessWindow& w = headless_.headlessWindow();
     if (w.title() != title_) {
         title_ = w.title();
@@ -165,7 +167,7 @@ void WebBackend::takeKey(int32_t kind, const int32_t* fields, const char* code) 
 
 void WebBackend::pullInput() {
     int32_t fields[7];
-    char code[32];
+    static char code[4096];
     for (int32_t kind; (kind = kesto_web_next_input(fields, code, int32_t(sizeof code))) != kNoInput;) {
         ScriptEntry e;
         e.x = fields[0];
@@ -186,6 +188,7 @@ void WebBackend::pullInput() {
             case kFocus: e.op = ScriptOp::FocusIn; break;
             case kBlur: e.op = ScriptOp::FocusOut; break;
             case kClose: e.op = ScriptOp::Close; break;
+            case kControlAction: controls_.act(uint32_t(fields[0]), fields[1], fields[2], code); continue;
             default: continue;
         }
         headless_.play(e);

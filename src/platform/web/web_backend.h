@@ -13,6 +13,7 @@
 #include "platform/headless/headless_backend.h"
 #include "platform/wave_recorder.h"
 #include "platform/web/web_audio.h"
+#include "platform/web/web_controls.h"
 
 namespace kesto::platform::web {
 
@@ -71,6 +72,7 @@ private:
     // Music has no synthesizer here (the sequencer does not open); its
     // stream is the headless one's.
     AudioOutputs audio_;
+    PageControls controls_{headless_};
     std::vector<uint8_t> rgba_;
     std::string title_, status_;
     bool statusShown_ = false;

@@ -10,7 +10,7 @@ extern "C" {
 void kesto_web_wait(int32_t ms);
 // The oldest input event the page holds, or 0 when none: fields receive
 // x, y, button, the typed code point, ctrl, alt, shift; code its
-// KeyboardEvent.code.
+// KeyboardEvent.code (or a control's text).
 int32_t kesto_web_next_input(int32_t* fields, char* code, int32_t codeCapacity);
 // RGBA pixels of a client rectangle; the canvas takes the client size.
 void kesto_web_blit(const uint8_t* rgba, int32_t x, int32_t y, int32_t w, int32_t h, int32_t clientWidth,
@@ -29,6 +29,8 @@ int32_t kesto_web_collate(const char16_t* a, int32_t an, const char16_t* b, int3
 // its position, -1 closed; others 1 OK, 0 cancelled), the entered text in
 // `answer`.
 int32_t kesto_web_dialog(int32_t kind, const char* fields, char* answer, int32_t capacity);
+// The widgets to show as HTML elements (web_controls.cpp).
+void kesto_web_controls(const char* records);
 // Writes the data files back to the browser's storage.
 void kesto_web_sync_files(void);
 // Web Audio: what a stream of the page does (web_audio.h); frames are

@@ -350,6 +350,167 @@
     if (focus) focus.focus();
   };
 
+  // Window controls and program windows (web_controls.cpp): one element per
+  // widget, made or updated from the store's records; what the user does
+  // goes back as an action, and the element then shows the store's answer.
+  var controlLayer = document.getElementById('controls');
+  var controlElements = {};
+  var classes = ['window', 'button', 'edit', 'richedit', 'listbox', 'combobox', 'static', 'progress', 'trackbar'];
+  function act(handle, action, value, text) {
+    post({ kind: 11, x: handle, y: action, button: value, code: text || '' });
+  }
+  function controlKind(cls, style) {
+    var name = classes[cls];
+    if (name !== 'button') return name;
+    var type = style & 15;
+    if (type === 7) return 'group';
+    if (type === 2 || type === 3 || type === 5 || type === 6) return 'check';
+    if (type === 4 || type === 9) return 'radio';
+    return 'push';
+  }
+  function makeControl(kind, handle, style) {
+    var el, input = null;
+    switch (kind) {
+      case 'window':
+        el = document.createElement('div');
+        el.className = 'kesto-window';
+        var title = document.createElement('div');
+        title.className = 'kesto-window-title';
+        var close = document.createElement('span');
+        close.className = 'kesto-window-close';
+        close.textContent = '\u00d7';
+        close.addEventListener('click', function () { act(handle, 5, 0); });
+        var caption = document.createElement('span');
+        title.append(close, caption);
+        var clientArea = document.createElement('div');
+        clientArea.className = 'kesto-window-client';
+        el.append(title, clientArea);
+        el.caption = caption;
+        el.clientArea = clientArea;
+        return el;
+      case 'push':
+        el = document.createElement('button');
+        el.type = 'button';
+        el.addEventListener('click', function () { act(handle, 0, 0); });
+        break;
+      case 'check': case 'radio':
+        el = document.createElement('label');
+        input = document.createElement('input');
+        input.type = kind === 'check' ? 'checkbox' : 'radio';
+        el.append(input, document.createElement('span'));
+        input.addEventListener('click', function (ev) { ev.preventDefault(); act(handle, 0, 0); });
+        break;
+      case 'group':
+        el = document.createElement('fieldset');
+        el.appendChild(document.createElement('legend'));
+        break;
+      case 'edit': case 'richedit':
+        el = document.createElement((style & 4) ? 'textarea' : 'input');
+        el.addEventListener('input', function () { act(handle, 1, 0, el.value); });
+        break;
+      case 'listbox': case 'combobox':
+        el = document.createElement('select');
+        if (kind === 'listbox') el.size = 2;
+        el.addEventListener('change', function () { act(handle, 2, el.selectedIndex); });
+        break;
+      case 'progress':
+        el = document.createElement('progress');
+        break;
+      case 'trackbar':
+        el = document.createElement('input');
+        el.type = 'range';
+        el.addEventListener('input', function () { act(handle, 3, Number(el.value)); });
+        break;
+      default:
+        el = document.createElement('div');
+        el.addEventListener('click', function () { act(handle, 0, 0); });
+    }
+    el.addEventListener('focus', function () { act(handle, 4, 0); }, true);
+    el.classList.add('kesto-control');
+    el.input = input;
+    return el;
+  }
+  function updateControl(el, kind, w) {
+    el.style.display = w.visible ? '' : 'none';
+    el.style.left = w.left + 'px';
+    el.style.top = w.top + 'px';
+    el.style.width = (w.right - w.left) + 'px';
+    el.style.height = (w.bottom - w.top) + 'px';
+    var target = el.input || el;
+    if ('disabled' in target) target.disabled = !w.enabled;
+    switch (kind) {
+      case 'window':
+        el.caption.textContent = w.text;
+        var inset = Math.max(0, Math.round((w.right - w.left - w.clientWidth) / 2));
+        el.clientArea.style.left = inset + 'px';
+        el.clientArea.style.top = Math.max(0, w.bottom - w.top - w.clientHeight - inset) + 'px';
+        el.clientArea.style.width = w.clientWidth + 'px';
+        el.clientArea.style.height = w.clientHeight + 'px';
+        break;
+      case 'push': el.textContent = w.text.replace(/&(.)/g, '$1'); break;
+      case 'check': case 'radio':
+        el.lastChild.textContent = w.text.replace(/&(.)/g, '$1');
+        el.input.checked = w.check === 1;
+        el.input.indeterminate = w.check === 2;
+        break;
+      case 'group': el.firstChild.textContent = w.text; break;
+      case 'edit': case 'richedit':
+        if (el.value !== w.text) el.value = w.text;
+        el.readOnly = w.readOnly;
+        break;
+      case 'listbox': case 'combobox':
+        var texts = w.items ? w.items.split('\x1d') : [];
+        if (el.options.length !== texts.length || texts.some(function (t, i) { return el.options[i].text !== t; })) {
+          el.textContent = '';
+          texts.forEach(function (t) { var o = document.createElement('option'); o.text = t; el.add(o); });
+        }
+        el.selectedIndex = w.selection;
+        break;
+      case 'progress':
+        el.max = Math.max(1, w.high - w.low);
+        el.value = Math.min(Math.max(w.position - w.low, 0), el.max);
+        break;
+      case 'trackbar':
+        el.min = w.low;
+        el.max = w.high;
+        el.value = w.position;
+        break;
+      default: el.textContent = w.text;
+    }
+    if (w.focused && document.activeElement !== target && kind !== 'window' && target.focus) target.focus({ preventScroll: true });
+  }
+  kesto.controls = function (text) {
+    var records = text.split('\x1e'), head = records[0].split('\x1f');
+    var originX = Number(head[0]), originY = Number(head[1]), seen = {};
+    records.slice(1).forEach(function (r) {
+      var f = r.split('\x1f');
+      var w = { handle: Number(f[0]), parent: Number(f[1]), cls: Number(f[2]), style: Number(f[3]) >>> 0,
+                visible: f[4] === '1', enabled: f[5] === '1', readOnly: f[6] === '1', left: Number(f[7]),
+                top: Number(f[8]), right: Number(f[9]), bottom: Number(f[10]), clientWidth: Number(f[11]),
+                clientHeight: Number(f[12]), text: f[13], check: Number(f[14]), selection: Number(f[15]),
+                items: f[16], low: Number(f[17]), high: Number(f[18]), position: Number(f[19]), focused: f[20] === '1' };
+      var kind = controlKind(w.cls, w.style);
+      var el = controlElements[w.handle];
+      if (!el || el.kind !== kind) {
+        if (el) el.remove();
+        el = controlElements[w.handle] = makeControl(kind, w.handle, w.style);
+        el.kind = kind;
+        el.dataset.handle = w.handle;
+      }
+      if (kind === 'window') {  // screen coordinates: the main client area's origin is the page's
+        w.left -= originX; w.right -= originX; w.top -= originY; w.bottom -= originY;
+      }
+      var parent = controlElements[w.parent];
+      var home = parent && parent.kind === 'window' ? parent.clientArea : controlLayer;
+      if (el.parentNode !== home) home.appendChild(el);
+      updateControl(el, kind, w);
+      seen[w.handle] = true;
+    });
+    Object.keys(controlElements).forEach(function (h) {
+      if (!seen[h]) { controlElements[h].remove(); delete controlElements[h]; }
+    });
+  };
+
   var collators = {};
   kesto.collate = function (a, b, locale) {
     var tag = (locale || 'en').replace(/_/g, '-').replace(/\..*$/, '');
@@ -392,7 +553,7 @@
   // Keys go to the program unless the console's input line has them.
   function keyEvent(kind) {
     return function (ev) {
-      if (ev.target === lineInput || (ev.target.closest && ev.target.closest('.kesto-dialog'))) return;
+      if (ev.target === lineInput || (ev.target.closest && ev.target.closest('.kesto-dialog, #controls'))) return;
       var cp = [...ev.key].length === 1 ? ev.key.codePointAt(0) : 0;
       post({ kind: kind, code: ev.code, cp: cp, ctrl: ev.ctrlKey, alt: ev.altKey, shift: ev.shiftKey });
       ev.preventDefault();
