@@ -73,7 +73,7 @@ int runBuild(const std::vector<std::string>& args) {
     if (!check.errors.empty()) return kExitSourceErrors;
     if (werror && !check.warnings.empty()) return fail(kExitWarnings, "warnings treated as errors (--werror)");
     // Both write beside OUT and rename: a failure leaves OUT as it was.
-    if (web) return writeWebSite(webRuntime, r.container, out, error) ? kExitOk : fail(kExitUnreadable, error);
+    if (web) return writeWebSite(webRuntime, r.container, source, out, error) ? kExitOk : fail(kExitUnreadable, error);
     const bool written = embed ? container::embedContainerFile(runtimeBesideTool().string(), r.container, out, error)
                                : host::writeFileAtomically(out, r.container, error);
     return written ? kExitOk : fail(kExitUnreadable, error);

@@ -16,9 +16,10 @@ std::string findWebRuntime(std::string& error);
 // The files of the run-time, in the order they are copied.
 const std::vector<std::string>& webRuntimeFiles();
 
-// Writes the run-time and the container (as program.kesprg) into the
-// folder `site`, creating it; false with a message.
-bool writeWebSite(const std::string& runtime, const std::vector<uint8_t>& container, const std::string& site,
-                  std::string& error);
+// Writes the run-time and the container into the folder `site`, creating
+// it; the container is named after `source` (game.kes: game.kesprg) and the
+// page opens it. False with a message.
+bool writeWebSite(const std::string& runtime, const std::vector<uint8_t>& container, const std::string& source,
+                  const std::string& site, std::string& error);
 
 }  // namespace kesto::app

@@ -145,6 +145,8 @@ before(async () => {
   build(path.join(root, 'examples', 'demo', 'demo.kes'), path.join(site, 'demo.kesprg'), false);
   build(path.join(programs, 'dialogs.kes'), path.join(site, 'dialogs.kesprg'), false);
   build(path.join(programs, 'controls.kes'), path.join(site, 'controls.kesprg'), false);
+  build(path.join(programs, 'input.kes'), path.join(site, 'input.kesprg'), false);
+  build(path.join(programs, 'echo.kes'), path.join(site, 'echo.kesprg'), false);
   base = await startServer();
   browser = await launch();
 });
@@ -156,7 +158,7 @@ after(async () => {
 });
 
 test('kesto build --web writes the run-time and the program', () => {
-  for (const f of ['index.html', 'kesto-page.js', 'kesto-web.js', 'kesto-web.wasm', 'program.kesprg'])
+  for (const f of ['index.html', 'kesto-page.js', 'kesto-web.js', 'kesto-web.wasm', 'walk.kesprg', 'fonts/LiberationSans-Regular.ttf'])
     assert.ok(fs.statSync(path.join(site, f)).size > 0, f);
 });
 
@@ -174,6 +176,7 @@ test('the display on the canvas equals the headless frame pixel for pixel', asyn
   const page = await openPage(browser, `fit=0&seed=1&clock=${encodeURIComponent(clock)}`);
   await settled(page);
   assert.strictEqual(await statusText(page), 'moves 0 at 1 1');
+  assert.strictEqual(await page.evaluate(() => document.title), 'walk', 'the title is the program\'s name');
   assertSamePixels(await canvasPixels(page), headlessFrame(path.join(programs, 'walk.kes'), [], 60));
   assert.deepStrictEqual(page.problems, []);
   await page.close();
@@ -319,5 +322,37 @@ test('window controls are HTML elements whose use reaches the program', async ()
   assert.strictEqual(await consoleText(page), 'edit: [hello] list: [two]\n');
   await page.waitForFunction(() => document.querySelector('#controls input').value === 'done', null, { timeout: 5000 });
   assert.deepStrictEqual(page.problems, []);
+  await page.close();
+});
+
+test('seed, clock, a typed character and a click reach the program as headless', async () => {
+  const dir = fs.mkdtempSync(path.join(work, 'input-'));
+  fs.writeFileSync(path.join(dir, 'script'), '20 char "\\xe9"\n30 click left 100 250\n');
+  execFileSync(kesto, ['run', '--headless', '--seed', '7', '--clock', clock, '--script', path.join(dir, 'script'),
+    '--max-ticks', '60', path.join(programs, 'input.kes')], { cwd: dir, env: { ...process.env, KESTO_DRIVES: 'C=.' } });
+  const expected = fs.readFileSync(path.join(dir, 'input.txt'), 'latin1').replace(/\0$/, '');
+  const page = await openPage(browser, `program=input.kesprg&fit=0&seed=7&clock=${encodeURIComponent(clock)}`);
+  const start = expected.slice(0, expected.indexOf(' char'));
+  await page.waitForFunction((s) => document.getElementById('status').textContent === s, start, { timeout: 20000 });
+  // A key of a layout with \u00e9 on the E key: the character arrives in the program's code page.
+  await page.evaluate(() => {
+    for (const type of ['keydown', 'keyup'])
+      document.dispatchEvent(new KeyboardEvent(type, { key: '\u00e9', code: 'KeyE', bubbles: true }));
+  });
+  await page.waitForFunction(() => / char /.test(document.getElementById('status').textContent), null, { timeout: 10000 });
+  await page.mouse.click(100, 250);
+  await page.waitForFunction(() => / click /.test(document.getElementById('status').textContent), null, { timeout: 10000 });
+  assert.strictEqual(await statusText(page), expected);
+  await page.close();
+});
+
+test('console input is a line typed into the page', async () => {
+  const page = await openPage(browser, 'program=echo.kesprg');
+  const field = page.locator('#console-input');
+  await field.waitFor({ state: 'visible', timeout: 20000 });
+  await field.fill('Gr\u00fc\u00dfe');
+  await field.press('Enter');
+  await page.waitForFunction(() => kesto.ended, null, { timeout: 20000 });
+  assert.strictEqual(await consoleText(page), 'Your name? Gr\u00fc\u00dfe\nHello, [Gr\u00fc\u00dfe]\n');
   await page.close();
 });

@@ -1,7 +1,8 @@
 // The WebAssembly run-time's entry. The page has written the program's
-// container to /program.kesprg and mounted /kesto, where the data files live;
-// its arguments are run options (--seed, --clock, --screen and those of
-// platform/run_options.h), then "--" and the program's own arguments.
+// container into the root folder under its own name and mounted /kesto,
+// where the data files live; its arguments are --program FILE, run options
+// (--seed, --clock, --screen and those of platform/run_options.h), then "--"
+// and the program's own arguments.
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -21,7 +22,7 @@
 
 namespace {
 
-constexpr const char* kProgramFile = "/program.kesprg";
+constexpr const char* kDefaultProgramFile = "/program.kesprg";
 // Drive C and the current folder live in the browser's storage (kesto-page.js).
 constexpr const char* kDrives = "C=/kesto/drive_c";
 constexpr int kExitBadContainer = 251;
@@ -47,13 +48,15 @@ int fail(int code, const std::string& message) {
 void finishBackend() { kesto::platform::web::webBackend().finish(); }
 
 // --seed and --clock go where the run-time reads them; the rest are run options.
-bool takeArguments(int argc, char** argv, kesto::platform::RunOptions& options, std::vector<std::string>& programArgs,
-                   std::string& error) {
+bool takeArguments(int argc, char** argv, std::string& programFile, kesto::platform::RunOptions& options,
+                   std::vector<std::string>& programArgs, std::string& error) {
     std::vector<std::string> runArgs;
     int i = 1;
     for (; i < argc && std::string(argv[i]) != "--"; ++i) {
         const std::string a = argv[i];
-        if ((a == "--seed" || a == "--clock") && i + 1 < argc) {
+        if (a == "--program" && i + 1 < argc) {
+            programFile = argv[++i];
+        } else if ((a == "--seed" || a == "--clock") && i + 1 < argc) {
             ::setenv(a == "--seed" ? "KESTO_SEED" : "KESTO_CLOCK", argv[++i], 1);
         } else {
             runArgs.push_back(a);
@@ -66,18 +69,19 @@ bool takeArguments(int argc, char** argv, kesto::platform::RunOptions& options, 
 }  // namespace
 
 int main(int argc, char** argv) {
-    static std::vector<uint8_t> bytes;  // the loaded program points into it for the whole run
-    std::ifstream in(kProgramFile, std::ios::binary);
-    if (!in) return fail(kExitBadContainer, std::string(kProgramFile) + ": no program");
-    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    static kesto::container::ContainerView view;
-    std::string error;
-    if (!view.parse(bytes, error)) return fail(kExitBadContainer, "program: " + error);
-
     kesto::platform::RunOptions platformOptions;
     kesto::app::RunOptions options;
-    if (!takeArguments(argc, argv, platformOptions, options.arguments, error))
+    std::string programFile = kDefaultProgramFile, error;
+    if (!takeArguments(argc, argv, programFile, platformOptions, options.arguments, error))
         return fail(kExitBadOptions, error);
+
+    static std::vector<uint8_t> bytes;  // the loaded program points into it for the whole run
+    std::ifstream in(programFile, std::ios::binary);
+    if (!in) return fail(kExitBadContainer, programFile + ": no program");
+    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    static kesto::container::ContainerView view;
+    if (!view.parse(bytes, error)) return fail(kExitBadContainer, "program: " + error);
+
     ::setenv("KESTO_DRIVES", kDrives, 0);
     kesto::platform::web::useWebFonts();
     kesto::values::unicode::setCollator(&browserCollation);
@@ -86,7 +90,7 @@ int main(int argc, char** argv) {
     if (!web.start(platformOptions, error)) return fail(kExitBadOptions, error);
     kesto::platform::setBackend(&web);
     kesto::host::addExitHook(kesto::host::ExitPhase::BeforeMemory, &finishBackend);
-    options.programPath = kProgramFile;
+    options.programPath = programFile;  // the window's title comes from its name
     options.commandLineGiven = true;
     kesto::app::runProgram(view, options);
 }

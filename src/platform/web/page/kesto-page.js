@@ -5,10 +5,13 @@
 //
 // Query: ?seed=N and ?clock=YYYY-MM-DD HH:MM:SS fix the random seed and the
 // local clock; ?fit=0 keeps the window's own client size instead of the
-// page's; ?program=FILE runs another container than program.kesprg.
+// page's; ?program=FILE runs another container of the folder than the
+// page's own (the data-program of its script tag, which `kesto build --web`
+// names after the source).
 (function () {
   'use strict';
   var params = new URLSearchParams(location.search);
+  var ownProgram = (document.currentScript && document.currentScript.dataset.program) || 'program.kesprg';
   var canvas = document.getElementById('screen');
   var context = canvas.getContext('2d');
   var statusBar = document.getElementById('status');
@@ -591,7 +594,9 @@
   if (params.has('clock')) args.push('--clock', params.get('clock'));
   args.push('--screen', Math.max(screen.width, 640) + 'x' + Math.max(screen.height, 480));
 
-  var programUrl = params.get('program') || 'program.kesprg';
+  var programUrl = params.get('program') || ownProgram;
+  var programName = programUrl.replace(/^.*\//, '').replace(/[^A-Za-z0-9._-]/g, '_') || 'program.kesprg';
+  args.unshift('--program', '/' + programName);
   var fontsLoaded = loadFonts();
   fetch(programUrl).then(function (response) {
     if (!response.ok) throw new Error(programUrl + ': ' + response.status);
@@ -603,7 +608,7 @@
       arguments: args,
       kesto: kesto,
       preRun: [function () {
-        FS.writeFile('/program.kesprg', new Uint8Array(program));
+        FS.writeFile('/' + programName, new Uint8Array(program));
         FS.mkdir('/kesto');
         FS.mount(IDBFS, {}, '/kesto');
         addRunDependency('kesto-files');
