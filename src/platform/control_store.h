@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/controls.h"
+#include "platform/rich_text.h"
 
 namespace kesto::platform {
 
@@ -24,6 +25,7 @@ struct StoredWidget {
     Rect normalBounds;  // while maximised or minimised
     std::string text;
     bool richIsRtf = false;  // a rich editor's content was streamed in as RTF
+    RichText rich;           // a rich editor's content; `text` is its plain text
     FontHandle font;
     PaletteEntry textColour, background;
     bool hatched = false;
