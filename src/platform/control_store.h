@@ -105,8 +105,10 @@ public:
     const StoredWidget* find(WindowHandle handle) const;
     static Size clientSizeOf(const StoredWidget& widget);
 
-private:
+protected:
     StoredWidget* widget(WindowHandle handle);
+
+private:
     bool reachable(const StoredWidget* w, std::string* why) const;
     void notify(const StoredWidget& w, int32_t code);
     void clickButton(StoredWidget& w);

@@ -3,8 +3,9 @@
 // decides what a user action does, exactly as on headless; the widgets show
 // that state at the program's pixel positions in the main window's control
 // layer and turn what the user does with them into the store's user
-// actions, which post the notifications. Program windows are GTK windows
-// over the main window. Classes without a widget yet stay state only.
+// actions, which post the notifications (all of them in
+// desktop_control_actions.cpp). Program windows are GTK windows over the
+// main window.
 #pragma once
 #include <gtk/gtk.h>
 
@@ -38,6 +39,10 @@ public:
     void setCheck(WindowHandle control, int32_t state) override;
     void press(WindowHandle control) override;
     void setTextSelection(WindowHandle control, int32_t start, int32_t end) override;
+    void textSelection(WindowHandle control, int32_t& start, int32_t& end) override;
+    void setRichText(WindowHandle control, const std::string& bytes, bool rtf) override;
+    void setIcon(WindowHandle control, IconHandle icon) override;
+    void setPicture(WindowHandle control, const FrameRegion& picture) override;
     void setTextLimit(WindowHandle control, int32_t limit) override;
     void setFont(WindowHandle control, FontHandle font) override;
     void setColours(WindowHandle control, PaletteEntry text, PaletteEntry background, bool hatched) override;
@@ -54,7 +59,11 @@ private:
     friend struct ControlSignals;
     struct Shown {
         GtkWidget* widget = nullptr;  // what is placed
-        GtkWidget* inner = nullptr;   // a list box's list
+        GtkWidget* inner = nullptr;   // the list of a list box or simple combo box
+        GtkWidget* text = nullptr;    // a multi-line or rich editor's text view
+        GtkWidget* field = nullptr;   // a simple combo box's edit field
+        GtkWidget* image = nullptr;   // an icon button's or static icon's image
+        cairo_surface_t* picture = nullptr;  // a picture control's pixels
         GtkWidget* layer = nullptr;   // a program window's fixed container
         GtkWidget* off = nullptr;  // a radio button's unseen partner: active when it is unchecked
         GtkCssProvider* style = nullptr;  // the control's font and colours
@@ -62,6 +71,13 @@ private:
     };
 
     GtkWidget* makeWidget(const StoredWidget& w);
+    GtkWidget* makeEditor(const StoredWidget& w, Shown& s);
+    GtkWidget* makeSimpleCombo(Shown& s);
+    GtkWidget* makeImage(const StoredWidget& w, Shown& s);
+    bool showEditorText(WindowHandle h);
+    void showEditorSelection(WindowHandle h);
+    void drawPicture(WindowHandle h, cairo_t* cr);
+    void shapeLayer();
     GtkWidget* makeWindow(Shown& s);
     GtkWidget* layerOf(WindowHandle window) const;
     void raiseWindows();
@@ -72,8 +88,10 @@ private:
     void showCheck(const StoredWidget& w, const Shown& s);
     void applyStyle(WindowHandle h);
     void forget(WindowHandle h);
+    static void release(Shown& s);
     void userClicked(WindowHandle h);
     void userEdited(WindowHandle h, GtkWidget* entry);
+    void userEditedText(WindowHandle h);
     void userFocused(WindowHandle h);
     void userSelected(WindowHandle h, int32_t index);
     void userActivated(WindowHandle h);
@@ -90,8 +108,16 @@ private:
     bool syncing_ = false;  // the run-time changes a widget: no user action
 };
 
-// Code-page bytes as UTF-8 for GTK, and back.
-std::string widgetText(const std::string& bytes);
-std::string programText(const char* utf8);
+// Code-page bytes as UTF-8 for GTK, and back. With `lines`, the line ends
+// of multi-line edits: CR LF in the program's text, LF in the widget's.
+std::string widgetText(const std::string& bytes, bool lines = false);
+std::string programText(const char* utf8, bool lines = false);
+// Offsets in the program's bytes and the widget's characters: a character
+// of a double-byte code page is two bytes, a line end of an edit two.
+int32_t widgetOffset(const std::string& bytes, int32_t byteOffset, bool lines);
+int32_t programOffset(const char* utf8, int32_t charOffset, bool lines);
+// A text view's content: text and formatting, or the text alone (UTF-8).
+RichText readRich(GtkTextBuffer* buffer);
+std::string bufferText(GtkTextBuffer* buffer);
 
 }  // namespace kesto::platform::desktop

@@ -152,7 +152,9 @@ struct WindowSignals {
         // which moves the focus and presses buttons itself.
         GtkWidget* focus = gtk_window_get_focus(GTK_WINDOW(w.window_));
         const bool textField = focus && (GTK_IS_ENTRY(focus) || GTK_IS_TEXT_VIEW(focus));
-        const bool kept = code.key == 9 || code.key == 13 || code.key == 27 || system;
+        // Enter also reaches a multi-line editor, which starts a line.
+        const bool editorEnter = code.key == 13 && focus && GTK_IS_TEXT_VIEW(focus);
+        const bool kept = code.key == 9 || (code.key == 13 && !editorEnter) || code.key == 27 || system;
         return !(textField && !kept);  // otherwise no mnemonics, no F10 menu
     }
 
