@@ -18,6 +18,11 @@ constexpr uint32_t kCheckBox = 2, kAutoCheckBox = 3, kRadio = 4, kThreeState = 5
 constexpr uint32_t kMultiLine = 0x4, kIconButton = 0x40, kVerticalTrack = 0x2, kStaticKind = 0x1F;
 constexpr int32_t kComboFieldHeight = 24;
 constexpr const char* kHandleKey = "kesto-control";
+// Beside the layer's exact sizes: scroll bars of lists and editors take
+// room and show their thumbs, as the window system's do.
+constexpr const char* kScrollStyle =
+    "#kesto-controls scrollbar slider { min-width: 7px; min-height: 12px; margin: 1px; }"
+    "#kesto-controls scrollbar { background-color: #f0f0f0; }";
 
 uint32_t buttonType(const StoredWidget& w) { return w.spec.style & style::kButtonTypeMask; }
 bool isCheckType(uint32_t t) { return t == kCheckBox || t == kAutoCheckBox || t == kThreeState || t == kAutoThreeState; }
@@ -261,6 +266,15 @@ void DesktopControls::raiseWindows() {
 // Controls of the main window and of program windows become widgets in
 // their window's layer; program windows of the main window become windows.
 WindowHandle DesktopControls::create(const ControlSpec& spec) {
+    static bool styled = false;
+    if (!styled && gdk_screen_get_default()) {
+        GtkCssProvider* css = gtk_css_provider_new();
+        gtk_css_provider_load_from_data(css, kScrollStyle, -1, nullptr);
+        gtk_style_context_add_provider_for_screen(gdk_screen_get_default(), GTK_STYLE_PROVIDER(css),
+                                                  GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 1);
+        g_object_unref(css);
+        styled = true;
+    }
     const WindowHandle h = ControlStore::create(spec);
     const StoredWidget* w = find(h);
     const bool programWindow = spec.controlClass == ControlClass::Window;
@@ -501,19 +515,21 @@ void DesktopControls::setColours(WindowHandle h, PaletteEntry text, PaletteEntry
     applyStyle(h);
 }
 
-// Push buttons keep the theme's colours, as the window system draws them;
-// a hatched background shows as its colour.
+// Push buttons keep the theme's colours, as the window system draws them.
+// Other controls take the run-time's: a background brush that is hatched
+// draws its hatch in the background colour over that same colour, which
+// is the colour alone. Selections, progress fills and a scrolled window's
+// edge shades keep the theme's look (an opaque shade would cover the text).
 void DesktopControls::applyStyle(WindowHandle h) {
     auto it = shown_.find(h.value);
     const StoredWidget* w = find(h);
     if (it == shown_.end() || !w) return;
     Shown& s = it->second;
-    std::string css = "* { " + cssFont(w->font);
+    std::string css = "* { " + cssFont(w->font) + " }";
     const bool pushButton = GTK_IS_BUTTON(s.widget) && !GTK_IS_TOGGLE_BUTTON(s.widget);
     if (s.coloured && !pushButton)
-        css += " color: " + cssColour(w->textColour) + "; background-color: " + cssColour(w->background) +
-               "; background-image: none;";
-    css += " }";
+        css += " *:not(selection):not(overshoot):not(undershoot):not(progress):not(highlight) { color: " + cssColour(w->textColour) +
+               "; background-color: " + cssColour(w->background) + "; background-image: none; }";
     if (!s.style) {
         s.style = gtk_css_provider_new();
         for (GtkWidget* part : {s.widget, s.inner, s.text, s.field})
