@@ -13,6 +13,19 @@ usage: run_controls.py CHECK KESTO XSEND
            reads, and the edit's text; a Yes/No box whose default is No answered with
            Enter gives No, an OK/Cancel box answered with Esc gives Cancel, the
            input dialog's initial text with more typed and Enter comes back
+  layout   the controls of programs/controls.kes are drawn where the
+           window table places them (within 2 pixels)
+  every    one control of every kind (programs/every_control.kes) drawn
+           where the window table places it, within 2 pixels, and where
+           the golden reference programs/every_control_layout.png has it
+  window   a program window's button and close box reach the program
+  editors  programs/editors.kes: Tab from Start skips a disabled button,
+           stops at a read-only edit, then the multi-line edit, where two
+           lines are typed (Enter starts the second), then the rich
+           editor, where text is typed after its bold word; a double
+           click on a list row picks it once; the wheel scrolls the list
+           to its end and a click picks its last row; the program reads
+           back the edit's text with CR LF and the rich editor's RTF
 """
 import re
 import sys
@@ -119,6 +132,70 @@ def check_layout(kesto, xsend, tmp):
     print(f"ok: {len(controls)} controls where the window table places them")
 
 
+def layout_boxes(width, height, rows, controls, margin):
+    """The drawn box of each control, looked for a margin around its rectangle."""
+    return [drawn_box(rows, width, height, left - margin, top - margin, left + w + margin, top + h + margin)
+            for _, left, top, w, h in controls]
+
+
+def check_every(kesto, xsend, tmp):
+    run_headless(kesto, "every_control.kes", [f"--dump-controls=15:{tmp}/h.controls", "--max-ticks", "20"], PROGRAMS)
+    p = start_desktop(kesto, "every_control.kes", [f"--screenshot=15:{tmp}/d.png", "--max-ticks", "20"], PROGRAMS)
+    finish(p, "every control", timeout=60)
+    controls = control_rectangles(f"{tmp}/h.controls")
+    kinds = sorted({kind for kind, *_ in controls})
+    if len(controls) != 22 or len(kinds) != 22:
+        fail(f"the headless dump has {len(controls)} shown controls of {len(kinds)} kinds, expected 22 of 22")
+    margin = 3  # the controls lie 4 pixels apart or more
+    drawn = layout_boxes(*read_png(f"{tmp}/d.png"), controls, margin)
+    golden = layout_boxes(*read_png(f"{PROGRAMS}/every_control_layout.png"), controls, margin)
+    for (kind, left, top, w, h), box, kept in zip(controls, drawn, golden):
+        want = (left, top, left + w, top + h)
+        for name, b in (("drawn", box), ("in the golden reference", kept)):
+            if b is None or any(abs(x - y) > 2 for x, y in zip(b, want)):
+                fail(f"{kind}: {name} at {b}, the window table has {want}")
+    print(f"ok: {len(controls)} controls of every kind where the window table and the reference have them")
+
+
+def check_editors(kesto, xsend, tmp):
+    p = start_desktop(kesto, "editors.kes", [], PROGRAMS)
+    window = find_window("editors", p)
+    wait_for_geometry(window, (480, 320))
+    xdotool("windowfocus", "--sync", window)
+    time.sleep(4 * TICK)
+    for _ in range(2):
+        xdotool("key", "Tab")
+        time.sleep(3 * TICK)
+    xdotool("type", "--delay", "60", "one")
+    xdotool("key", "Return")
+    xdotool("type", "--delay", "60", "two")
+    time.sleep(3 * TICK)
+    xdotool("key", "Tab")
+    time.sleep(3 * TICK)
+    xdotool("key", "ctrl+End")
+    xdotool("type", "--delay", "60", " more")
+    time.sleep(3 * TICK)
+    xdotool("mousemove", "--window", window, "60", str(128 + 26))  # the second row
+    time.sleep(2 * TICK)
+    xdotool("click", "--repeat", "2", "--delay", "80", "1")
+    time.sleep(6 * TICK)
+    xdotool("click", "--repeat", "12", "--delay", "40", "5")  # the wheel, down to the end
+    time.sleep(4 * TICK)
+    click(window, 60, 128 + 120 - 8)  # the bottom row
+    click(window, 436, 300)  # Quit
+    out, _ = finish(p, "editors")
+    lines = out.splitlines()
+    expected = ["focus 3", "focus 4", "focus 5", "focus 6", "list [item 2]", "list [item 12]", "focus 7",
+                "memo [one", "two] 8"]
+    if lines[:len(expected)] != expected:
+        fail(f"the program logged {lines}, expected it to begin {expected}")
+    rich = out[out.index("rich ["):]
+    for part in ("{\\rtf1", "plain \\b bold\\b0  more}"):
+        if part not in rich:
+            fail(f"the rich editor's RTF {rich!r} lacks {part!r}")
+    print("ok: Tab order, two typed lines, rich text with its bold word, one pick per double click, a scrolled pick")
+
+
 def check_window(kesto, xsend, tmp):
     p = start_desktop(kesto, "tool_window.kes", [], PROGRAMS)
     window = find_window("Tool", p)
@@ -135,7 +212,8 @@ def check_window(kesto, xsend, tmp):
     print("ok: the program window's button and close box reach the program")
 
 
-CHECKS = {"widgets": check_widgets, "layout": check_layout, "window": check_window}
+CHECKS = {"widgets": check_widgets, "layout": check_layout, "every": check_every, "window": check_window,
+          "editors": check_editors}
 
 
 if __name__ == "__main__":

@@ -19,10 +19,16 @@ constexpr uint32_t kMultiLine = 0x4, kIconButton = 0x40, kVerticalTrack = 0x2, k
 constexpr int32_t kComboFieldHeight = 24;
 constexpr const char* kHandleKey = "kesto-control";
 // Beside the layer's exact sizes: scroll bars of lists and editors take
-// room and show their thumbs, as the window system's do.
-constexpr const char* kScrollStyle =
+// room and show their thumbs, as the window system's do; a trackbar's
+// thumb stays inside its rectangle at either end (GTK centres it on the
+// channel's end); a progress bar has no least length.
+constexpr const char* kControlStyle =
     "#kesto-controls scrollbar slider { min-width: 7px; min-height: 12px; margin: 1px; }"
-    "#kesto-controls scrollbar { background-color: #f0f0f0; }";
+    "#kesto-controls scrollbar { background-color: #f0f0f0; }"
+    "#kesto-controls scale.horizontal { padding: 0 5px; }"
+    "#kesto-controls scale.vertical { padding: 5px 0; }"
+    "#kesto-controls progressbar { -GtkProgressBar-min-horizontal-bar-width: 1;"
+    " -GtkProgressBar-min-vertical-bar-height: 1; }";
 
 uint32_t buttonType(const StoredWidget& w) { return w.spec.style & style::kButtonTypeMask; }
 bool isCheckType(uint32_t t) { return t == kCheckBox || t == kAutoCheckBox || t == kThreeState || t == kAutoThreeState; }
@@ -269,7 +275,7 @@ WindowHandle DesktopControls::create(const ControlSpec& spec) {
     static bool styled = false;
     if (!styled && gdk_screen_get_default()) {
         GtkCssProvider* css = gtk_css_provider_new();
-        gtk_css_provider_load_from_data(css, kScrollStyle, -1, nullptr);
+        gtk_css_provider_load_from_data(css, kControlStyle, -1, nullptr);
         gtk_style_context_add_provider_for_screen(gdk_screen_get_default(), GTK_STYLE_PROVIDER(css),
                                                   GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 1);
         g_object_unref(css);
