@@ -22,10 +22,12 @@ usage: run_controls.py CHECK KESTO XSEND
   editors  programs/editors.kes: Tab from Start skips a disabled button,
            stops at a read-only edit, then the multi-line edit, where two
            lines are typed (Enter starts the second), then the rich
-           editor, where text is typed after its bold word; a double
-           click on a list row picks it once; the wheel scrolls the list
-           to its end and a click picks its last row; the program reads
-           back the edit's text with CR LF and the rich editor's RTF
+           editor, where text typed after its bold word is bold too; a
+           double click on a list row picks it once; the wheel scrolls the
+           list to its end and a click picks its last row; Tab goes on to
+           the plain-text editor, where a Tab is typed between two letters,
+           and Shift+Tab goes back; the program reads back the edit's text
+           with CR LF, the rich editor's RTF and the plain text
 """
 import re
 import sys
@@ -182,18 +184,28 @@ def check_editors(kesto, xsend, tmp):
     xdotool("click", "--repeat", "12", "--delay", "40", "5")  # the wheel, down to the end
     time.sleep(4 * TICK)
     click(window, 60, 128 + 120 - 8)  # the bottom row
+    xdotool("key", "Tab")
+    time.sleep(3 * TICK)
+    xdotool("type", "--delay", "60", "a")
+    xdotool("key", "--delay", "120", "Tab")
+    xdotool("type", "--delay", "60", "b")
+    xdotool("key", "shift+Tab")
+    time.sleep(3 * TICK)
     click(window, 436, 300)  # Quit
     out, _ = finish(p, "editors")
     lines = out.splitlines()
-    expected = ["focus 3", "focus 4", "focus 5", "focus 6", "list [item 2]", "list [item 12]", "focus 7",
-                "memo [one", "two] 8"]
+    expected = ["focus 3", "focus 4", "focus 5", "focus 6", "list [item 2]", "list [item 12]", "focus 7", "focus 6",
+                "focus 8", "memo [one", "two] 8"]
     if lines[:len(expected)] != expected:
         fail(f"the program logged {lines}, expected it to begin {expected}")
-    rich = out[out.index("rich ["):]
-    for part in ("{\\rtf1", "plain \\b bold\\b0  more}"):
+    rich = out[out.index("rich ["):out.index("plain [")]
+    for part in ("{\\rtf1", "plain \\b bold more}"):  # typing continues the format before the caret
         if part not in rich:
             fail(f"the rich editor's RTF {rich!r} lacks {part!r}")
-    print("ok: Tab order, two typed lines, rich text with its bold word, one pick per double click, a scrolled pick")
+    if lines[-1] != "plain [a\tb]":
+        fail(f"the plain-text editor has {lines[-1]!r}, expected a Tab between a and b")
+    print("ok: Tab order, two typed lines, rich text in bold after its bold word, one pick per double click, "
+          "a scrolled pick, a typed Tab")
 
 
 def check_window(kesto, xsend, tmp):

@@ -74,6 +74,7 @@ void DesktopControls::userEditedText(WindowHandle h) {
     userFocused(h);
     GtkTextBuffer* b = gtk_text_view_get_buffer(GTK_TEXT_VIEW(it->second.text));
     if (w->spec.controlClass == ControlClass::RichEdit) {
+        formatTyped(it->second, b);
         w->rich = readRich(b);
         w->text = plainText(w->rich);
         w->richIsRtf = false;

@@ -16,6 +16,10 @@ namespace {
 
 constexpr uint32_t kHorizontalScroll = 0x100000, kVerticalScroll = 0x200000, kAutoHorizontal = 0x80;
 
+bool takesTab(const StoredWidget& w) {
+    return w.spec.controlClass == ControlClass::RichEdit && (w.spec.style & kAutoHorizontal) && !w.readOnly;
+}
+
 std::string withoutCarriageReturns(const std::string& utf8) {
     std::string out;
     out.reserve(utf8.size());
@@ -177,9 +181,52 @@ GtkWidget* DesktopControls::makeEditor(const StoredWidget& w, Shown& s) {
     s.text = gtk_text_view_new();
     gtk_text_view_set_wrap_mode(GTK_TEXT_VIEW(s.text), st & kAutoHorizontal ? GTK_WRAP_NONE : GTK_WRAP_WORD_CHAR);
     gtk_text_view_set_left_margin(GTK_TEXT_VIEW(s.text), 1);
+    // Only the plain-text editor types Tab; the others leave it to the focus.
+    gtk_text_view_set_accepts_tab(GTK_TEXT_VIEW(s.text), takesTab(w));
     gtk_container_add(GTK_CONTAINER(scrolled), s.text);
     gtk_widget_show(s.text);
     return scrolled;
+}
+
+// Text typed into a rich editor takes the format of the character before
+// it, as the editor continues the format at the caret: noted as the text
+// goes in, given to it before the change is read.
+void DesktopControls::noteInsertion(WindowHandle h, const GtkTextIter* at, const char* text, int length) {
+    auto it = shown_.find(h.value);
+    if (syncing_ || it == shown_.end()) return;
+    Shown& s = it->second;
+    s.typedStart = gtk_text_iter_get_offset(at);
+    s.typedLength = int32_t(g_utf8_strlen(text, length));
+    for (GtkTextTag* tag : s.typedTags) g_object_unref(tag);
+    s.typedTags.clear();
+    GtkTextIter before = *at;
+    if (!gtk_text_iter_backward_char(&before)) return;
+    GSList* tags = gtk_text_iter_get_tags(&before);
+    for (GSList* t = tags; t; t = t->next) s.typedTags.push_back(GTK_TEXT_TAG(g_object_ref(t->data)));
+    g_slist_free(tags);
+}
+
+void DesktopControls::formatTyped(Shown& s, GtkTextBuffer* b) {
+    GtkTextIter start, end;
+    gtk_text_buffer_get_iter_at_offset(b, &start, s.typedStart);
+    gtk_text_buffer_get_iter_at_offset(b, &end, s.typedStart + s.typedLength);
+    for (GtkTextTag* tag : s.typedTags) {
+        gtk_text_buffer_apply_tag(b, tag, &start, &end);
+        g_object_unref(tag);
+    }
+    s.typedTags.clear();
+    s.typedLength = 0;
+}
+
+void DesktopControls::setReadOnly(WindowHandle h, bool on) {
+    ControlStore::setReadOnly(h, on);
+    if (GtkWidget* widget = widgetOf(h); widget && GTK_IS_EDITABLE(widget))
+        gtk_editable_set_editable(GTK_EDITABLE(widget), !on);
+    auto it = shown_.find(h.value);
+    const StoredWidget* w = find(h);
+    if (it == shown_.end() || !w || !it->second.text) return;
+    gtk_text_view_set_editable(GTK_TEXT_VIEW(it->second.text), !on);
+    gtk_text_view_set_accepts_tab(GTK_TEXT_VIEW(it->second.text), takesTab(*w));
 }
 
 // True when the control is an editor (its text is shown then).

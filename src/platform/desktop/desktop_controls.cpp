@@ -126,6 +126,10 @@ struct ControlSignals {
     static void changed(GtkWidget* widget, gpointer self) {
         static_cast<DesktopControls*>(self)->userEdited(handleOf(widget), widget);
     }
+    static void inserting(GtkTextBuffer* buffer, GtkTextIter* at, gchar* text, gint length, gpointer self) {
+        static_cast<DesktopControls*>(self)->noteInsertion(
+            handleOf(GTK_WIDGET(g_object_get_data(G_OBJECT(buffer), kHandleKey))), at, text, length);
+    }
     static void bufferChanged(GtkTextBuffer* buffer, gpointer self) {
         static_cast<DesktopControls*>(self)->userEditedText(handleOf(GTK_WIDGET(g_object_get_data(G_OBJECT(buffer), kHandleKey))));
     }
@@ -174,6 +178,7 @@ DesktopControls::~DesktopControls() {
 }
 
 void DesktopControls::release(Shown& s) {
+    for (GtkTextTag* tag : s.typedTags) g_object_unref(tag);
     if (s.off) g_object_unref(s.off);
     if (s.style) g_object_unref(s.style);
     if (s.picture) cairo_surface_destroy(s.picture);
@@ -337,6 +342,8 @@ void DesktopControls::connectSignals(WindowHandle h, GtkWidget* widget) {
         GtkTextBuffer* buffer = gtk_text_view_get_buffer(GTK_TEXT_VIEW(s.text));
         g_object_set_data(G_OBJECT(buffer), kHandleKey, widget);
         g_signal_connect(buffer, "changed", G_CALLBACK(ControlSignals::bufferChanged), this);
+        if (w && w->spec.controlClass == ControlClass::RichEdit)
+            g_signal_connect(buffer, "insert-text", G_CALLBACK(ControlSignals::inserting), this);
     }
     if (s.field) {
         g_object_set_data(G_OBJECT(s.field), kHandleKey, GUINT_TO_POINTER(h.value));
@@ -458,14 +465,6 @@ void DesktopControls::setEnabled(WindowHandle h, bool on) {
     if (GtkWidget* widget = widgetOf(h)) gtk_widget_set_sensitive(widget, on);
 }
 
-void DesktopControls::setReadOnly(WindowHandle h, bool on) {
-    ControlStore::setReadOnly(h, on);
-    if (GtkWidget* widget = widgetOf(h); widget && GTK_IS_EDITABLE(widget))
-        gtk_editable_set_editable(GTK_EDITABLE(widget), !on);
-    auto it = shown_.find(h.value);
-    if (it != shown_.end() && it->second.text) gtk_text_view_set_editable(GTK_TEXT_VIEW(it->second.text), !on);
-}
-
 // The store has the focus first, so the widget's focus-in is no user action.
 void DesktopControls::setFocus(WindowHandle h) {
     ControlStore::setFocus(h);
@@ -534,7 +533,7 @@ void DesktopControls::applyStyle(WindowHandle h) {
     std::string css = "* { " + cssFont(w->font) + " }";
     const bool pushButton = GTK_IS_BUTTON(s.widget) && !GTK_IS_TOGGLE_BUTTON(s.widget);
     if (s.coloured && !pushButton)
-        css += " *:not(selection):not(overshoot):not(undershoot):not(progress):not(highlight) { color: " + cssColour(w->textColour) +
+        css += " *:not(selection):not(overshoot):not(undershoot):not(progress) { color: " + cssColour(w->textColour) +
                "; background-color: " + cssColour(w->background) + "; background-image: none; }";
     if (!s.style) {
         s.style = gtk_css_provider_new();

@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <map>
+#include <vector>
 
 #include "platform/control_store.h"
 #include "platform/desktop/desktop_window.h"
@@ -64,6 +65,9 @@ private:
         GtkWidget* field = nullptr;   // a simple combo box's edit field
         GtkWidget* image = nullptr;   // an icon button's or static icon's image
         cairo_surface_t* picture = nullptr;  // a picture control's pixels
+        // What the user is typing into a rich editor, and the format it takes.
+        int32_t typedStart = 0, typedLength = 0;
+        std::vector<GtkTextTag*> typedTags;
         GtkWidget* layer = nullptr;   // a program window's fixed container
         GtkWidget* off = nullptr;  // a radio button's unseen partner: active when it is unchecked
         GtkCssProvider* style = nullptr;  // the control's font and colours
@@ -76,6 +80,8 @@ private:
     GtkWidget* makeImage(const StoredWidget& w, Shown& s);
     bool showEditorText(WindowHandle h);
     void showEditorSelection(WindowHandle h);
+    void noteInsertion(WindowHandle h, const GtkTextIter* at, const char* text, int length);
+    void formatTyped(Shown& s, GtkTextBuffer* buffer);
     void drawPicture(WindowHandle h, cairo_t* cr);
     void shapeLayer();
     GtkWidget* makeWindow(Shown& s);
