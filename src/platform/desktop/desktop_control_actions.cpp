@@ -16,6 +16,15 @@ void DesktopControls::userClicked(WindowHandle h) {
     if (const StoredWidget* w = find(h)) showChecks(w->spec.parent);
 }
 
+// A static control tells a double click apart from a click by its code,
+// which the window table reads as a selection change: the control is
+// activated either way.
+void DesktopControls::userClickedStatic(WindowHandle h, bool twice) {
+    if (syncing_) return;
+    if (twice) post(h, kSelectionChanged);
+    else userClick(h);
+}
+
 void DesktopControls::userEdited(WindowHandle h, GtkWidget* entry) {
     if (syncing_) return;
     const StoredWidget* w = find(h);

@@ -57,15 +57,16 @@ void DesktopControls::setPicture(WindowHandle h, const FrameRegion& picture) {
         }
     }
     cairo_surface_mark_dirty(s.picture);
-    if (s.widget) gtk_widget_queue_draw(s.widget);
+    if (s.content) gtk_widget_queue_draw(s.content);
 }
 
 void DesktopControls::drawPicture(WindowHandle h, cairo_t* cr) {
     auto it = shown_.find(h.value);
     if (it == shown_.end() || !it->second.picture) return;
     cairo_surface_t* picture = it->second.picture;
-    const double sx = double(gtk_widget_get_allocated_width(it->second.widget)) / cairo_image_surface_get_width(picture);
-    const double sy = double(gtk_widget_get_allocated_height(it->second.widget)) / cairo_image_surface_get_height(picture);
+    GtkWidget* area = it->second.content;
+    const double sx = double(gtk_widget_get_allocated_width(area)) / cairo_image_surface_get_width(picture);
+    const double sy = double(gtk_widget_get_allocated_height(area)) / cairo_image_surface_get_height(picture);
     cairo_scale(cr, sx, sy);
     cairo_set_source_surface(cr, picture, 0, 0);
     cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);

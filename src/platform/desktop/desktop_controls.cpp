@@ -99,6 +99,16 @@ std::string cssFont(FontHandle font) {
     return css;
 }
 
+// Static controls notify clicks: their label, image or picture lies in an
+// event box that takes the pointer for them.
+GtkWidget* clickable(GtkWidget* content) {
+    GtkWidget* box = gtk_event_box_new();
+    gtk_event_box_set_visible_window(GTK_EVENT_BOX(box), FALSE);
+    gtk_container_add(GTK_CONTAINER(box), content);
+    gtk_widget_show(content);
+    return box;
+}
+
 GtkWidget* makeCombo(const StoredWidget& w) {
     const bool dropList = (w.spec.style & 3) == 3;
     GtkWidget* combo = dropList ? gtk_combo_box_text_new() : gtk_combo_box_text_new_with_entry();
@@ -132,6 +142,11 @@ struct ControlSignals {
     }
     static void bufferChanged(GtkTextBuffer* buffer, gpointer self) {
         static_cast<DesktopControls*>(self)->userEditedText(handleOf(GTK_WIDGET(g_object_get_data(G_OBJECT(buffer), kHandleKey))));
+    }
+    static gboolean pressed(GtkWidget* widget, GdkEventButton* event, gpointer self) {
+        if (event->button == 1 && (event->type == GDK_BUTTON_PRESS || event->type == GDK_2BUTTON_PRESS))
+            static_cast<DesktopControls*>(self)->userClickedStatic(handleOf(widget), event->type == GDK_2BUTTON_PRESS);
+        return FALSE;
     }
     static gboolean drawPicture(GtkWidget* widget, cairo_t* cr, gpointer self) {
         static_cast<DesktopControls*>(self)->drawPicture(handleOf(widget), cr);
@@ -223,7 +238,8 @@ GtkWidget* DesktopControls::makeWidget(const StoredWidget& w) {
     switch (w.spec.controlClass) {
         case ControlClass::Button: s.widget = makeButton(w, s.off); break;
         case ControlClass::Static:
-            s.widget = (w.spec.style & kStaticKind) > 2 ? makeImage(w, s) : makeStatic(w);
+            s.content = (w.spec.style & kStaticKind) > 2 ? makeImage(w, s) : makeStatic(w);
+            s.widget = s.content ? clickable(s.content) : nullptr;
             break;
         case ControlClass::Edit: s.widget = w.spec.style & kMultiLine ? makeEditor(w, s) : makeEdit(w); break;
         case ControlClass::RichEdit: s.widget = makeEditor(w, s); break;
@@ -337,7 +353,12 @@ void DesktopControls::connectSignals(WindowHandle h, GtkWidget* widget) {
     const Shown& s = shown_[h.value];
     if (GTK_IS_BUTTON(widget)) g_signal_connect(widget, "clicked", G_CALLBACK(ControlSignals::clicked), this);
     if (GTK_IS_ENTRY(widget)) g_signal_connect(widget, "changed", G_CALLBACK(ControlSignals::changed), this);
-    if (GTK_IS_DRAWING_AREA(widget)) g_signal_connect(widget, "draw", G_CALLBACK(ControlSignals::drawPicture), this);
+    if (s.content) {
+        g_object_set_data(G_OBJECT(s.content), kHandleKey, GUINT_TO_POINTER(h.value));
+        g_signal_connect(widget, "button-press-event", G_CALLBACK(ControlSignals::pressed), this);
+        if (GTK_IS_DRAWING_AREA(s.content))
+            g_signal_connect(s.content, "draw", G_CALLBACK(ControlSignals::drawPicture), this);
+    }
     if (s.text) {
         GtkTextBuffer* buffer = gtk_text_view_get_buffer(GTK_TEXT_VIEW(s.text));
         g_object_set_data(G_OBJECT(buffer), kHandleKey, widget);
@@ -405,7 +426,7 @@ void DesktopControls::showText(WindowHandle h) {
     syncing_ = true;
     if (s.field) {
         if (text != gtk_entry_get_text(GTK_ENTRY(s.field))) gtk_entry_set_text(GTK_ENTRY(s.field), text.c_str());
-    } else if (s.image || GTK_IS_DRAWING_AREA(widget) ||
+    } else if (s.image || (s.content && GTK_IS_DRAWING_AREA(s.content)) ||
                (w->spec.controlClass == ControlClass::Button && (w->spec.style & kIconButton))) {
         // icons and pictures show no text
     } else if (GTK_IS_WINDOW(widget)) {
@@ -417,8 +438,8 @@ void DesktopControls::showText(WindowHandle h) {
         letShrink(widget);
     } else if (GTK_IS_ENTRY(widget)) {
         if (text != gtk_entry_get_text(GTK_ENTRY(widget))) gtk_entry_set_text(GTK_ENTRY(widget), text.c_str());
-    } else if (GTK_IS_LABEL(widget)) {
-        gtk_label_set_text(GTK_LABEL(widget), text.c_str());
+    } else if (s.content && GTK_IS_LABEL(s.content)) {
+        gtk_label_set_text(GTK_LABEL(s.content), text.c_str());
     } else if (GTK_IS_COMBO_BOX(widget) && gtk_combo_box_get_has_entry(GTK_COMBO_BOX(widget))) {
         GtkEntry* entry = GTK_ENTRY(gtk_bin_get_child(GTK_BIN(widget)));
         if (text != gtk_entry_get_text(entry)) gtk_entry_set_text(entry, text.c_str());
@@ -537,7 +558,7 @@ void DesktopControls::applyStyle(WindowHandle h) {
                "; background-color: " + cssColour(w->background) + "; background-image: none; }";
     if (!s.style) {
         s.style = gtk_css_provider_new();
-        for (GtkWidget* part : {s.widget, s.inner, s.text, s.field})
+        for (GtkWidget* part : {s.widget, s.inner, s.text, s.field, s.content})
             if (part)
                 gtk_style_context_add_provider(gtk_widget_get_style_context(part), GTK_STYLE_PROVIDER(s.style),
                                                GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 1);

@@ -64,6 +64,7 @@ private:
         GtkWidget* text = nullptr;    // a multi-line or rich editor's text view
         GtkWidget* field = nullptr;   // a simple combo box's edit field
         GtkWidget* image = nullptr;   // an icon button's or static icon's image
+        GtkWidget* content = nullptr; // a static control's label, image or picture
         cairo_surface_t* picture = nullptr;  // a picture control's pixels
         // What the user is typing into a rich editor, and the format it takes.
         int32_t typedStart = 0, typedLength = 0;
@@ -96,6 +97,7 @@ private:
     void forget(WindowHandle h);
     static void release(Shown& s);
     void userClicked(WindowHandle h);
+    void userClickedStatic(WindowHandle h, bool twice);
     void userEdited(WindowHandle h, GtkWidget* entry);
     void userEditedText(WindowHandle h);
     void userFocused(WindowHandle h);
