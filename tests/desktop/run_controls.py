@@ -17,7 +17,9 @@ usage: run_controls.py CHECK KESTO XSEND
            window table places them (within 2 pixels)
   every    one control of every kind (programs/every_control.kes) drawn
            where the window table places it, within 2 pixels, and where
-           the golden reference programs/every_control_layout.png has it
+           the golden reference programs/every_control_layout.png has it;
+           its static text in the colours the program gave, and a hidden
+           button not drawn
   window   a program window's button and close box reach the program
   editors  programs/editors.kes: Tab from Start skips a disabled button,
            stops at a read-only edit, then the multi-line edit, where two
@@ -157,7 +159,20 @@ def check_every(kesto, xsend, tmp):
         for name, b in (("drawn", box), ("in the golden reference", kept)):
             if b is None or any(abs(x - y) > 2 for x, y in zip(b, want)):
                 fail(f"{kind}: {name} at {b}, the window table has {want}")
-    print(f"ok: {len(controls)} controls of every kind where the window table and the reference have them")
+    width, height, rows = read_png(f"{tmp}/d.png")
+    pixels = lambda left, top, w, h: [rows[y][3 * x:3 * x + 3] for y in range(top, top + h) for x in range(left, left + w)]
+    _, left, top, w, h = next(c for c in controls if c[0] == "text")
+    inside = pixels(left, top, w, h)
+    blue = sum(p == b"\0\0\xff" for p in inside)
+    red = sum(p[0] > 160 and p[1] < 60 for p in inside)
+    if blue < len(inside) * 3 // 4 or red < 10:
+        fail(f"the red on blue static text has {blue} blue and {red} red pixels of {len(inside)}")
+    hidden = re.search(r"^\d+ button parent=0 at=(\d+),(\d+) size=(\d+)x(\d+) client=\S+ tabstop text=\"Hidden\"",
+                       open(f"{tmp}/h.controls").read(), re.M)
+    if not hidden or any(p != b"\0\0\0" for p in pixels(*map(int, hidden.groups()))):
+        fail(f"the hidden button {hidden and hidden.groups()} is drawn, or the dump lacks it")
+    print(f"ok: {len(controls)} controls of every kind where the window table and the reference have them, "
+          "the static text red on blue, the hidden button not drawn")
 
 
 def check_editors(kesto, xsend, tmp):
