@@ -113,10 +113,6 @@ def drawn_box(rows, width, height, left, top, right, bottom):
     return (min(xs), min(ys), max(xs) + 1, max(ys) + 1) if xs else None
 
 
-# Known differences, still to be mended.
-UNMATCHED = {"htrack": "the GTK thumb is drawn 5 pixels beyond the left end of the rectangle"}
-
-
 def check_layout(kesto, xsend, tmp):
     run_headless(kesto, "controls.kes", [f"--dump-controls=15:{tmp}/h.controls", "--max-ticks", "20"], PROGRAMS)
     p = start_desktop(kesto, "controls.kes", [f"--screenshot=15:{tmp}/d.png", "--max-ticks", "20"], PROGRAMS)
@@ -127,9 +123,6 @@ def check_layout(kesto, xsend, tmp):
         fail(f"the headless dump has {len(controls)} shown controls, expected 11")
     margin = 6  # room around each control; they lie further apart than that
     for kind, left, top, w, h in controls:
-        if kind in UNMATCHED:
-            print(f"note: {kind} not compared: {UNMATCHED[kind]}")
-            continue
         box = drawn_box(rows, width, height, left - margin, top - margin, left + w + margin, top + h + margin)
         want = (left, top, left + w, top + h)
         if box is None or any(abs(a - b) > 2 for a, b in zip(box, want)):
