@@ -55,7 +55,8 @@ Value labelText(const std::string& label, SourcePos pos) {
 
 class Assembler {
 public:
-    Assembler(const SourceFile& file, const std::filesystem::path& path, Diagnostics& diags)
+    // Takes the tree to give it up once it is lowered.
+    Assembler(SourceFile& file, const std::filesystem::path& path, Diagnostics& diags)
         : file_(file), path_(path), diags_(diags) {}
 
     std::vector<SourcePos> takeProgramPositions() { return std::move(positions_[forestSlot(kProgram)]); }
@@ -69,11 +70,17 @@ public:
             if (diags_.any()) return {};
         }
         finishLinks();
+        // The records hold all the container needs: the tree and the
+        // scopes go before the container is put together.
+        decltype(file_.items)().swap(file_.items);
+        Scope().swap(globals_);
+        decltype(funcScopes_)().swap(funcScopes_);
+        calleeScope_.clear();
         return build(rel || file_.rel);
     }
 
 private:
-    const SourceFile& file_;
+    SourceFile& file_;
     std::filesystem::path path_;
     Diagnostics& diags_;
 
@@ -613,8 +620,11 @@ private:
         for (const auto& e : file_.extras)
             b.setExtraWord(static_cast<container::Section>(e.section), e.word - 1, e.value);
         for (const auto& id : imports_) b.addImport(id);
-        for (int fs = 0; fs < 3; ++fs)
+        for (int fs = 0; fs < 3; ++fs) {
             for (const auto& r : recs_[fs]) b.addElement(static_cast<container::Section>(kForests[fs]), r);
+            std::vector<ElementRecord>().swap(recs_[fs]);
+            std::vector<std::optional<uint32_t>>().swap(links_[fs]);
+        }
         for (int s = kReal; s <= kPalette; ++s)
             if (!checkNoGaps(s)) return {};
         for (const auto& bl : blocks_) b.addTextBlock(bl.id, bl.codePage);
@@ -626,8 +636,9 @@ private:
         for (int s = kReal; s <= kPalette; ++s) {
             if (s == kText) continue;
             for (const auto& item : items_[s]) b.addItemBytes(static_cast<container::Section>(s), item.bytes);
+            std::vector<ItemSlot>().swap(items_[s]);
         }
-        return b.build();
+        return b.finish();
     }
 };
 

@@ -19,23 +19,22 @@ public:
     // A UTF-8 byte-order mark, as some editors write, is no part of the text.
     Lexer(std::string_view src, Diagnostics& diags) : src_(withoutByteOrderMark(src)), diags_(diags) {}
 
+    // The next token; an End token at the end of the source or at a lexical
+    // error (reported).
+    Token one() {
+        skipSpaceAndComments();
+        Token t;
+        t.pos = pos();
+        if (i_ >= src_.size()) return t;
+        if (!next(t)) t.kind = Tok::End;
+        return t;
+    }
+
     std::vector<Token> run() {
         std::vector<Token> out;
-        while (true) {
-            skipSpaceAndComments();
-            Token t;
-            t.pos = pos();
-            if (i_ >= src_.size()) {
-                out.push_back(t);
-                return out;
-            }
-            if (!next(t)) {
-                t.kind = Tok::End;
-                out.push_back(t);
-                return out;
-            }
-            out.push_back(std::move(t));
-        }
+        do out.push_back(one());
+        while (out.back().kind != Tok::End);
+        return out;
     }
 
 private:
@@ -273,6 +272,44 @@ private:
 }  // namespace
 
 std::vector<Token> tokenize(std::string_view source, Diagnostics& diags) { return Lexer(source, diags).run(); }
+
+class TokenStream::Lexer : public kasm::Lexer {
+    using kasm::Lexer::Lexer;
+};
+
+TokenStream::TokenStream(std::string_view source, Diagnostics& diags)
+    : lexer_(std::make_unique<Lexer>(source, diags)) {
+    more();
+}
+
+TokenStream::~TokenStream() = default;
+
+bool TokenStream::more() {
+    if (ended_) return false;
+    window_.push_back(lexer_->one());
+    ended_ = window_.back().kind == Tok::End;
+    return true;
+}
+
+const Token& TokenStream::peek(std::size_t k) {
+    while (at_ + k >= window_.size() && more()) {
+    }
+    return at_ + k < window_.size() ? window_[at_ + k] : window_.back();
+}
+
+const Token& TokenStream::previous() { return window_[at_ == 0 ? 0 : at_ - 1]; }
+
+void TokenStream::advance() {
+    peek(1);
+    if (at_ + 1 < window_.size()) ++at_;
+}
+
+void TokenStream::release() {
+    while (at_ > 1) {
+        window_.pop_front();
+        --at_;
+    }
+}
 
 const char* tokenName(Tok kind) {
     switch (kind) {

@@ -54,28 +54,29 @@ enum class Ctx { Global, Local, Program };
 
 class Parser {
 public:
-    Parser(std::vector<Token> toks, Diagnostics& diags) : toks_(std::move(toks)), diags_(diags) {}
+    Parser(TokenStream& toks, Diagnostics& diags) : toks_(toks), diags_(diags) {}
 
     SourceFile run() {
         SourceFile file;
-        while (ok() && peek().kind != Tok::End) topItem(file);
+        while (ok() && peek().kind != Tok::End) {
+            topItem(file);
+            toks_.release();  // no token of the item is looked at again
+        }
         return file;
     }
 
 private:
-    std::vector<Token> toks_;
+    TokenStream& toks_;
     Diagnostics& diags_;
-    std::size_t i_ = 0;
     int depth_ = 0;
 
     bool ok() const { return !diags_.any(); }
     const Token& peek(std::size_t k = 0) const {
-        std::size_t j = i_ + k;
-        return j < toks_.size() ? toks_[j] : toks_.back();
+        return toks_.peek(k);
     }
     const Token& take() {
         const Token& t = peek();
-        if (i_ < toks_.size() - 1) ++i_;
+        toks_.advance();
         return t;
     }
     bool isIdent(std::string_view word, std::size_t k = 0) const {
@@ -176,7 +177,7 @@ private:
         } else if (peek().kind == Tok::RawType) {
             tv.block = static_cast<int32_t>(take().number);
             if (tv.block < 0) {
-                error(toks_[i_ - 1], "negative language block number");
+                error(toks_.previous(), "negative language block number");
                 return false;
             }
         }
@@ -687,7 +688,7 @@ private:
         }
         if (accept(Tok::Equals)) {
             if (n.attrs.data) {
-                error(toks_[i_ - 1], "the initial value is already given by the data attribute");
+                error(toks_.previous(), "the initial value is already given by the data attribute");
                 return std::nullopt;
             }
             DataSpec d;
@@ -978,9 +979,10 @@ private:
 }  // namespace
 
 SourceFile parseSource(std::string_view source, Diagnostics& diags) {
-    auto toks = tokenize(source, diags);
+    TokenStream toks(source, diags);
+    SourceFile file = Parser(toks, diags).run();
     if (diags.any()) return {};
-    return Parser(std::move(toks), diags).run();
+    return file;
 }
 
 }  // namespace kesto::kasm

@@ -592,6 +592,7 @@ bool compileIf(int32_t e) {
 bool compileLoop(int32_t e, Handler h, int32_t conditionType, Context c, double defaultValue) {
     const int32_t start = items.add(h);
     if (!compileParameter(e, conditionType, c, defaultValue)) return items.takeBack(start), false;
+    if (h.any == Handler(&engine::hWhile).any) fuseLoop(start, &removeItem);
     compileSubBlock(e, tBody);
     return true;
 }

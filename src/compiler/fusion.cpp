@@ -116,6 +116,20 @@ void fusePush(int32_t i) {
     items.takeBack(i + 1);
 }
 
+void fuseLoop(int32_t i, RemoveItem removeItem) {
+    if (items.count() != i + 2) return;
+    int l = 0, r = 0;
+    const Item& condition = items[i + 1];
+    const fused::Forms* forms = fused::findBinary(condition.handler, l, r);
+    if (!forms || !forms->logic || l == fused::kNext || r == fused::kNext || !forms->loop[l][r].any) return;
+    Item& it = items[i];
+    it.handler = forms->loop[l][r];
+    it.a = condition.a;
+    it.b = condition.b;
+    it.c = condition.c;
+    removeItem(i + 1);
+}
+
 void fuseCall(int32_t i, const int32_t (&totals)[10]) {
     for (int k = 1; k < 10; ++k)
         if (totals[k] != 0) return;

@@ -6,6 +6,7 @@
 #include "container/packing.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <vector>
 
@@ -59,21 +60,6 @@ public:
         return true;
     }
 
-    // Unchecked forms, for callers that made sure of `spare` bytes of input.
-    bool hasSpare(std::size_t spare) const { return len_ - pos_ >= spare; }
-    uint32_t bitUnchecked() {
-        if (left_ == 0) {
-            word_ = static_cast<uint32_t>(src_[pos_]) | static_cast<uint32_t>(src_[pos_ + 1]) << 8;
-            pos_ += 2;
-            left_ = 16;
-        }
-        const uint32_t b = word_ & 1;
-        word_ >>= 1;
-        --left_;
-        return b;
-    }
-    uint32_t byteUnchecked() { return src_[pos_++]; }
-
     std::size_t consumed() const { return pos_; }
 
 private:
@@ -91,9 +77,22 @@ class BitWriter {
 public:
     explicit BitWriter(uint8_t* dst) : dst_(dst) {}
 
-    // count bits of value, bit 0 first (the packed-image codes).
+    // count (1..16) bits of value, bit 0 first (the packed-image codes);
+    // the bits that do not fit the open word start the next one.
     void codeLowFirst(uint32_t value, int count) {
-        for (int i = 0; i < count; ++i) bit(value >> i & 1);
+        value &= (1u << count) - 1;
+        if (used_ == 16) open();
+        const int room = 16 - used_;
+        word_ |= value << used_;
+        if (count <= room) {
+            used_ += count;
+        } else {
+            store();
+            open();
+            word_ = value >> room;
+            used_ = count - room;
+        }
+        store();
     }
 
     // count bits of value, most significant first (the XCD fields).
@@ -101,23 +100,25 @@ public:
         for (int i = count - 1; i >= 0; --i) bit(value >> i & 1);
     }
 
-    void bit(uint32_t b) {
-        if (used_ == 16) {
-            wordPos_ = len_;
-            len_ += 2;
-            word_ = 0;
-            used_ = 0;
-        }
-        word_ |= (b & 1) << used_++;
-        dst_[wordPos_] = static_cast<uint8_t>(word_);
-        dst_[wordPos_ + 1] = static_cast<uint8_t>(word_ >> 8);
-    }
+    void bit(uint32_t b) { codeLowFirst(b, 1); }
 
     void byte(uint8_t b) { dst_[len_++] = b; }
 
     std::size_t length() const { return len_; }
 
 private:
+    // A word's two bytes are reserved where its first bit is written.
+    void open() {
+        wordPos_ = len_;
+        len_ += 2;
+        word_ = 0;
+        used_ = 0;
+    }
+    void store() {
+        dst_[wordPos_] = static_cast<uint8_t>(word_);
+        dst_[wordPos_ + 1] = static_cast<uint8_t>(word_ >> 8);
+    }
+
     uint8_t* dst_;
     std::size_t len_ = 0;
     std::size_t wordPos_ = 0;
@@ -128,77 +129,6 @@ private:
 // ---------------------------------------------------------------- images
 
 int32_t effectiveWidth(int32_t n, int32_t w) { return (w <= 1 || w > n) ? n : w; }
-
-// Copies count bytes from back positions behind pos, forward one at a time in
-// effect (a back distance below count repeats a pattern), cut at n. False
-// when the reference lies before the start of the output.
-bool copyBack(uint8_t* dst, int32_t& pos, int32_t n, int32_t back, int32_t count) {
-    if (back <= 0 || back > pos) return false;
-    count = std::min(count, n - pos);
-    uint8_t* out = dst + pos;
-    if (back == 1) {
-        std::memset(out, out[-1], static_cast<std::size_t>(count));
-    } else if (back >= count) {
-        std::memcpy(out, out - back, static_cast<std::size_t>(count));
-    } else {
-        for (int32_t i = 0; i < count; ++i) out[i] = out[i - back];
-    }
-    pos += count;
-    return true;
-}
-
-// One packed-image code after its leading 1 bit. False when the stream ends
-// or the code refers to bytes before the output.
-bool unpackImageReference(BitReader& in, uint8_t* dst, int32_t& pos, int32_t n, int32_t w) {
-    uint32_t rowBit, longBit;
-    if (!in.bit(rowBit) || !in.bit(longBit)) return false;
-    int32_t back = rowBit ? w : 1;
-    if (!longBit) return copyBack(dst, pos, n, back, 1);
-    uint32_t k;
-    if (!in.bitsLowFirst(3, k)) return false;
-    if (k == 0) return copyBack(dst, pos, n, back, 22);
-    if (k == 1) return copyBack(dst, pos, n, rowBit ? w - 1 : 2, 1);
-    return copyBack(dst, pos, n, back, static_cast<int32_t>(k));
-}
-
-// The longest copy of one code, and the most input one code takes (six
-// control bits, which may start a new word, and a data byte).
-constexpr int32_t kLongestCopy = 22;
-constexpr std::size_t kLongestCodeBytes = 3;
-
-// copyBack for a count that fits before the end: distances of 8 or more copy
-// in words (each word reads only bytes already final), 1 fills a pattern;
-// exactly count bytes are written either way.
-bool copyBackFast(uint8_t* dst, int32_t& pos, int32_t back, int32_t count) {
-    if (back <= 0 || back > pos) return false;
-    uint8_t* out = dst + pos;
-    const uint8_t* from = out - back;
-    if (count >= 8 && (back >= 8 || back == 1)) {
-        uint64_t word = 0x0101010101010101ull * out[-1];
-        for (int32_t i = 0;; i += 8) {
-            const int32_t at = i + 8 <= count ? i : count - 8;
-            if (back != 1) std::memcpy(&word, from + at, 8);
-            std::memcpy(out + at, &word, 8);
-            if (at == count - 8) break;
-        }
-    } else {
-        for (int32_t i = 0; i < count; ++i) out[i] = from[i];
-    }
-    pos += count;
-    return true;
-}
-
-bool unpackImageReferenceFast(BitReader& in, uint8_t* dst, int32_t& pos, int32_t w) {
-    const uint32_t rowBit = in.bitUnchecked();
-    const int32_t back = rowBit ? w : 1;
-    if (!in.bitUnchecked()) return copyBackFast(dst, pos, back, 1);
-    uint32_t k = in.bitUnchecked();
-    k |= in.bitUnchecked() << 1;
-    k |= in.bitUnchecked() << 2;
-    if (k == 0) return copyBackFast(dst, pos, back, kLongestCopy);
-    if (k == 1) return copyBackFast(dst, pos, rowBit ? w - 1 : 2, 1);
-    return copyBackFast(dst, pos, back, static_cast<int32_t>(k));
-}
 
 // The encoder's staging of packed-image codes.
 class ImagePacker {
@@ -221,7 +151,14 @@ private:
 
     // Bytes from i on that each equal the byte back positions before them.
     int32_t runLength(int32_t back) const {
-        int32_t j = i_;
+        if (src_[i_] != src_[i_ - back]) return 0;  // the usual case in noise
+        int32_t j = i_ + 1;
+        for (; std::endian::native == std::endian::little && j + 8 <= n_; j += 8) {
+            uint64_t here, before;
+            std::memcpy(&here, src_ + j, 8);
+            std::memcpy(&before, src_ + j - back, 8);
+            if (here != before) return j - i_ + std::countr_zero(here ^ before) / 8;
+        }
         while (j < n_ && src_[j] == src_[j - back]) ++j;
         return j - i_;
     }
@@ -480,31 +417,6 @@ private:
 };
 
 }  // namespace
-
-void unpackImage(uint8_t* dst, const uint8_t* src, std::size_t srcLen, int32_t n, int32_t w) {
-    if (n <= 0) return;
-    w = effectiveWidth(n, w);
-    BitReader in(src, srcLen);
-    int32_t pos = 0;
-    // While a whole code fits in what is left of both streams, without checks.
-    while (n - pos >= kLongestCopy && in.hasSpare(kLongestCodeBytes)) {
-        if (in.bitUnchecked() == 0) {
-            dst[pos++] = static_cast<uint8_t>(in.byteUnchecked());
-        } else if (!unpackImageReferenceFast(in, dst, pos, w)) {
-            return;
-        }
-    }
-    while (pos < n) {
-        uint32_t b, data;
-        if (!in.bit(b)) return;
-        if (b == 0) {
-            if (!in.byte(data)) return;
-            dst[pos++] = static_cast<uint8_t>(data);
-        } else if (!unpackImageReference(in, dst, pos, n, w)) {
-            return;
-        }
-    }
-}
 
 std::size_t packImage(uint8_t* dst, const uint8_t* src, int32_t n, int32_t w) {
     if (n <= 0) return 0;

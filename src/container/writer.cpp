@@ -176,11 +176,21 @@ std::vector<uint8_t> ContainerBuilder::textSectionBytes() const {
 }
 
 std::vector<uint8_t> ContainerBuilder::build() const {
+    ContainerBuilder copy = *this;
+    return copy.finish();
+}
+
+std::vector<uint8_t> ContainerBuilder::finish() {
     std::vector<uint8_t> text = textSectionBytes();
-    auto sectionBytes = [&](uint32_t s) -> const std::vector<uint8_t>& {
+    const auto blocks = static_cast<uint32_t>(textBlocks_.size());
+    textBlocks_.clear();
+    auto sectionBytes = [&](uint32_t s) -> std::vector<uint8_t>& {
         return s == index(Section::Text) ? text : sections_[s].bytes;
     };
+    std::size_t total = kDataOffset;
+    for (uint32_t s = 0; s < kSectionCount; ++s) total += sectionBytes(s).size();
     std::vector<uint8_t> out(kDataOffset, 0);
+    out.reserve(total);
     const auto& magic = scrambled_ ? kMagicRel : kMagicKes;
     std::copy(magic.begin(), magic.end(), out.begin());
     writeU32(&out[4], headerWord_);
@@ -189,13 +199,16 @@ std::vector<uint8_t> ContainerBuilder::build() const {
     for (uint32_t s = 0; s < kSectionCount; ++s) {
         uint8_t* d = &out[kHeaderSize + s * kDescriptorSize];
         std::array<uint32_t, 4> extra = sections_[s].extra;
-        if (s == index(Section::Text)) extra[1] = textCount_ == 0 ? 0 : static_cast<uint32_t>(textBlocks_.size());
+        if (s == index(Section::Text)) extra[1] = textCount_ == 0 ? 0 : blocks;
         writeU32(d, static_cast<uint32_t>(sectionBytes(s).size()));
         writeU32(d + 4, sections_[s].count);
         std::memcpy(d + 8, kSectionNames[s].data(), 8);
         for (int w = 0; w < 4; ++w) writeU32(d + 16 + 4 * w, extra[w]);
     }
-    for (uint32_t s = 0; s < kSectionCount; ++s) putBytes(out, sectionBytes(s));
+    for (uint32_t s = 0; s < kSectionCount; ++s) {
+        putBytes(out, sectionBytes(s));
+        std::vector<uint8_t>().swap(sectionBytes(s));
+    }
     return out;
 }
 

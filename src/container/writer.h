@@ -62,6 +62,9 @@ public:
     uint32_t textBlockCount() const { return static_cast<uint32_t>(textBlocks_.size()); }
 
     std::vector<uint8_t> build() const;
+    // The same container, giving up the builder's own copy of each section
+    // as it goes, so that the bytes are held once; the builder is empty after.
+    std::vector<uint8_t> finish();
 
 private:
     struct SectionData {

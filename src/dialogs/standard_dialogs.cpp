@@ -1,7 +1,10 @@
 #include "dialogs/standard_dialogs.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cctype>
+#include <optional>
 #include <string>
 
 #include "compiler/catalogue.h"
@@ -9,6 +12,8 @@
 #include "dialogs/window_table.h"
 #include "engine/items.h"
 #include "engine/operands.h"
+#include "files/path_mapping.h"
+#include "files/wildcard.h"
 #include "graphics/display.h"
 #include "graphics/redraw.h"
 #include "host/locale.h"
@@ -153,8 +158,9 @@ constexpr ResourceItem kInputDialogItems[] = {
     {1, platform::DialogItem::DefaultButton, 65, 61, 50, 14},
     {2, platform::DialogItem::Button, 131, 61, 50, 14},
 };
-int32_t unitsAcross(int32_t u) { return u * 6 / 4; }
-int32_t unitsDown(int32_t u) { return u * 13 / 8; }
+// Rounded to the nearest pixel, halves up, as the system maps dialog units.
+int32_t unitsAcross(int32_t u) { return (u * 6 + 2) / 4; }
+int32_t unitsDown(int32_t u) { return (u * 13 + 4) / 8; }
 
 void layOutInputDialog(platform::InputDialogRequest& r) {
     r.client = {unitsAcross(kDialogWidth), unitsDown(kDialogHeight)};
@@ -169,6 +175,22 @@ void layOutInputDialog(platform::InputDialogRequest& r) {
     } else if (platform::MainWindow* m = gfx::attachedWindow()) {
         r.centreOn = m->workArea();
     }
+}
+
+// Where a backend that shows the file system starts, and how it names what
+// the user picks there: through the drive table, as every file operation.
+void mapForFileSystem(platform::FileDialogRequest& r) {
+    if (!r.directory.empty()) {
+        const std::optional<std::string> dir = files::mapToSystem(textOf(r.directory));
+        struct stat st;
+        if (dir && ::stat(dir->c_str(), &st) == 0 && S_ISDIR(st.st_mode)) r.systemDirectory = *dir;
+    }
+    r.programName = [](const std::string& systemPath, std::string& programPath) {
+        const std::optional<values::Text> p = files::programPathFor(systemPath);
+        if (p) programPath = bytesOf(*p);
+        return p.has_value();
+    };
+    r.patternMatches = [](std::string_view pattern, std::string_view name) { return files::maskMatches(pattern, name); };
 }
 
 values::Text readText() {
@@ -254,6 +276,7 @@ platform::FileDialogRequest fileDialogRequest(bool save, const values::Text& tit
         searchKey = upper("." + extension + ";");
     }
     buildFilters(descriptions, patterns, searchKey, r);
+    mapForFileSystem(r);
     return r;
 }
 

@@ -7,7 +7,11 @@
 // (b and c for a constant); an operand taken from the items that follow is
 // run as usual. A fused update keeps its variable in a.
 #pragma once
+#include <cmath>
+#include <cstdint>
+
 #include "engine/items.h"
+#include "engine/loop_body.h"
 #include "engine/variables.h"
 
 namespace kesto::engine::fused {
@@ -49,6 +53,32 @@ inline void storeTo(int32_t a, double v) {
 
 using Step = Number (*)(Number, Number);
 using Comparison = bool (*)(Number, Number);
+// A step's double form for whole operands (see Whole); null: none.
+using WholeStep = double (*)(double, double);
+
+// Whole numbers below 2^Bits in magnitude: a step whose exact result then
+// fits the extended 64-bit mantissa rounds only once to a double, so the
+// double form gives the very value of the extended one.
+template <int Bits>
+inline bool whole(double x, double y) {
+    constexpr double limit = double(int64_t(1) << Bits);
+    return std::fabs(x) < limit && std::fabs(y) < limit && double(int64_t(x)) == x && double(int64_t(y)) == y;
+}
+
+// op(x, y) of two kept values rounded to a double: by the double form where
+// it is exact (Bits 62 for add and subtract, 31 for multiply).
+template <Step S>
+[[gnu::noinline]] double roundedStep(double x, double y) {
+    return static_cast<double>(S(x, y));
+}
+template <Step S, WholeStep W, int Bits>
+inline double keptResult(double x, double y) {
+    if constexpr (W != nullptr) {
+        if (whole<Bits>(x, y)) [[likely]] return W(x, y);
+        return roundedStep<S>(x, y);  // apart, so that the whole path keeps to SSE registers
+    }
+    return static_cast<double>(S(x, y));
+}
 
 // The two-operand fold: the first operand kept as a double, the second and
 // the result as delivered.
@@ -68,12 +98,36 @@ bool compare() {
     return C(first, Operand<R, false>::get(it));
 }
 
+// while (op(x, y)) with variables or constants x and y held by the while
+// item itself: the condition costs no item of its own per round. ip starts
+// at the body, as the plain while's after its condition.
+template <Comparison C, int L, int R>
+void whileCompare() {
+    const Item& it = ip[-1];
+    Item* body = ip;
+    if (!C(Operand<L, true>::get(it), Operand<R, false>::get(it))) return skipPast(body);
+    LoopRun loop;
+    for (;;) {
+        runLoopBody(body);
+        if (flags) {
+            flags &= ~flagBreak;
+            return;
+        }
+        loop.housekeeping();
+        if (!C(Operand<L, true>::get(it), Operand<R, false>::get(it))) return skipPast(body);
+    }
+}
+
 // x = op(x, e) for a plain number variable x (local or global, in a).
-template <Step S, int T, int R>
+template <Step S, WholeStep W, int Bits, int T, int R>
 void updateInPlace() {
     const Item& it = ip[-1];
     const double x = Operand<T, true>::get(it);
-    storeTo<T>(it.a, static_cast<double>(S(x, Operand<R, false>::get(it))));
+    if constexpr (R != kNext) {
+        storeTo<T>(it.a, keptResult<S, W, Bits>(x, Operand<R, false>::get(it)));
+    } else {
+        storeTo<T>(it.a, static_cast<double>(S(x, Operand<R, false>::get(it))));
+    }
 }
 
 // x = y for a plain number variable x (in a) and a variable or a constant y.
@@ -85,7 +139,7 @@ void assignFrom() {
 
 // An argument pushed onto the number store: op(x, y) of two variables or
 // constants. After the quit flag the entry is pushed empty, as an argument's.
-template <Step S, int L, int R>
+template <Step S, WholeStep W, int Bits, int L, int R>
 void pushBinary() {
     const Item& it = ip[-1];
     if (flags & flagQuit) [[unlikely]] {
@@ -93,7 +147,7 @@ void pushBinary() {
         return;
     }
     const double first = Operand<L, true>::get(it);
-    storeOf<double>().appendValue(static_cast<double>(S(first, Operand<R, false>::get(it))));
+    storeOf<double>().appendValue(keptResult<S, W, Bits>(first, Operand<R, false>::get(it)));
 }
 
 // By the target's source (kLocal or kGlobal) and the value's.
@@ -109,6 +163,7 @@ struct Forms {
     Handler at[kSources][kSources];
     Handler update[2][kSources];  // [kLocal or kGlobal][source of e]
     Handler push[kNext][kNext];    // a number argument op(x, y) of variables and constants
+    Handler loop[kNext][kNext];    // comparisons: while (op(x, y)) of variables and constants
 };
 
 template <int L, int R>
@@ -141,33 +196,41 @@ constexpr void comparisonRow(Forms& f) {
     f.at[L][kConstant] = comparisonAt<C, L, kConstant>();
     f.at[L][kNext] = comparisonAt<C, L, kNext>();
 }
-template <Step S, int L>
+template <Step S, WholeStep W, int Bits, int L>
 constexpr void pushRow(Forms& f) {
-    f.push[L][kLocal] = Handler(&pushBinary<S, L, kLocal>);
-    f.push[L][kGlobal] = Handler(&pushBinary<S, L, kGlobal>);
-    if constexpr (L != kConstant) f.push[L][kConstant] = Handler(&pushBinary<S, L, kConstant>);
+    f.push[L][kLocal] = Handler(&pushBinary<S, W, Bits, L, kLocal>);
+    f.push[L][kGlobal] = Handler(&pushBinary<S, W, Bits, L, kGlobal>);
+    if constexpr (L != kConstant) f.push[L][kConstant] = Handler(&pushBinary<S, W, Bits, L, kConstant>);
 }
 
-template <Step S, int T>
+template <Comparison C, int L>
+constexpr void loopRow(Forms& f) {
+    f.loop[L][kLocal] = Handler(&whileCompare<C, L, kLocal>);
+    f.loop[L][kGlobal] = Handler(&whileCompare<C, L, kGlobal>);
+    if constexpr (L != kConstant) f.loop[L][kConstant] = Handler(&whileCompare<C, L, kConstant>);
+}
+
+template <Step S, WholeStep W, int Bits, int T>
 constexpr void updateRow(Forms& f) {
-    f.update[T][kLocal] = Handler(&updateInPlace<S, T, kLocal>);
-    f.update[T][kGlobal] = Handler(&updateInPlace<S, T, kGlobal>);
-    f.update[T][kConstant] = Handler(&updateInPlace<S, T, kConstant>);
-    f.update[T][kNext] = Handler(&updateInPlace<S, T, kNext>);
+    f.update[T][kLocal] = Handler(&updateInPlace<S, W, Bits, T, kLocal>);
+    f.update[T][kGlobal] = Handler(&updateInPlace<S, W, Bits, T, kGlobal>);
+    f.update[T][kConstant] = Handler(&updateInPlace<S, W, Bits, T, kConstant>);
+    f.update[T][kNext] = Handler(&updateInPlace<S, W, Bits, T, kNext>);
 }
 
-template <Step S>
+// W and Bits: the step's double form and where it is exact (keptResult).
+template <Step S, WholeStep W = nullptr, int Bits = 0>
 constexpr Forms arithmeticForms() {
     Forms f{};
     arithmeticRow<S, kLocal>(f);
     arithmeticRow<S, kGlobal>(f);
     arithmeticRow<S, kConstant>(f);
     arithmeticRow<S, kNext>(f);
-    updateRow<S, kLocal>(f);
-    updateRow<S, kGlobal>(f);
-    pushRow<S, kLocal>(f);
-    pushRow<S, kGlobal>(f);
-    pushRow<S, kConstant>(f);
+    updateRow<S, W, Bits, kLocal>(f);
+    updateRow<S, W, Bits, kGlobal>(f);
+    pushRow<S, W, Bits, kLocal>(f);
+    pushRow<S, W, Bits, kGlobal>(f);
+    pushRow<S, W, Bits, kConstant>(f);
     return f;
 }
 
@@ -179,6 +242,9 @@ constexpr Forms comparisonForms() {
     comparisonRow<C, kGlobal>(f);
     comparisonRow<C, kConstant>(f);
     comparisonRow<C, kNext>(f);
+    loopRow<C, kLocal>(f);
+    loopRow<C, kGlobal>(f);
+    loopRow<C, kConstant>(f);
     return f;
 }
 

@@ -21,12 +21,36 @@ Span clipSquare(int64_t start, int32_t limit) {
 }
 
 // Transparent pixels keep the frame, shadow pixels darken it.
-void blendRow(uint8_t* dst, const uint8_t* src, int64_t n) {
+void blendPixels(uint8_t* dst, const uint8_t* src, int64_t n) {
     for (int64_t i = 0; i < n; ++i) {
-        const uint8_t p = src[i];
-        if (p == kTransparentIndex) continue;
-        dst[i] = p == kShadowIndex ? darken(dst[i]) : p;
+        const uint8_t p = src[i], d = dst[i], dark = darken(d);
+        dst[i] = p == kTransparentIndex ? d : p == kShadowIndex ? dark : p;
     }
+}
+
+// blendPixels 16 pixels at a time: where none is a shadow, the icon's pixels
+// are merged over the frame's through a mask of the transparent ones.
+using Chunk = uint8_t __attribute__((vector_size(16)));
+static_assert(kTransparentIndex == 0 && kShadowIndex == 1);
+
+inline void blendRow(uint8_t* dst, const uint8_t* src, int64_t n) {
+    int64_t i = 0;
+    for (; i + 16 <= n; i += 16) {
+        Chunk p, d;
+        std::memcpy(&p, src + i, 16);
+        std::memcpy(&d, dst + i, 16);
+        const auto transparent = reinterpret_cast<Chunk>(p == 0);
+        const auto shadow = reinterpret_cast<Chunk>(p == 1);
+        uint64_t anyShadow[2];
+        std::memcpy(anyShadow, &shadow, 16);
+        if (anyShadow[0] | anyShadow[1]) {
+            blendPixels(dst + i, src + i, 16);
+            continue;
+        }
+        const Chunk merged = (d & transparent) | (p & ~transparent);
+        std::memcpy(dst + i, &merged, 16);
+    }
+    blendPixels(dst + i, src + i, n - i);
 }
 
 // One axis of the grab: the visible length of 32 pixels from `start`
@@ -52,6 +76,16 @@ void drawIconIntoCell(const Icon& icon, const ImageBuffer& frame, int32_t column
     const Span xs = clipSquare(left, frame.width), ys = clipSquare(bottom, frame.height);
     if (xs.empty() || ys.empty()) return;
     const uint8_t* pixels = icon.pixels();
+    if (xs.last - xs.first == kIconSide) {
+        // The whole width of the icon: rows of a size known here, copied inline.
+        for (int64_t y = ys.first; y < ys.last; ++y) {
+            const uint8_t* src = pixels + (y - bottom) * kIconSide;
+            uint8_t* dst = frame.pixels + y * frame.width + xs.first;
+            if (cls == kOpaque) std::memcpy(dst, src, kIconSide);
+            else blendRow(dst, src, kIconSide);
+        }
+        return;
+    }
     for (int64_t y = ys.first; y < ys.last; ++y) {
         const uint8_t* src = pixels + (y - bottom) * kIconSide + (xs.first - left);
         uint8_t* dst = frame.pixels + y * frame.width + xs.first;

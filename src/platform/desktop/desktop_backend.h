@@ -60,7 +60,7 @@ private:
     DesktopWindow window_{events_};
     DesktopInput input_{window_};
     DesktopControls controls_{window_};
-    DesktopDialogs dialogs_{window_};
+    DesktopDialogs dialogs_{window_, controls_};
     SdlPcmStream soundDevice_, musicDevice_;
     AudioOutputs audio_;
     // A quarter of a second ahead covers a late tick.

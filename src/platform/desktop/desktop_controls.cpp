@@ -179,10 +179,6 @@ struct ControlSignals {
         static_cast<DesktopControls*>(self)->userClose(handleOf(widget));
         return TRUE;  // the run-time decides
     }
-    static gboolean mainMapped(GtkWidget*, GdkEvent*, gpointer self) {
-        static_cast<DesktopControls*>(self)->raiseWindows();
-        return FALSE;
-    }
     static void destroyed(GtkWidget* widget, gpointer self) {
         static_cast<DesktopControls*>(self)->forget(handleOf(widget));
     }
@@ -263,33 +259,6 @@ GtkWidget* DesktopControls::layerOf(WindowHandle window) const {
     return it == shown_.end() ? nullptr : it->second.layer;
 }
 
-// A program window: a GTK window over the main window, its client area a
-// fixed container of the controls' style.
-GtkWidget* DesktopControls::makeWindow(Shown& s) {
-    GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-    if (GtkWidget* main = window_.toplevel()) {
-        gtk_window_set_transient_for(GTK_WINDOW(window), GTK_WINDOW(main));
-        // The main window may first show after its program windows; they stay above it.
-        if (!g_object_get_data(G_OBJECT(main), kHandleKey)) {
-            g_object_set_data(G_OBJECT(main), kHandleKey, GUINT_TO_POINTER(1));
-            g_signal_connect(main, "map-event", G_CALLBACK(ControlSignals::mainMapped), this);
-        }
-    }
-    gtk_window_set_type_hint(GTK_WINDOW(window), GDK_WINDOW_TYPE_HINT_DIALOG);
-    gtk_window_set_destroy_with_parent(GTK_WINDOW(window), TRUE);
-    s.layer = gtk_fixed_new();
-    gtk_widget_set_name(s.layer, "kesto-controls");
-    gtk_container_add(GTK_CONTAINER(window), s.layer);
-    gtk_widget_show(s.layer);
-    return window;
-}
-
-void DesktopControls::raiseWindows() {
-    for (const auto& [value, s] : shown_)
-        if (s.layer && gtk_widget_get_visible(s.widget))
-            if (GdkWindow* w = gtk_widget_get_window(s.widget)) gdk_window_raise(w);
-}
-
 // Controls of the main window and of program windows become widgets in
 // their window's layer; program windows of the main window become windows.
 WindowHandle DesktopControls::create(const ControlSpec& spec) {
@@ -307,7 +276,7 @@ WindowHandle DesktopControls::create(const ControlSpec& spec) {
     const bool programWindow = spec.controlClass == ControlClass::Window;
     GtkWidget* layer = programWindow ? nullptr : layerOf(spec.parent);
     if (!w || !window_.controlLayer() || (!programWindow && !layer)) return h;
-    GtkWidget* widget = programWindow ? makeWindow(shown_[h.value]) : makeWidget(*w);
+    GtkWidget* widget = programWindow ? makeWindow(shown_[h.value], spec) : makeWidget(*w);
     if (!widget) return h;
     if (programWindow) shown_[h.value].widget = widget;
     g_object_set_data(G_OBJECT(widget), kHandleKey, GUINT_TO_POINTER(h.value));
@@ -334,6 +303,7 @@ void DesktopControls::connectSignals(WindowHandle h, GtkWidget* widget) {
     if (GTK_IS_WINDOW(widget)) {
         g_signal_connect(widget, "delete-event", G_CALLBACK(ControlSignals::closed), this);
         g_signal_connect(widget, "destroy", G_CALLBACK(ControlSignals::destroyed), this);
+        window_.takeKeysOf(widget);  // keys typed there are the program's too
         return;
     }
     if (GtkWidget* list = shown_[h.value].inner) {

@@ -4,8 +4,8 @@
 // that state at the program's pixel positions in the main window's control
 // layer and turn what the user does with them into the store's user
 // actions, which post the notifications (all of them in
-// desktop_control_actions.cpp). Program windows are GTK windows over the
-// main window.
+// desktop_control_actions.cpp). Program windows are GTK windows transient
+// for their parent window and modal (desktop_program_windows.cpp).
 #pragma once
 #include <gtk/gtk.h>
 
@@ -52,12 +52,16 @@ public:
     void select(WindowHandle control, int32_t index) override;
     void setRange(WindowHandle control, int32_t low, int32_t high) override;
     void setPosition(WindowHandle control, int32_t position) override;
+    // Program windows: frame styles as GTK's hints, and staying on top.
+    void setStyle(WindowHandle control, uint32_t style, uint32_t extendedStyle) override;
+    void setTopmost(WindowHandle window, bool on) override;
 
     // The GTK widget showing a control, or null (tests look at it).
     GtkWidget* widgetOf(WindowHandle control) const;
 
 private:
     friend struct ControlSignals;
+    friend struct ProgramWindowSignals;
     struct Shown {
         GtkWidget* widget = nullptr;  // what is placed
         GtkWidget* inner = nullptr;   // the list of a list box or simple combo box
@@ -85,7 +89,7 @@ private:
     void formatTyped(Shown& s, GtkTextBuffer* buffer);
     void drawPicture(WindowHandle h, cairo_t* cr);
     void shapeLayer();
-    GtkWidget* makeWindow(Shown& s);
+    GtkWidget* makeWindow(Shown& s, const ControlSpec& spec);
     GtkWidget* layerOf(WindowHandle window) const;
     void raiseWindows();
     void connectSignals(WindowHandle h, GtkWidget* widget);

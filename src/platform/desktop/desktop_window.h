@@ -103,6 +103,9 @@ public:
     // The client area as the window system shows it (read back from the
     // screen when the window is on it, else from the image); top row first.
     bool readClient(std::vector<PaletteEntry>& out, Size& size);
+    // Keys typed in another top-level window (a program window) reach the
+    // program as those typed in this one.
+    void takeKeysOf(GtkWidget* toplevel);
     GtkWidget* toplevel() const { return window_; }
     GtkWidget* clientArea() const { return area_; }
     // The fixed container over the client area that holds the controls.

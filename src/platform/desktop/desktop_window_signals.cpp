@@ -109,7 +109,7 @@ struct WindowSignals {
         return FALSE;
     }
 
-    static gboolean key(GtkWidget*, GdkEventKey* event, gpointer self) {
+    static gboolean key(GtkWidget* window, GdkEventKey* event, gpointer self) {
         DesktopWindow& w = *static_cast<DesktopWindow*>(self);
         const bool down = event->type == GDK_KEY_PRESS;
         KeySource source;
@@ -150,7 +150,7 @@ struct WindowSignals {
         // A text field with the focus also takes the key, as the window
         // system delivers it there; Tab, Enter and Esc stay with the run-time,
         // which moves the focus and presses buttons itself.
-        GtkWidget* focus = gtk_window_get_focus(GTK_WINDOW(w.window_));
+        GtkWidget* focus = gtk_window_get_focus(GTK_WINDOW(window));
         const bool textField = focus && (GTK_IS_ENTRY(focus) || GTK_IS_TEXT_VIEW(focus));
         // Enter also reaches a multi-line editor, which starts a line, and
         // Tab an editor that takes it (a writable plain-text editor).
@@ -285,6 +285,11 @@ void DesktopWindow::buildWidgets(const std::string& titleUtf8) {
     g_signal_connect(window_, "focus-out-event", G_CALLBACK(WindowSignals::focus), this);
     g_signal_connect(window_, "key-press-event", G_CALLBACK(WindowSignals::key), this);
     g_signal_connect(window_, "key-release-event", G_CALLBACK(WindowSignals::key), this);
+}
+
+void DesktopWindow::takeKeysOf(GtkWidget* toplevel) {
+    g_signal_connect(toplevel, "key-press-event", G_CALLBACK(WindowSignals::key), this);
+    g_signal_connect(toplevel, "key-release-event", G_CALLBACK(WindowSignals::key), this);
 }
 
 }  // namespace kesto::platform::desktop

@@ -57,6 +57,8 @@ TEST_F(Fusion, OneItemWhereEachOperandWouldBeOne) {
         {"l = add(g, 1)", 2},                   // the assignment and the fused add
         {"l = add(g, inc(l))", 3},              // the inner inc fuses, the outer add takes it as its operand
         {"if (less(l, 10)) { l = 0 }", 5},      // if, fused comparison, then block and copy, empty else
+        {"while (less(l, 10)) { l = inc(l) }", 3},   // while holding its comparison, body block, update
+        {"while (less(l, inc(g))) { l = inc(l) }", 5},  // the comparison takes the fused inc: not folded
         {"l = add(g, l, 1)", 5},                // three operands: not fused
         {"f(n: subtract(l, 1))", 5},            // call, creation block, fused push, destruction block, pop
         {"f(n: add(l, dec(l)))", 7},            // the push keeps its operand, add(l, fused dec)

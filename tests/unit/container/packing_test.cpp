@@ -319,6 +319,78 @@ TEST(UnpackImage, ReferenceBeforeTheStartEndsDecoding) {
     EXPECT_NO_FATAL_FAILURE(unpackImage(nullptr, nullptr, 0, 0, 0));
 }
 
+// The decoder as the format states it, one bit at a time with every read
+// checked; the real one takes whole words and blocks of literals.
+void unpackImagePlainly(uint8_t* dst, const Bytes& s, int32_t n, int32_t w) {
+    if (w <= 1 || w > n) w = n;
+    std::size_t at = 0;
+    uint32_t word = 0;
+    int left = 0;
+    auto bit = [&](uint32_t& b) {
+        if (left == 0) {
+            if (s.size() - at < 2) return false;
+            word = s[at] | s[at + 1] << 8;
+            at += 2;
+            left = 16;
+        }
+        b = word & 1;
+        word >>= 1;
+        --left;
+        return true;
+    };
+    int32_t pos = 0;
+    while (pos < n) {
+        uint32_t b, row, longer;
+        if (!bit(b)) return;
+        if (b == 0) {
+            if (at >= s.size()) return;
+            dst[pos++] = s[at++];
+            continue;
+        }
+        if (!bit(row) || !bit(longer)) return;
+        int32_t back = row ? w : 1, count = 1;
+        if (longer) {
+            uint32_t k = 0;
+            for (int i = 0; i < 3; ++i) {
+                if (!bit(b)) return;
+                k |= b << i;
+            }
+            if (k == 0) count = 22;
+            else if (k == 1) back = row ? w - 1 : 2;
+            else count = static_cast<int32_t>(k);
+        }
+        if (back <= 0 || back > pos) return;
+        for (int32_t i = 0; i < count && pos < n; ++i, ++pos) dst[pos] = dst[pos - back];
+    }
+}
+
+// Random streams (well formed or not, cut anywhere) decode as the plain
+// decoder decodes them, down to the bytes left untouched after a stop.
+TEST(UnpackImage, AgreesWithThePlainDecoderOnAnyStream) {
+    std::mt19937 rng(991);
+    for (int trial = 0; trial < 3000; ++trial) {
+        const int32_t n = 1 + static_cast<int32_t>(rng() % (trial % 4 == 0 ? 5000 : 300));
+        const int32_t w = static_cast<int32_t>(rng() % 70) - 2;
+        Bytes stream;
+        if (trial % 2 == 0) {
+            // Packed data with a damaged byte or a cut, so that references
+            // and literal blocks meet every boundary.
+            stream = packImageBytes(structured(rng, n, w), w);
+            if (!stream.empty() && trial % 3 == 0) stream[rng() % stream.size()] ^= static_cast<uint8_t>(1 + rng() % 255);
+            if (trial % 5 == 0) stream.resize(rng() % (stream.size() + 1));
+        } else {
+            // Bits weighted towards references, with literal runs between.
+            stream.resize(rng() % 400);
+            const uint32_t mask = rng() % 2 ? 0xFFu : rng() % 3 ? 0x55u : 0x01u;
+            for (auto& b : stream) b = static_cast<uint8_t>(rng() & 0xFF) | static_cast<uint8_t>(rng() & mask);
+        }
+        SCOPED_TRACE(testing::Message() << "trial=" << trial << " n=" << n << " w=" << w);
+        Bytes expected(static_cast<std::size_t>(n), 0xCD);
+        unpackImagePlainly(expected.data(), stream, n, w);
+        ASSERT_EQ(unpackImageBytes(stream, n, w), expected);
+    }
+}
+
 // ------------------------------------------------------------ XCD streams
 
 // Builds XCD streams from the bits and bytes in the order a reader takes

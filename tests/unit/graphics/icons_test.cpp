@@ -3,6 +3,8 @@
 // cursor planes made for the platform.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
 #include <vector>
 
 #include "container/packing.h"
@@ -158,6 +160,40 @@ TEST(IconDrawing, CellsPartlyOutsideTheFrameAreClipped) {
     drawIconIntoCell(icon, f.buffer, -1, 0);  // wholly outside: nothing, and no stray write
     drawIconIntoCell(icon, f.buffer, 5, 0);
     EXPECT_EQ(f.at(0, 0), 9);
+}
+
+// See-through icons of every mix (transparent, shadow and coloured pixels in
+// runs and alone, so that blocks of pixels with and without shadows meet)
+// over a frame of varied pixels, in a whole cell and a clipped one: each
+// pixel is the icon's, the frame's, or the frame's darkened.
+TEST(IconDrawing, BlendsEachPixelByItsKind) {
+    std::mt19937 rng(4242);
+    for (int trial = 0; trial < 40; ++trial) {
+        Pixels p(kIconPixels);
+        const unsigned shadows = rng() % 4, holes = rng() % 4;
+        for (auto& v : p) {
+            const unsigned r = rng() % 8;
+            v = r < holes ? 0 : r < holes + shadows ? 1 : uint8_t(2 + rng() % 222);
+        }
+        if (trial % 5 == 0) std::fill(p.begin() + 64, p.begin() + 96, uint8_t(1));  // a whole row of shadow
+        const Icon icon = iconOf(p);
+        Frame f(80, 72, 0);
+        for (auto& v : f.bytes) v = uint8_t(rng());
+        const Pixels before = f.bytes;
+        drawIconIntoCell(icon, f.buffer, 0, 0);
+        drawIconIntoCell(icon, f.buffer, 2, 2);  // 16 columns and 8 rows inside
+        for (int32_t y = 0; y < 72; ++y)
+            for (int32_t x = 0; x < 80; ++x) {
+                const uint8_t old = before[size_t(y) * 80 + x];
+                uint8_t expected = old;
+                const int32_t ix = x < 32 ? x : x - 64, iy = y < 32 ? y : y - 64;
+                if ((x < 32 && y < 32) || (x >= 64 && y >= 64)) {
+                    const uint8_t v = p[size_t(iy * 32 + ix)];
+                    expected = v == 0 ? old : v == 1 ? darken(old) : v;
+                }
+                ASSERT_EQ(f.at(x, y), expected) << "trial " << trial << " at " << x << "," << y;
+            }
+    }
 }
 
 // Drawing area 64 x 64 whose pixel (x, y) is 2 + (x + 3y) mod 200.
