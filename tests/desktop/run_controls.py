@@ -29,7 +29,8 @@ usage: run_controls.py CHECK KESTO XSEND
            list to its end and a click picks its last row; Tab goes on to
            the plain-text editor, where a Tab is typed between two letters,
            and Shift+Tab goes back; a click on a static text reaches the
-           program; the program reads back the edit's text
+           program, and a click between the controls reaches the scene (and
+           only that one); the program reads back the edit's text
            with CR LF, the rich editor's RTF and the plain text
 """
 import re
@@ -201,11 +202,12 @@ def check_editors(kesto, xsend, tmp):
     xdotool("key", "shift+Tab")
     time.sleep(3 * TICK)
     click(window, 392, 16)  # the static text
+    click(window, 300, 280)  # between the controls
     click(window, 436, 300)  # Quit
     out, _ = finish(p, "editors")
     lines = out.splitlines()
     expected = ["focus 3", "focus 4", "focus 5", "focus 6", "list [item 2]", "list [item 12]", "focus 7", "focus 6",
-                "label clicked", "focus 8", "memo [one", "two] 8"]
+                "label clicked", "scene clicked", "focus 8", "memo [one", "two] 8"]
     if lines[:len(expected)] != expected:
         fail(f"the program logged {lines}, expected it to begin {expected}")
     rich = out[out.index("rich ["):out.index("plain [")]
