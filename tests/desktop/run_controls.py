@@ -18,8 +18,9 @@ usage: run_controls.py CHECK KESTO XSEND
   every    one control of every kind (programs/every_control.kes) drawn
            where the window table places it, within 2 pixels, and where
            the golden reference programs/every_control_layout.png has it;
-           its static text in the colours the program gave, and a hidden
-           button not drawn
+           the icons and the picture in their colours, the progress bar
+           half filled, its static text in the colours the program gave,
+           and a hidden button not drawn
   window   a program window's button and close box reach the program
   editors  programs/editors.kes: Tab from Start skips a disabled button,
            stops at a read-only edit, then the multi-line edit, where two
@@ -161,12 +162,26 @@ def check_every(kesto, xsend, tmp):
     red = sum(p[0] > 160 and p[1] < 60 for p in inside)
     if blue < len(inside) * 3 // 4 or red < 10:
         fail(f"the red on blue static text has {blue} blue and {red} red pixels of {len(inside)}")
+    at = {kind: (left, top, w, h) for kind, left, top, w, h in controls}
+    pixel = lambda x, y: tuple(rows[y][3 * x:3 * x + 3])
+    red, green, blue, white = (255, 0, 0), (0, 255, 0), (0, 0, 255), (255, 255, 255)
+    for kind in ("icon", "icon-button"):  # the red icon, centred
+        left, top, w, h = at[kind]
+        if pixel(left + w // 2, top + h // 2) != red:
+            fail(f"{kind}: {pixel(left + w // 2, top + h // 2)} at its centre, expected the icon's red")
+    left, top, w, h = at["picture"]  # 8 columns stretched to 7 pixels each
+    columns = [pixel(left + 7 * i + 3, top + h // 2) for i in range(8)]
+    if columns != [red, green, blue, white] * 2:
+        fail(f"the picture's columns are {columns}")
+    left, top, w, h = at["progress"]  # half full
+    if pixel(left + w // 4, top + h // 2) == pixel(left + 3 * w // 4, top + h // 2):
+        fail("the progress bar at 0.5 shows no fill in its left half")
     hidden = re.search(r"^\d+ button parent=0 at=(\d+),(\d+) size=(\d+)x(\d+) client=\S+ tabstop text=\"Hidden\"",
                        open(f"{tmp}/h.controls").read(), re.M)
     if not hidden or any(p != b"\0\0\0" for p in pixels(*map(int, hidden.groups()))):
         fail(f"the hidden button {hidden and hidden.groups()} is drawn, or the dump lacks it")
     print(f"ok: {len(controls)} controls of every kind where the window table and the reference have them, "
-          "the static text red on blue, the hidden button not drawn")
+          "their icons, picture, fill and colours, the hidden button not drawn")
 
 
 def check_editors(kesto, xsend, tmp):
