@@ -22,6 +22,10 @@ usage: run_controls.py CHECK KESTO XSEND
            half filled, its static text in the colours the program gave,
            and a hidden button not drawn
   window   a program window's button and close box reach the program
+  dbcs     programs/dbcs_edit.kes: in code page 932, "-" typed after two
+           kanji lands at byte 4 of the text the program reads; the program
+           appends to the text, the caret stays after "-" and "+" typed
+           there lands at byte 5
   editors  programs/editors.kes: Tab from Start skips a disabled button,
            stops at a read-only edit, then the multi-line edit, where two
            lines are typed (Enter starts the second), then the rich
@@ -235,6 +239,27 @@ def check_editors(kesto, xsend, tmp):
           "a scrolled pick, a typed Tab")
 
 
+def check_dbcs(kesto, xsend, tmp):
+    p = start_desktop(kesto, "dbcs_edit.kes", [], PROGRAMS)
+    window = find_window("dbcs_edit", p)
+    wait_for_geometry(window, (480, 320))
+    xdotool("windowfocus", "--sync", window)
+    time.sleep(4 * TICK)
+    click(window, 60, 320 - 256 - 11)  # the edit
+    xdotool("key", "--delay", "80", "Home", "Right", "Right")  # after the two kanji
+    xdotool("type", "--delay", "60", "-")
+    time.sleep(6 * TICK)
+    xdotool("type", "--delay", "60", "+")
+    time.sleep(6 * TICK)
+    click(window, 72, 320 - 32 - 12)  # Quit
+    out, _ = finish(p, "double-byte edit")
+    # Bytes: the kanji are four, "-" typed after them is the fifth (at 4);
+    # the caret kept after it takes "+" at 5.
+    if out.splitlines() != ["typed 8 4", "then 10 5"]:
+        fail(f"the program logged {out.splitlines()}, expected ['typed 8 4', 'then 10 5']")
+    print("ok: the edit's text and caret in bytes of code page 932")
+
+
 def check_window(kesto, xsend, tmp):
     p = start_desktop(kesto, "tool_window.kes", [], PROGRAMS)
     window = find_window("Tool", p)
@@ -252,7 +277,7 @@ def check_window(kesto, xsend, tmp):
 
 
 CHECKS = {"widgets": check_widgets, "layout": check_layout, "every": check_every, "window": check_window,
-          "editors": check_editors}
+          "editors": check_editors, "dbcs": check_dbcs}
 
 
 if __name__ == "__main__":
