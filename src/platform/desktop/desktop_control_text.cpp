@@ -276,27 +276,4 @@ void DesktopControls::setTextSelection(WindowHandle h, int32_t start, int32_t en
     showEditorSelection(h);
 }
 
-// Where the user put the caret or what they selected, in the program's bytes.
-void DesktopControls::textSelection(WindowHandle h, int32_t& start, int32_t& end) {
-    ControlStore::textSelection(h, start, end);
-    GtkWidget* widget = widgetOf(h);
-    auto it = shown_.find(h.value);
-    if (!widget || it == shown_.end()) return;
-    if (GTK_IS_ENTRY(widget)) {
-        const char* utf8 = gtk_entry_get_text(GTK_ENTRY(widget));
-        gint from = 0, to = 0;
-        if (!gtk_editable_get_selection_bounds(GTK_EDITABLE(widget), &from, &to))
-            from = to = gtk_editable_get_position(GTK_EDITABLE(widget));
-        start = programOffset(utf8, from, false);
-        end = programOffset(utf8, to, false);
-    } else if (GtkWidget* view = it->second.text) {
-        GtkTextBuffer* b = gtk_text_view_get_buffer(GTK_TEXT_VIEW(view));
-        GtkTextIter from, to;
-        gtk_text_buffer_get_selection_bounds(b, &from, &to);
-        const std::string utf8 = bufferText(b);
-        start = programOffset(utf8.c_str(), gtk_text_iter_get_offset(&from), true);
-        end = programOffset(utf8.c_str(), gtk_text_iter_get_offset(&to), true);
-    }
-}
-
 }  // namespace kesto::platform::desktop

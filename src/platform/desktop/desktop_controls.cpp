@@ -136,16 +136,31 @@ struct ControlSignals {
     static void changed(GtkWidget* widget, gpointer self) {
         static_cast<DesktopControls*>(self)->userEdited(handleOf(widget), widget);
     }
+    static void caretMoved(GObject* widget, GParamSpec*, gpointer self) {
+        static_cast<DesktopControls*>(self)->userMovedCaret(handleOf(GTK_WIDGET(widget)), GTK_WIDGET(widget));
+    }
+    static void watchEntry(GtkWidget* entry, DesktopControls* self) {
+        g_signal_connect(entry, "changed", G_CALLBACK(changed), self);
+        g_signal_connect(entry, "notify::cursor-position", G_CALLBACK(caretMoved), self);
+        g_signal_connect(entry, "notify::selection-bound", G_CALLBACK(caretMoved), self);
+    }
+    static WindowHandle bufferHandle(GtkTextBuffer* buffer) {
+        return handleOf(GTK_WIDGET(g_object_get_data(G_OBJECT(buffer), kHandleKey)));
+    }
     static void inserting(GtkTextBuffer* buffer, GtkTextIter* at, gchar* text, gint length, gpointer self) {
-        static_cast<DesktopControls*>(self)->noteInsertion(
-            handleOf(GTK_WIDGET(g_object_get_data(G_OBJECT(buffer), kHandleKey))), at, text, length);
+        static_cast<DesktopControls*>(self)->noteInsertion(bufferHandle(buffer), at, text, length);
     }
     static void bufferChanged(GtkTextBuffer* buffer, gpointer self) {
-        static_cast<DesktopControls*>(self)->userEditedText(handleOf(GTK_WIDGET(g_object_get_data(G_OBJECT(buffer), kHandleKey))));
+        static_cast<DesktopControls*>(self)->userEditedText(bufferHandle(buffer));
+    }
+    static void markSet(GtkTextBuffer* buffer, GtkTextIter*, GtkTextMark* mark, gpointer self) {
+        if (mark == gtk_text_buffer_get_insert(buffer) || mark == gtk_text_buffer_get_selection_bound(buffer))
+            static_cast<DesktopControls*>(self)->userMovedCaretText(bufferHandle(buffer));
     }
     static gboolean pressed(GtkWidget* widget, GdkEventButton* event, gpointer self) {
-        if (event->button == 1 && (event->type == GDK_BUTTON_PRESS || event->type == GDK_2BUTTON_PRESS))
-            static_cast<DesktopControls*>(self)->userClickedStatic(handleOf(widget), event->type == GDK_2BUTTON_PRESS);
+        // The second press of a double click is a click of its own.
+        if (event->button == 1 && event->type == GDK_BUTTON_PRESS)
+            static_cast<DesktopControls*>(self)->userClicked(handleOf(widget));
         return FALSE;
     }
     static gboolean drawPicture(GtkWidget* widget, cairo_t* cr, gpointer self) {
@@ -206,6 +221,7 @@ GtkWidget* DesktopControls::widgetOf(WindowHandle h) const {
 GtkWidget* DesktopControls::makeList(Shown& s) {
     s.inner = gtk_list_box_new();
     gtk_list_box_set_activate_on_single_click(GTK_LIST_BOX(s.inner), FALSE);
+    gtk_widget_set_can_focus(s.inner, TRUE);  // the list has the focus, as a list box does
     GtkWidget* scrolled = gtk_scrolled_window_new(nullptr, nullptr);
     gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(scrolled), GTK_POLICY_NEVER, GTK_POLICY_AUTOMATIC);
     gtk_scrolled_window_set_overlay_scrolling(GTK_SCROLLED_WINDOW(scrolled), FALSE);
@@ -316,13 +332,13 @@ void DesktopControls::connectSignals(WindowHandle h, GtkWidget* widget) {
         g_signal_connect(widget, "changed", G_CALLBACK(ControlSignals::comboChanged), this);
         if (GtkWidget* entry = gtk_bin_get_child(GTK_BIN(widget)); entry && GTK_IS_ENTRY(entry)) {
             g_object_set_data(G_OBJECT(entry), kHandleKey, GUINT_TO_POINTER(h.value));
-            g_signal_connect(entry, "changed", G_CALLBACK(ControlSignals::changed), this);
+            ControlSignals::watchEntry(entry, this);
             g_signal_connect(entry, "focus-in-event", G_CALLBACK(ControlSignals::focused), this);
         }
     }
     const Shown& s = shown_[h.value];
     if (GTK_IS_BUTTON(widget)) g_signal_connect(widget, "clicked", G_CALLBACK(ControlSignals::clicked), this);
-    if (GTK_IS_ENTRY(widget)) g_signal_connect(widget, "changed", G_CALLBACK(ControlSignals::changed), this);
+    if (GTK_IS_ENTRY(widget)) ControlSignals::watchEntry(widget, this);
     if (s.content) {
         g_object_set_data(G_OBJECT(s.content), kHandleKey, GUINT_TO_POINTER(h.value));
         g_signal_connect(widget, "button-press-event", G_CALLBACK(ControlSignals::pressed), this);
@@ -333,12 +349,13 @@ void DesktopControls::connectSignals(WindowHandle h, GtkWidget* widget) {
         GtkTextBuffer* buffer = gtk_text_view_get_buffer(GTK_TEXT_VIEW(s.text));
         g_object_set_data(G_OBJECT(buffer), kHandleKey, widget);
         g_signal_connect(buffer, "changed", G_CALLBACK(ControlSignals::bufferChanged), this);
+        g_signal_connect(buffer, "mark-set", G_CALLBACK(ControlSignals::markSet), this);
         if (w && w->spec.controlClass == ControlClass::RichEdit)
             g_signal_connect(buffer, "insert-text", G_CALLBACK(ControlSignals::inserting), this);
     }
     if (s.field) {
         g_object_set_data(G_OBJECT(s.field), kHandleKey, GUINT_TO_POINTER(h.value));
-        g_signal_connect(s.field, "changed", G_CALLBACK(ControlSignals::changed), this);
+        ControlSignals::watchEntry(s.field, this);
     }
     for (GtkWidget* part : {s.text, s.field})
         if (part) {
@@ -465,13 +482,19 @@ void DesktopControls::setFocus(WindowHandle h) {
         const Shown& s = it->second;
         widget = s.text ? s.text : s.field ? s.field : s.inner ? s.inner : widget;
     }
-    if (widget && GTK_IS_COMBO_BOX(widget)) {
-        gtk_widget_grab_focus(gtk_bin_get_child(GTK_BIN(widget)) ? gtk_bin_get_child(GTK_BIN(widget)) : widget);
-    } else if (widget && gtk_widget_get_can_focus(widget)) {
-        gtk_widget_grab_focus(widget);
-    } else if (h == window_.handle() && window_.clientArea()) {
-        gtk_widget_grab_focus(window_.clientArea());
+    if (!widget) {
+        if (h == window_.handle() && window_.clientArea()) gtk_widget_grab_focus(window_.clientArea());
+        return;
     }
+    // GTK selects an entry's text as it takes the focus; the store's selection stays.
+    syncing_ = true;
+    if (GTK_IS_COMBO_BOX(widget))
+        gtk_widget_grab_focus(gtk_bin_get_child(GTK_BIN(widget)) ? gtk_bin_get_child(GTK_BIN(widget)) : widget);
+    else if (gtk_widget_get_can_focus(widget))
+        gtk_widget_grab_focus(widget);
+    syncing_ = false;
+    if (const StoredWidget* w = find(h); w && (GTK_IS_EDITABLE(widget) || GTK_IS_TEXT_VIEW(widget)))
+        setTextSelection(h, w->selectionStart, w->selectionEnd);
 }
 
 void DesktopControls::setText(WindowHandle h, const std::string& bytes) {
@@ -534,6 +557,12 @@ void DesktopControls::applyStyle(WindowHandle h) {
                                                GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 1);
     }
     gtk_css_provider_load_from_data(s.style, css.c_str(), -1, nullptr);
+}
+
+// The focus may lie on a part of the control (a list's row).
+void DesktopControls::keyReaches(GtkWidget* widget) {
+    for (GtkWidget* part = widget; part; part = gtk_widget_get_parent(part))
+        if (const WindowHandle h = handleOf(part); find(h)) return userFocused(h);
 }
 
 }  // namespace kesto::platform::desktop

@@ -40,7 +40,6 @@ public:
     void setCheck(WindowHandle control, int32_t state) override;
     void press(WindowHandle control) override;
     void setTextSelection(WindowHandle control, int32_t start, int32_t end) override;
-    void textSelection(WindowHandle control, int32_t& start, int32_t& end) override;
     void setRichText(WindowHandle control, const std::string& bytes, bool rtf) override;
     void setIcon(WindowHandle control, IconHandle icon) override;
     void setPicture(WindowHandle control, const FrameRegion& picture) override;
@@ -55,6 +54,21 @@ public:
     // Program windows: frame styles as GTK's hints, and staying on top.
     void setStyle(WindowHandle control, uint32_t style, uint32_t extendedStyle) override;
     void setTopmost(WindowHandle window, bool on) override;
+
+    // Recording and replay: `admit` says whether the user's actions are
+    // taken (not during a replay, except the replay's own), `record` sees
+    // each one taken as the event-script line that does it again. Typing
+    // that the script's char line types again is not recorded twice.
+    void setReplayHooks(std::function<bool()> admit, std::function<void(const headless::ScriptEntry&)> record);
+
+    // A replayed char line's printable characters: typed into the edit or
+    // combo box that has the focus, as headless (the char line is the record).
+    void replayTyped(const std::string& bytes);
+    // A key is about to reach this widget: the store's focus is there first.
+    void keyReaches(GtkWidget* widget);
+    // A replayed `control` line: the store's user action, and the widget
+    // shows what it did.
+    bool replayAction(const headless::ScriptEntry& entry, std::string* why);
 
     // The GTK widget showing a control, or null (tests look at it).
     GtkWidget* widgetOf(WindowHandle control) const;
@@ -101,9 +115,10 @@ private:
     void forget(WindowHandle h);
     static void release(Shown& s);
     void userClicked(WindowHandle h);
-    void userClickedStatic(WindowHandle h, bool twice);
     void userEdited(WindowHandle h, GtkWidget* entry);
+    void userMovedCaret(WindowHandle h, GtkWidget* entry);
     void userEditedText(WindowHandle h);
+    void userMovedCaretText(WindowHandle h);
     void userFocused(WindowHandle h);
     void userSelected(WindowHandle h, int32_t index);
     void userActivated(WindowHandle h);
@@ -118,6 +133,9 @@ private:
     std::map<uint32_t, Shown> shown_;
     std::function<void(const Event&)> poster_;
     bool syncing_ = false;  // the run-time changes a widget: no user action
+    std::function<bool()> admit_;
+    std::function<void(const headless::ScriptEntry&)> record_;
+    bool typedByKey_ = false;  // the typing now taken comes from a char line's key
 };
 
 // Code-page bytes as UTF-8 for GTK, and back. With `lines`, the line ends
