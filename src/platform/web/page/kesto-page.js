@@ -112,8 +112,9 @@
   // does something on the page; the first key or click resumes it.
   var audio = { context: null, streams: {}, paused: 0 };
   kesto.audioFrames = 0;     // frames handed to Web Audio
-  kesto.audioChecksum = 0;   // over the samples that are not zero, in order
+  kesto.audioChecksum = 0;   // over the sound stream's samples that are not zero, in order
   kesto.audioNonZero = 0;
+  kesto.musicNonZero = 0;    // samples of the music stream that are not zero
   function audioContext(rate) {
     if (!audio.context) {
       var Context = window.AudioContext || window.webkitAudioContext;
@@ -144,9 +145,12 @@
     if (!s) return;
     if (op === 1) {
       for (var k = 0; k < frames.length; k++) {
-        if (frames[k] !== 0) {
+        if (frames[k] === 0) continue;
+        if (id === 0) {
           kesto.audioChecksum = (Math.imul(kesto.audioChecksum, 31) + (frames[k] & 0xffff)) >>> 0;
           kesto.audioNonZero++;
+        } else {
+          kesto.musicNonZero++;
         }
       }
       kesto.audioFrames += count;
