@@ -135,6 +135,14 @@ struct ControlSignals {
     static void changed(GtkWidget* widget, gpointer self) {
         static_cast<DesktopControls*>(self)->userEdited(handleOf(widget), widget);
     }
+    static void caretMoved(GObject* widget, GParamSpec*, gpointer self) {
+        static_cast<DesktopControls*>(self)->userMovedCaret(handleOf(GTK_WIDGET(widget)), GTK_WIDGET(widget));
+    }
+    static void watchEntry(GtkWidget* entry, DesktopControls* self) {
+        g_signal_connect(entry, "changed", G_CALLBACK(changed), self);
+        g_signal_connect(entry, "notify::cursor-position", G_CALLBACK(caretMoved), self);
+        g_signal_connect(entry, "notify::selection-bound", G_CALLBACK(caretMoved), self);
+    }
     static gboolean focused(GtkWidget* widget, GdkEvent*, gpointer self) {
         static_cast<DesktopControls*>(self)->userFocused(handleOf(widget));
         return FALSE;
@@ -255,12 +263,12 @@ void DesktopControls::connectSignals(WindowHandle h, GtkWidget* widget) {
         g_signal_connect(widget, "changed", G_CALLBACK(ControlSignals::comboChanged), this);
         if (GtkWidget* entry = gtk_bin_get_child(GTK_BIN(widget)); entry && GTK_IS_ENTRY(entry)) {
             g_object_set_data(G_OBJECT(entry), kHandleKey, GUINT_TO_POINTER(h.value));
-            g_signal_connect(entry, "changed", G_CALLBACK(ControlSignals::changed), this);
+            ControlSignals::watchEntry(entry, this);
             g_signal_connect(entry, "focus-in-event", G_CALLBACK(ControlSignals::focused), this);
         }
     }
     if (GTK_IS_BUTTON(widget)) g_signal_connect(widget, "clicked", G_CALLBACK(ControlSignals::clicked), this);
-    if (GTK_IS_ENTRY(widget)) g_signal_connect(widget, "changed", G_CALLBACK(ControlSignals::changed), this);
+    if (GTK_IS_ENTRY(widget)) ControlSignals::watchEntry(widget, this);
     if (w && w->spec.controlClass != ControlClass::Static) {
         gtk_widget_set_can_focus(widget, GTK_IS_BUTTON(widget) || GTK_IS_ENTRY(widget) || GTK_IS_COMBO_BOX(widget) ||
                                              GTK_IS_LIST_BOX(widget) || GTK_IS_RANGE(widget));
@@ -375,13 +383,19 @@ void DesktopControls::setFocus(WindowHandle h) {
     GtkWidget* widget = widgetOf(h);
     auto it = shown_.find(h.value);
     if (it != shown_.end() && it->second.inner) widget = it->second.inner;
-    if (widget && GTK_IS_COMBO_BOX(widget)) {
-        gtk_widget_grab_focus(gtk_bin_get_child(GTK_BIN(widget)) ? gtk_bin_get_child(GTK_BIN(widget)) : widget);
-    } else if (widget && gtk_widget_get_can_focus(widget)) {
-        gtk_widget_grab_focus(widget);
-    } else if (h == window_.handle() && window_.clientArea()) {
-        gtk_widget_grab_focus(window_.clientArea());
+    if (!widget) {
+        if (h == window_.handle() && window_.clientArea()) gtk_widget_grab_focus(window_.clientArea());
+        return;
     }
+    // GTK selects an entry's text as it takes the focus; the store's selection stays.
+    syncing_ = true;
+    if (GTK_IS_COMBO_BOX(widget))
+        gtk_widget_grab_focus(gtk_bin_get_child(GTK_BIN(widget)) ? gtk_bin_get_child(GTK_BIN(widget)) : widget);
+    else if (gtk_widget_get_can_focus(widget))
+        gtk_widget_grab_focus(widget);
+    syncing_ = false;
+    if (const StoredWidget* w = find(h); w && GTK_IS_EDITABLE(widget))
+        setTextSelection(h, w->selectionStart, w->selectionEnd);
 }
 
 void DesktopControls::setText(WindowHandle h, const std::string& bytes) {
@@ -460,21 +474,6 @@ void DesktopControls::userClicked(WindowHandle h) {
     if (const StoredWidget* w = find(h)) showChecks(w->spec.parent);
 }
 
-void DesktopControls::userEdited(WindowHandle h, GtkWidget* entry) {
-    if (syncing_) return;
-    const StoredWidget* w = find(h);
-    if (!w) return;
-    const bool combo = w->spec.controlClass == ControlClass::ComboBox;
-    // Picking an item puts its text in the field: no edit by the user.
-    GtkWidget* widget = widgetOf(h);
-    if (combo && widget && gtk_combo_box_get_active(GTK_COMBO_BOX(widget)) >= 0) return;
-    userFocused(h);
-    ControlStore::setText(h, programText(gtk_entry_get_text(GTK_ENTRY(entry))));
-    const int32_t caret = gtk_editable_get_position(GTK_EDITABLE(entry));
-    ControlStore::setTextSelection(h, caret, caret);
-    post(h, combo ? kComboEditChanged : kEditChanged);
-}
-
 void DesktopControls::post(WindowHandle h, int32_t code) {
     const StoredWidget* w = find(h);
     if (!w || !poster_) return;
@@ -484,6 +483,11 @@ void DesktopControls::post(WindowHandle h, int32_t code) {
     e.control = h;
     e.code = code;
     poster_(e);
+}
+
+void DesktopControls::keyReaches(GtkWidget* widget) {
+    const WindowHandle h = handleOf(widget);
+    if (find(h)) userFocused(h);
 }
 
 void DesktopControls::userFocused(WindowHandle h) {
