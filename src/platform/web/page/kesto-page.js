@@ -39,6 +39,14 @@
     if (kesto.wake) kesto.wake();
   }
 
+  // A turn without delay is a posted message: zero timeouts are held back
+  // to 4 ms once nested, which a program that computes would lose each time.
+  var turns = new MessageChannel(), turnWaiting = null;
+  turns.port1.onmessage = function () {
+    var f = turnWaiting;
+    turnWaiting = null;
+    if (f) f();
+  };
   kesto.sleep = function (ms, wakeUp) {
     var done = false;
     var timer = null;
@@ -50,7 +58,11 @@
       wakeUp();
     };
     kesto.wake = finish;
-    if (kesto.inputs.length) { setTimeout(finish, 0); return; }
+    if (ms <= 0 || kesto.inputs.length) {
+      turnWaiting = finish;
+      turns.port2.postMessage(0);
+      return;
+    }
     timer = setTimeout(finish, ms);
   };
 
@@ -547,7 +559,6 @@
   setInterval(function () { if (!kesto.ended) kesto.syncFiles(); }, 1000);
   window.addEventListener('pagehide', function () { kesto.syncFiles(); });
 
-  kesto.ended = false;
   kesto.endedWith = function (code) {
     if (kesto.ended) return;
     kesto.ended = true;
@@ -629,7 +640,6 @@
       onExit: function (code) { kesto.endedWith(code); },
       onAbort: function (what) { kesto.endedWith(-1); console.error('kesto: ' + what); },
     };
-    kesto.ended = false;
     var script = document.createElement('script');
     script.src = 'kesto-web.js';
     document.body.appendChild(script);
