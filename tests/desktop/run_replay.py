@@ -287,6 +287,23 @@ def check_ui(kesto, tmp):
              replay(kesto, tmp, "ui-headless", "headless", f"{tmp}/ui.rec", program=UI))
     run = replay(kesto, tmp, "ui-replayed", "desktop", f"{tmp}/ui.rec", program=UI)
     same_run("desktop replay with controls and dialogs", recorded, run)
+    # Without the check box's click the replay goes another way from there:
+    # no check in the log or the file, and other frames once the controls
+    # are gone and the scene shows the check state.
+    lines = read(f"{tmp}/ui.rec").splitlines(keepends=True)
+    click = next(l for l in lines if l.split()[1:] == ["control", "2", "click"])
+    with open(f"{tmp}/ui-unchecked.rec", "w") as f:
+        f.writelines(l for l in lines if l != click)
+    d, out, hashes = replay(kesto, tmp, "ui-unchecked", "headless", f"{tmp}/ui-unchecked.rec", program=UI)
+    if out != recorded[1].replace("check on\n", "", 1):
+        fail(f"without the check box's click: console {out!r}")
+    if read(f"{d}/record.dat", "rb") != read(f"{recorded[0]}/record.dat", "rb").replace((2001).to_bytes(4, "little"), b"", 1):
+        fail("without the check box's click: record.dat is not the recorded one without the click")
+    tick = int(click.split()[0])
+    if [h for h in hashes if int(h.split()[0]) < tick] != [h for h in recorded[2] if int(h.split()[0]) < tick] or \
+            hashes == recorded[2]:
+        fail(f"without the check box's click: frames {hashes}, recorded {recorded[2]}")
+    print(f"ok: without the check box's click at tick {tick} the replay logs and writes no check and shows other frames")
     # Without the message box's answer the headless replay waits for it to
     # the end of the recording, and says so.
     lines = read(f"{tmp}/ui.rec").splitlines(keepends=True)
