@@ -239,8 +239,8 @@ ASK, CHECK, EDIT = (80, 116), (60, 84), (256, 116)
 
 def record_ui(kesto, tmp):
     """A desktop run of record_ui.kes, recorded: the Ask button and its
-    message box, the check box, typing into the edit with a Backspace and a
-    caret move, Q; then keys, a click and Escape; the input dialog last."""
+    message box, the check box, typing into the edit with a Backspace, a
+    caret move and over a selection, Q; then keys, a click and Escape; the input dialog last."""
     d = work_dir(tmp, "ui-desktop")
     p = start_desktop(kesto, UI, ["--record", f"{tmp}/ui.rec", "--frame-hashes", f"{tmp}/ui.hashes"], d)
     window = find_window("record_ui", p)
@@ -255,6 +255,8 @@ def record_ui(kesto, tmp):
     xdotool("type", "--delay", "80", "hix")
     xdotool("key", "--delay", "120", "BackSpace", "Left")
     xdotool("type", "--delay", "80", "e")
+    xdotool("key", "--delay", "120", "shift+Home")  # "he" selected
+    xdotool("type", "--delay", "80", "y")
     time.sleep(4 * TICK)
     xdotool("key", "q")  # typed into the edit too
     time.sleep(6 * TICK)
@@ -265,8 +267,8 @@ def record_ui(kesto, tmp):
     xdotool("type", "--delay", "60", " Lee")
     xdotool("key", "Return")
     out, err = finish(p, "recorded desktop run with controls", timeout=30)
-    expected = ["asked: 6", "check on", "key 72", "key 73", "key 88", "key 8", "key 37", "key 69", "key 81",
-                "edit [heqi]", "key 65", "key 66", "click at 1.25, 0.59375", "key 27", "input [Ann Lee]"]
+    expected = ["asked: 6", "check on", "key 72", "key 73", "key 88", "key 8", "key 37", "key 69", "key 16", "key 36",
+                "key 89", "key 81", "edit [yqi]", "key 65", "key 66", "click at 1.25, 0.59375", "key 27", "input [Ann Lee]"]
     if out.splitlines() != expected:
         fail(f"the recorded run with controls logged {out.splitlines()}, expected {expected}")
     lines = [l.split(" ", 1)[1].split("  #")[0] for l in read(f"{tmp}/ui.rec").splitlines() if not l.startswith("#")]
