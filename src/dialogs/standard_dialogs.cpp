@@ -177,14 +177,25 @@ void layOutInputDialog(platform::InputDialogRequest& r) {
     }
 }
 
+std::string existingOnSystem(const std::string& programPath, bool directory) {
+    const std::optional<std::string> p = files::mapToSystem(textOf(programPath));
+    struct stat st;
+    if (!p || ::stat(p->c_str(), &st) != 0) return {};
+    return (directory ? S_ISDIR(st.st_mode) : S_ISREG(st.st_mode)) ? *p : std::string();
+}
+
 // Where a backend that shows the file system starts, and how it names what
 // the user picks there: through the drive table, as every file operation.
 void mapForFileSystem(platform::FileDialogRequest& r) {
-    if (!r.directory.empty()) {
-        const std::optional<std::string> dir = files::mapToSystem(textOf(r.directory));
-        struct stat st;
-        if (dir && ::stat(dir->c_str(), &st) == 0 && S_ISDIR(st.st_mode)) r.systemDirectory = *dir;
-    }
+    r.systemDirectory = [dir = r.directory] { return dir.empty() ? std::string() : existingOnSystem(dir, true); };
+    r.systemFile = [dir = r.directory, name = r.fileName, ext = r.defaultExtension] {
+        if (name.empty()) return std::string();
+        const bool joined = dir.empty() || dir.back() == '\\' || dir.back() == ':';
+        const std::string base = joined ? dir + name : dir + "\\" + name;
+        if (!ext.empty())
+            if (std::string found = existingOnSystem(base + "." + ext, false); !found.empty()) return found;
+        return existingOnSystem(base, false);
+    };
     r.programName = [](const std::string& systemPath, std::string& programPath) {
         const std::optional<values::Text> p = files::programPathFor(systemPath);
         if (p) programPath = bytesOf(*p);
@@ -242,8 +253,9 @@ int32_t messageBox(const values::Text& caption, const values::Text& message, int
     return platform::kMessageButtonResults[r.buttons][r.defaultButton - 1];
 }
 
-values::Text inputDialog(const values::Text& caption, const values::Text& line1, const values::Text& line2,
-                         const values::Text& line3, const values::Text& initialText) {
+platform::InputDialogRequest inputDialogRequest(const values::Text& caption, const values::Text& line1,
+                                                const values::Text& line2, const values::Text& line3,
+                                                const values::Text& initialText) {
     platform::InputDialogRequest r;
     r.owner = owner();
     r.caption = bytesOf(caption);
@@ -253,9 +265,15 @@ values::Text inputDialog(const values::Text& caption, const values::Text& line1,
     r.initialText = bytesOf(initialText);
     r.okText = "OK";
     r.cancelText = host::currentLanguage().cancelLabel;
-    prepare();
     if (isUsed(gWindows.currentWindow)) updateGeometry(gWindows.currentWindow);
     layOutInputDialog(r);
+    return r;
+}
+
+values::Text inputDialog(const values::Text& caption, const values::Text& line1, const values::Text& line2,
+                         const values::Text& line3, const values::Text& initialText) {
+    prepare();
+    const platform::InputDialogRequest r = inputDialogRequest(caption, line1, line2, line3, initialText);
     std::string answer;
     platform::Dialogs* d = service();
     if (!d || !d->inputText(r, answer)) return values::Text();

@@ -56,7 +56,7 @@ char currentDrive();
 // the code page. Nothing when no drive holds the path, or when the name
 // would not lead the program back to the same file: a component the code
 // page cannot spell, one Windows would shorten (trailing dots or spaces),
-// one with a backslash, or one that another spelling shadows.
+// one with a backslash.
 std::optional<values::Text> programPathFor(const std::string& systemPath);
 
 }  // namespace kesto::files

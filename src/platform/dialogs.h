@@ -58,11 +58,13 @@ struct FileDialogRequest {
     int32_t filterIndex = 1;         // 1-based
     std::string directory, fileName, defaultExtension;  // as the program gives them
 
-    // For a backend that shows the file system itself: the initial
-    // directory there (empty: the current one); the program's name for a
-    // file picked there, false when the program has none (no drive holds
-    // it); and the program's rule for matching a pattern, in UTF-8.
-    std::string systemDirectory;
+    // For a backend that shows the file system itself, asked only by such a
+    // backend (the drive table is read, and C: made, on first use): the
+    // initial directory there (empty: none) and the initial file when it
+    // exists (with the default extension); the program's name for a file
+    // picked there, false when the program has none (no drive holds it);
+    // and the program's rule for matching a pattern, in UTF-8.
+    std::function<std::string()> systemDirectory, systemFile;
     std::function<bool(const std::string& systemPath, std::string& programPath)> programName;
     std::function<bool(std::string_view pattern, std::string_view name)> patternMatches;
 };

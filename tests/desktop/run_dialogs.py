@@ -21,7 +21,8 @@ usage: run_dialogs.py CHECK KESTO XSEND
             from and modal; the frame styles as window hints (dialog type,
             fixed size; without system menu no close box, without caption
             no decorations, resizable, on top); Enter and Esc typed in a
-            program window reach the run-time's dialog keys
+            program window reach the run-time's dialog keys; a message box
+            opened while a program window is current is modal over it
   scene     dialog mode: outside its controls the main window shows what the
             headless frame shows (the scene drawn before the first control,
             not what is drawn after)
@@ -203,10 +204,20 @@ def dark_columns(image, top, bottom):
 
 def check_input(kesto, xsend, tmp):
     p = start_desktop(kesto, "input_dialog.kes", [], PROGRAMS)
+    main = wait_window("input_dialog", p)
     dialog = wait_window("Name", p)
     x, y, w, h = window_geometry(dialog)
     if (w, h) != (369, 133):
         fail(f"the input dialog's client area is {w} x {h}, the resource gives 369 x 133")
+    # Centred on the main window (moved away from the screen's centre), with
+    # the run-time's frame (4 pixels, a 22-pixel title) around the client:
+    # the window table's and the window system's rectangles differ by a frame.
+    mx, my, mw, mh = window_geometry(main)
+    main_centre, centre = (mx + mw / 2, my + mh / 2), (x + w / 2, y + h / 2)
+    if abs(main_centre[0] - 640) < 100 or abs(main_centre[1] - 512) < 100:
+        fail(f"the main window {mx},{my} {mw}x{mh} was not moved away from the screen's centre")
+    if abs(centre[0] - main_centre[0]) > 6 or abs(centre[1] - main_centre[1]) > 30:
+        fail(f"the input dialog's client area {x},{y} {w}x{h} is not centred on the main window {mx},{my} {mw}x{mh}")
     image = shot(xsend, dialog, f"{tmp}/input.ppm")
     # The three lines at rows 11, 26 and 41 (dialog units 7, 16, 25), 13 high.
     for top, text in ((11, "Your name?"), (26, "Second line"), (41, "Third")):
@@ -222,7 +233,7 @@ def check_input(kesto, xsend, tmp):
     out, _ = finish(p, "input dialog")
     headless = headless_output(kesto, "input_dialog.kes", "input_dialog.script")
     same_answers(out, headless, ["input [Ann Lee]", "cancelled []"], "input dialog")
-    print("ok: the input dialog is 369 x 133 with its lines centred")
+    print("ok: the input dialog is 369 x 133, centred on the main window, with its lines centred")
 
 
 def props(window):
@@ -282,9 +293,15 @@ def check_windows(kesto, xsend, tmp):
     keys("Return")
     time.sleep(4 * TICK)
     keys("Escape")
+    box = wait_window("Over Inner", p)
+    b = props(box)
+    if transient_for(b) != int(inner) or "_NET_WM_STATE_MODAL" not in b:
+        fail(f"the message box should be modal over Inner ({int(inner)}): {b}")
+    focus(box)
+    keys("Return")
     out, _ = finish(p, "program windows")
     headless = headless_output(kesto, "window_frames.kes", "window_frames.script")
-    same_answers(out, headless, ["Enter pressed OK", "Esc activated Inner"], "program windows")
+    same_answers(out, headless, ["Enter pressed OK", "Esc activated Inner", "box over Inner: 1"], "program windows")
     print("ok: program windows are transient for their parent and modal, with their frames as window hints")
 
 

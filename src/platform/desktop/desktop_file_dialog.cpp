@@ -128,15 +128,14 @@ GtkWidget* makeChooser(GtkWindow* owner, const FileDialogRequest& r) {
         gtk_file_chooser_add_filter(fc, f);
         if (int32_t(i) + 1 == r.filterIndex) gtk_file_chooser_set_filter(fc, f);
     }
-    const std::string folder = r.systemDirectory.empty() ? currentDirectory() : r.systemDirectory;
+    const std::string start = r.systemDirectory ? r.systemDirectory() : std::string();
+    const std::string folder = start.empty() ? currentDirectory() : start;
     gtk_file_chooser_set_current_folder(fc, folder.c_str());
     const std::string name = widgetText(r.fileName);
     if (r.save && !name.empty()) {
         gtk_file_chooser_set_current_name(fc, name.c_str());
-    } else if (!name.empty()) {
-        const std::string base = folder + "/" + name;
-        const std::string path = exists(base) ? base : withDefaultExtension(base, r);
-        if (exists(path)) gtk_file_chooser_select_filename(fc, path.c_str());
+    } else if (const std::string file = r.systemFile ? r.systemFile() : std::string(); !file.empty()) {
+        gtk_file_chooser_select_filename(fc, file.c_str());
     }
     return chooser;
 }
