@@ -34,7 +34,7 @@ import time
 
 from run_controls import answer_box, click
 from run_dialogs import FILE_ANSWERS, pick_files
-from run_desktop import (PROGRAMS, read_png, SOUND, TICK, env, fail, find_window, finish, geometry, run_headless, same_image, start_desktop,
+from run_desktop import (PROGRAMS, close, read_png, SOUND, TICK, env, fail, find_window, finish, geometry, run_headless, same_image, start_desktop,
                          status_height, wait_for_geometry, wait_for_place, xdotool)
 
 PROGRAM = "record_me.kes"
@@ -429,6 +429,29 @@ def check_cells(kesto, tmp):
     print(f"ok: cell positions replayed on the desktop as headless: {runs[1][1].splitlines()}")
 
 
+def check_program_window(kesto, xsend, tmp):
+    """A program window's button and close box, recorded on the desktop as
+    control lines (the close box is the window's, not the main window's
+    close), replay headless and on the desktop to the same log."""
+    p = start_desktop(kesto, "tool_window.kes", ["--record", f"{tmp}/tool.rec"], PROGRAMS)
+    window = find_window("Tool", p)
+    wait_for_geometry(window, (440, 258))
+    time.sleep(4 * TICK)
+    click(window, 220, 129)  # the centred button
+    close(xsend, window)
+    out, _ = finish(p, "recorded program window")
+    lines = [l.split(" ", 1)[1] for l in read(f"{tmp}/tool.rec").splitlines() if not l.startswith("#")]
+    if "control 2 click" not in lines or "control 1 close" not in lines or "close" in lines:
+        fail(f"the program window's actions were recorded as {lines}")
+    for backend in ("headless", "desktop"):
+        r = subprocess.run([kesto, "run", *(["--headless"] if backend == "headless" else []), "--replay",
+                            f"{tmp}/tool.rec", "tool_window.kes"], cwd=PROGRAMS, env=env(backend),
+                           capture_output=True, text=True, timeout=60)
+        if r.returncode != 0 or r.stdout != out or "nothing happens" in r.stderr:
+            fail(f"{backend} replay of the program window: exit {r.returncode}, output {r.stdout!r}: {r.stderr}")
+    print(f"ok: a program window's click and close recorded as control lines, replayed: {out.splitlines()}")
+
+
 def check_joysticks(kesto, tmp):
     """A headless recording of the joystick program's script replays on the
     desktop: the program reads the same positions and buttons at the same ticks."""
@@ -475,6 +498,7 @@ def main():
         check_maximize(kesto, tmp)
         check_file_answers(kesto, tmp)
         check_cells(kesto, tmp)
+        check_program_window(kesto, os.path.abspath(sys.argv[2]), tmp)
     return 0
 
 
