@@ -23,7 +23,9 @@ click, a message box answer, a check box, typing with Backspace and a caret
 move into an edit, an input dialog answer) is recorded as control and answer
 lines and replays headless and on the desktop to the same frames, console
 and data file; without its answer line the replay stops as headless does.
+What the user does with the widgets during the desktop replay changes nothing.
 Joystick lines replay on the desktop as the joystick program reads them headless.
+A program window's button and close box are recorded as control lines and replay.
 """
 import os
 import shutil
@@ -287,21 +289,34 @@ def check_ui(kesto, tmp):
         fail(f"the run with controls shows too few different frames: {recorded[2]}")
     same_run("headless replay with controls and dialogs", recorded,
              replay(kesto, tmp, "ui-headless", "headless", f"{tmp}/ui.rec", program=UI))
-    run = replay(kesto, tmp, "ui-replayed", "desktop", f"{tmp}/ui.rec", program=UI)
-    same_run("desktop replay with controls and dialogs", recorded, run)
+    # The user's own clicks and typing on the widgets during the desktop
+    # replay change nothing.
+    d = work_dir(tmp, "ui-replayed")
+    p = start_desktop(kesto, UI, ["--replay", f"{tmp}/ui.rec", "--frame-hashes", f"{tmp}/ui-replayed.hashes"], d)
+    window = find_window("record_ui", p)
+    wait_for_geometry(window, (480, 320))
+    xdotool("windowfocus", "--sync", window)
+    click(window, *CHECK)
+    click(window, *EDIT)
+    xdotool("type", "--delay", "60", "zz")
+    out, err = finish(p, "desktop replay with controls and dialogs", timeout=30)
+    if "nothing happens" in err:
+        fail(f"desktop replay with controls and dialogs: {err}")
+    same_run("desktop replay with controls and dialogs, the user clicking and typing", recorded,
+             (d, out, read(f"{tmp}/ui-replayed.hashes").splitlines()))
     # Without the check box's click the replay goes another way from there:
     # no check in the log or the file, and other frames once the controls
     # are gone and the scene shows the check state.
     lines = read(f"{tmp}/ui.rec").splitlines(keepends=True)
-    click = next(l for l in lines if l.split()[1:] == ["control", "2", "click"])
+    removed = next(l for l in lines if l.split()[1:] == ["control", "2", "click"])
     with open(f"{tmp}/ui-unchecked.rec", "w") as f:
-        f.writelines(l for l in lines if l != click)
+        f.writelines(l for l in lines if l != removed)
     d, out, hashes = replay(kesto, tmp, "ui-unchecked", "headless", f"{tmp}/ui-unchecked.rec", program=UI)
     if out != recorded[1].replace("check on\n", "", 1):
         fail(f"without the check box's click: console {out!r}")
     if read(f"{d}/record.dat", "rb") != read(f"{recorded[0]}/record.dat", "rb").replace((2001).to_bytes(4, "little"), b"", 1):
         fail("without the check box's click: record.dat is not the recorded one without the click")
-    tick = int(click.split()[0])
+    tick = int(removed.split()[0])
     if [h for h in hashes if int(h.split()[0]) < tick] != [h for h in recorded[2] if int(h.split()[0]) < tick] or \
             hashes == recorded[2]:
         fail(f"without the check box's click: frames {hashes}, recorded {recorded[2]}")
