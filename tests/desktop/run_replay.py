@@ -34,7 +34,7 @@ import sys
 import tempfile
 import time
 
-from run_controls import answer_box, click
+from run_controls import WIDGETS_LOG, answer_box, click, use_widgets
 from run_dialogs import FILE_ANSWERS, pick_files
 from run_desktop import (PROGRAMS, close, read_png, SOUND, TICK, env, fail, find_window, finish, geometry, run_headless, same_image, start_desktop,
                          status_height, wait_for_geometry, wait_for_place, xdotool)
@@ -444,6 +444,29 @@ def check_cells(kesto, tmp):
     print(f"ok: cell positions replayed on the desktop as headless: {runs[1][1].splitlines()}")
 
 
+def check_widgets(kesto, tmp):
+    """Every kind of widget used on the desktop, recorded (buttons, radio
+    buttons, a list row, a drop-down list's item picked by keys, a trackbar's
+    channel, typing, three dialogs), replays headless and on the desktop to
+    the same log."""
+    p = start_desktop(kesto, "controls.kes", ["--record", f"{tmp}/widgets.rec"], PROGRAMS)
+    use_widgets(p)
+    out, _ = finish(p, "recorded controls")
+    if out.splitlines() != WIDGETS_LOG:
+        fail(f"recorded controls: the program logged {out.splitlines()}, expected {WIDGETS_LOG}")
+    lines = [l.split(" ", 1)[1] for l in read(f"{tmp}/widgets.rec").splitlines() if not l.startswith("#")]
+    for action in ("select", "track", "click", "focus"):
+        if not any(l.startswith("control ") and l.split()[2] == action for l in lines):
+            fail(f"recorded controls: no control {action} line in {lines}")
+    for backend in ("headless", "desktop"):
+        r = subprocess.run([kesto, "run", *(["--headless"] if backend == "headless" else []), "--replay",
+                            f"{tmp}/widgets.rec", "controls.kes"], cwd=PROGRAMS, env=env(backend),
+                           capture_output=True, text=True, timeout=60)
+        if r.returncode != 0 or r.stdout != out or "nothing happens" in r.stderr:
+            fail(f"{backend} replay of the controls: exit {r.returncode}, output {r.stdout!r}: {r.stderr}")
+    print(f"ok: {len(WIDGETS_LOG)} lines of the controls' log recorded and replayed on both backends")
+
+
 def check_program_window(kesto, xsend, tmp):
     """A program window's button and close box, recorded on the desktop as
     control lines (the close box is the window's, not the main window's
@@ -514,6 +537,7 @@ def main():
         check_file_answers(kesto, tmp)
         check_cells(kesto, tmp)
         check_program_window(kesto, os.path.abspath(sys.argv[2]), tmp)
+        check_widgets(kesto, tmp)
     return 0
 
 
