@@ -13,6 +13,10 @@ thumb (a page), then Quit; the Yes/No box (default No) is answered with
 Enter, the OK/Cancel box with Esc, and the input dialog with End, more text
 and Enter. The program's log must equal the headless run of user_input.script.
 
+window: tests/desktop/programs/tool_window.kes: the button of a program
+window is clicked, then Alt+F4 asks the window to close (which it may not);
+the output must equal the headless run clicking the button and the close box.
+
 files: pick_file.kes: in the system's open dialog the path of an existing
 file is typed and Enter pressed; the save dialog is cancelled with Esc. The
 output must equal the headless run answering with the same name.
@@ -88,6 +92,16 @@ def act_controls(p, tmp):
     xdotool("key", "Return")
 
 
+def act_window(p, tmp):
+    tool = find_window("Tool", p)
+    time.sleep(1.0)
+    # The X window shows the client area less what Wine leaves to a window
+    # manager's title bar: its bottom edge is the client's.
+    height = int(xdotool("getwindowgeometry", "--shell", tool).split("HEIGHT=")[1].split()[0])
+    click(tool, 184 + 40, 132 + 12 - (288 - height))  # the centre of Go (the table's client pixels)
+    keys(tool, "alt+F4")
+
+
 def act_files(p, tmp):
     keys(find_window("Pick", p), "ctrl+a")
     type_text(wine_path(os.path.join(tmp, "letter.txt")))
@@ -146,6 +160,8 @@ def main():
             control_choices = f.read().splitlines()
         file_choices = [f"0 answer file {quoted(wine_path(os.path.join(tmp, 'letter.txt')))}", "0 answer file cancel"]
         cases = [("controls", os.path.join(PROGRAMS, "controls.kes"), act_controls, control_choices),
+                 ("window", os.path.join(PROGRAMS, "tool_window.kes"), act_window,
+                  ["2 control 2 click", "4 control 1 close"]),
                  ("files", os.path.join(HERE, "pick_file.kes"), act_files, file_choices)]
         for name, source, act, choices in cases:
             expected = headless(kesto, source, choices, env, tmp)
