@@ -17,11 +17,16 @@ window: tests/desktop/programs/tool_window.kes: the button of a program
 window is clicked, then Alt+F4 asks the window to close (which it may not);
 the output must equal the headless run clicking the button and the close box.
 
+rich: rich_edit.kes: a rich editor given RTF, typed into, read back: the
+system's rich edit control has parsed the RTF (its text and bold survive
+without the braces) and streams RTF out again with the typed words.
+
 files: pick_file.kes: in the system's open dialog the path of an existing
 file is typed and Enter pressed; the save dialog is cancelled with Esc. The
 output must equal the headless run answering with the same name.
 """
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -102,6 +107,23 @@ def act_window(p, tmp):
     keys(tool, "alt+F4")
 
 
+def act_rich(p, tmp):
+    window = find_window("rich_edit", p)
+    time.sleep(1.0)
+    type_text("more ")  # at the caret, the start
+    click(window, 368, 244)  # Done
+
+
+def check_rich(out):
+    lines = out.split("\n", 1)
+    if lines[0] != "given [{\\rtf1 plain {\\b bold}}]":
+        return f"the RTF given reads back as {lines[0]!r}"
+    typed = lines[1] if len(lines) > 1 else ""
+    if not re.match(r"typed \[\{\\rtf1", typed) or not re.search(r"more plain \\b bold", typed):
+        return f"after typing the editor streams out {typed!r}"
+    return None
+
+
 def act_files(p, tmp):
     keys(find_window("Pick", p), "ctrl+a")
     type_text(wine_path(os.path.join(tmp, "letter.txt")))
@@ -163,6 +185,10 @@ def main():
                  ("window", os.path.join(PROGRAMS, "tool_window.kes"), act_window,
                   ["2 control 2 click", "4 control 1 close"]),
                  ("files", os.path.join(HERE, "pick_file.kes"), act_files, file_choices)]
+        got, error = run_wine(kesto, os.path.join(HERE, "rich_edit.kes"), act_rich, env, tmp)
+        error = error or check_rich(got)
+        print(f"rich: {error}" if error else "rich: ok, the RTF parsed and streamed out with the typed words")
+        ok = ok and not error
         for name, source, act, choices in cases:
             expected = headless(kesto, source, choices, env, tmp)
             got, error = run_wine(kesto, source, act, env, tmp)
