@@ -1,13 +1,15 @@
-// `kesto build SOURCE -o OUT [--rel]` and `kesto build --embed SOURCE -o
-// PROGRAM`: assembles a program source into a container, or into a
-// stand-alone executable made from the kesto-runtime beside this tool
-// (kesto-runtime.exe with --target windows).
+// `kesto build SOURCE -o OUT [--rel]`, `kesto build --embed SOURCE -o
+// PROGRAM` and `kesto build --web SOURCE -o SITE`: assembles a program
+// source into a container, into a stand-alone executable made from the
+// kesto-runtime beside this tool (kesto-runtime.exe with --target windows),
+// or into a web site with the web run-time.
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 
 #include "asm/assembler.h"
 #include "asm/compile_check.h"
+#include "app/web_site.h"
 #include "cli.h"
 #include "container/embed.h"
 #include "host/atomic_file.h"
@@ -16,8 +18,9 @@ namespace kesto::app {
 namespace {
 
 int runBuild(const std::vector<std::string>& args);
-const Command kBuild{"build", "build [--rel] [--embed [--target linux|windows]] [--werror] SOURCE -o OUT",
-                     "assemble a .kes source into a container (or an executable with --embed)", runBuild,
+const Command kBuild{"build", "build [--rel] [--embed [--target linux|windows] | --web] [--werror] SOURCE -o OUT",
+                     "assemble a .kes source into a container (an executable with --embed, a web site with --web)",
+                     runBuild,
                      "Assets (PNG, WAV, MIDI, map files) are read relative to SOURCE. OUT is\n"
                      "written whole or not at all: a failed build leaves it as it was.\n"
                      "\n"
@@ -28,6 +31,8 @@ const Command kBuild{"build", "build [--rel] [--embed [--target linux|windows]] 
                      "               Windows program made from kesto-runtime.exe, found in\n"
                      "               $KESTO_WINDOWS_RUNTIME, beside this tool or in\n"
                      "               ../share/kesto from it\n"
+                     "  --web        write OUT as a folder for any static web server: the web\n"
+                     "               run-time and the program (try it with `kesto serve OUT`)\n"
                      "  --rel        write a \"REL\" container, its texts scrambled\n"
                      "  --werror     treat warnings about dropped elements as errors\n"};
 KESTO_COMMAND(kBuild);
@@ -53,10 +58,11 @@ std::filesystem::path windowsRuntime() {
 int runBuild(const std::vector<std::string>& args) {
     std::string source, out;
     std::string target = "linux";
-    bool rel = false, embed = false, werror = false, targetGiven = false;
+    bool rel = false, embed = false, web = false, werror = false, targetGiven = false;
     for (std::size_t i = 1; i < args.size(); ++i) {
         if (args[i] == "--rel") rel = true;
         else if (args[i] == "--embed") embed = true;
+        else if (args[i] == "--web") web = true;
         else if (args[i] == "-o") {
             if (i + 1 >= args.size()) return usageError(kBuild, "-o needs a FILE");
             out = args[++i];
@@ -75,6 +81,7 @@ int runBuild(const std::vector<std::string>& args) {
     }
     if (source.empty()) return usageError(kBuild, "build needs a SOURCE");
     if (out.empty()) return usageError(kBuild, "build needs -o OUT");
+    if (embed && web) return usageError(kBuild, "--embed and --web cannot be combined");
     if (targetGiven && !embed) return usageError(kBuild, "--target goes with --embed");
     std::filesystem::path runtime = runtimeBesideTool();
     if (embed && target == "windows") {
@@ -83,8 +90,10 @@ int runBuild(const std::vector<std::string>& args) {
             return fail(kExitUnreadable, "no Windows run-time (kesto-runtime.exe) beside this tool or in "
                                          "../share/kesto; set KESTO_WINDOWS_RUNTIME to its path");
     }
+    std::string webRuntime, error;
+    if (web && (webRuntime = findWebRuntime(error)).empty()) return fail(kExitUnreadable, error);
 
-    std::string text, error;
+    std::string text;
     if (!readInputFile(source, text, error)) return fail(kExitUnreadable, error);
     kasm::AssembleOptions options;
     options.rel = rel;
@@ -98,6 +107,7 @@ int runBuild(const std::vector<std::string>& args) {
     if (!check.errors.empty()) return kExitSourceErrors;
     if (werror && !check.warnings.empty()) return fail(kExitWarnings, "warnings treated as errors (--werror)");
     // Both write beside OUT and rename: a failure leaves OUT as it was.
+    if (web) return writeWebSite(webRuntime, r.container, source, out, error) ? kExitOk : fail(kExitUnreadable, error);
     const bool written = embed ? container::embedContainerFile(runtime.string(), r.container, out, error)
                                : host::writeFileAtomically(out, r.container, error);
     return written ? kExitOk : fail(kExitUnreadable, error);

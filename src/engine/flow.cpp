@@ -91,11 +91,11 @@ void hNoOp() {}
 // then-header's jump leads to the else header; the else header's jump past it.
 void hIf() {
     if (runLogic()) {
-        runCommand();
+        runLoopBody(ip);
         skipTo(ip);
     } else {
         skipTo(ip);
-        runCommand();
+        runLoopBody(ip);
     }
 }
 

@@ -5,7 +5,9 @@
 //
 // The first operand lives in a (a and b for a constant), the second in c
 // (b and c for a constant); an operand taken from the items that follow is
-// run as usual. A fused update keeps its variable in a.
+// run as usual. A fused update keeps its variable in a. A number variable of
+// a global list keeps its first entry where a variable would and its list
+// record in b, so it pairs with a variable or a run operand only.
 #pragma once
 #include <cmath>
 #include <cstdint>
@@ -16,13 +18,14 @@
 
 namespace kesto::engine::fused {
 
-enum Source : int { kLocal, kGlobal, kConstant, kNext, kSources };
+enum Source : int { kLocal, kGlobal, kConstant, kNext, kGlobalList, kSources };
 
 template <int S, bool First>
 struct Operand;
+// Locals of fused items are in the frame (the compiler fuses no other).
 template <bool First>
 struct Operand<kLocal, First> {
-    static double get(const Item& it) { return localEntry<double>(First ? it.a : it.c); }
+    static double get(const Item& it) { return frameEntry<double>(First ? it.a : it.c); }
 };
 template <bool First>
 struct Operand<kGlobal, First> {
@@ -36,16 +39,24 @@ template <>
 struct Operand<kConstant, false> {
     static double get(const Item& it) { return it.secondConstant(); }
 };
+// The entry at the list's index, which then moves (the compiler checked that
+// every entry the list reaches exists).
+template <bool First>
+struct Operand<kGlobalList, First> {
+    static double get(const Item& it) {
+        return storeOf<double>()[(First ? it.a : it.c) + values::advance(listStore[it.b])];
+    }
+};
 template <bool First>
 struct Operand<kNext, First> {
     static Number get(const Item&) { return runNumber(); }
 };
 
-// Writes a plain number variable: a local (beyond its frame: nowhere) or a global.
+// Writes a plain number variable: a local of the frame or a global.
 template <int T>
 inline void storeTo(int32_t a, double v) {
     if constexpr (T == kLocal) {
-        setLocalEntry<double>(a, double(v));
+        frameEntry<double>(a) = v;
     } else {
         storeOf<double>()[a] = v;
     }
@@ -150,6 +161,32 @@ void pushBinary() {
     storeOf<double>().appendValue(keptResult<S, W, Bits>(first, Operand<R, false>::get(it)));
 }
 
+// x = subtract(x): the sign flips in place (exactly what the extended
+// negation rounded back gives).
+template <int T>
+void negateInPlace() {
+    const Item& it = ip[-1];
+    storeTo<T>(it.a, -Operand<T, true>::get(it));
+}
+inline constexpr Handler kNegateInPlace[2] = {&negateInPlace<kLocal>, &negateInPlace<kGlobal>};
+
+// A logic variable set to a constant (c: 0 or 1), by its form: global,
+// element of a global list (b the list record, whose index then moves) and
+// local of the frame.
+inline void setLogicGlobal() {
+    const Item& it = ip[-1];
+    storeOf<Truth>()[it.a] = static_cast<Truth>(it.c);
+}
+inline void setLogicGlobalList() {
+    const Item& it = ip[-1];
+    storeOf<Truth>()[it.a + values::advance(listStore[it.b])] = static_cast<Truth>(it.c);
+}
+inline void setLogicLocal() {
+    const Item& it = ip[-1];
+    frameEntry<Truth>(it.a) = static_cast<Truth>(it.c);
+}
+inline constexpr Handler kSetLogic[3] = {&setLogicGlobal, &setLogicGlobalList, &setLogicLocal};
+
 // By the target's source (kLocal or kGlobal) and the value's.
 inline constexpr Handler kAssignFrom[2][3] = {
     {&assignFrom<kLocal, kLocal>, &assignFrom<kLocal, kGlobal>, &assignFrom<kLocal, kConstant>},
@@ -166,8 +203,12 @@ struct Forms {
     Handler loop[kNext][kNext];    // comparisons: while (op(x, y)) of variables and constants
 };
 
+// Two constants are not fused; a list operand takes b, which a constant and
+// another list need.
 template <int L, int R>
 constexpr bool fusable() {
+    if (L == kGlobalList && R == kGlobalList) return false;
+    if (L == kGlobalList || R == kGlobalList) return L != kConstant && R != kConstant;
     return !(L == kConstant && R == kConstant);
 }
 
@@ -188,6 +229,7 @@ constexpr void arithmeticRow(Forms& f) {
     f.at[L][kGlobal] = arithmeticAt<S, L, kGlobal>();
     f.at[L][kConstant] = arithmeticAt<S, L, kConstant>();
     f.at[L][kNext] = arithmeticAt<S, L, kNext>();
+    f.at[L][kGlobalList] = arithmeticAt<S, L, kGlobalList>();
 }
 template <Comparison C, int L>
 constexpr void comparisonRow(Forms& f) {
@@ -216,6 +258,7 @@ constexpr void updateRow(Forms& f) {
     f.update[T][kGlobal] = Handler(&updateInPlace<S, W, Bits, T, kGlobal>);
     f.update[T][kConstant] = Handler(&updateInPlace<S, W, Bits, T, kConstant>);
     f.update[T][kNext] = Handler(&updateInPlace<S, W, Bits, T, kNext>);
+    f.update[T][kGlobalList] = Handler(&updateInPlace<S, W, Bits, T, kGlobalList>);
 }
 
 // W and Bits: the step's double form and where it is exact (keptResult).
@@ -226,6 +269,7 @@ constexpr Forms arithmeticForms() {
     arithmeticRow<S, kGlobal>(f);
     arithmeticRow<S, kConstant>(f);
     arithmeticRow<S, kNext>(f);
+    arithmeticRow<S, kGlobalList>(f);
     updateRow<S, W, Bits, kLocal>(f);
     updateRow<S, W, Bits, kGlobal>(f);
     pushRow<S, W, Bits, kLocal>(f);
@@ -249,7 +293,7 @@ constexpr Forms comparisonForms() {
 }
 
 // A call whose frame holds numbers only (a the body, b the result's local
-// offset, c the entries to pop): it runs the creation block's items itself
+// offset, within the frame, c the entries to pop): it runs the creation block's items itself
 // and pops the frame in one step, then moves past the destruction block.
 void callCommandFramed();
 Number callNumberFramed();

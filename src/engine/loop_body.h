@@ -1,4 +1,5 @@
-// Running a loop's body block once per round.
+// Running a statement block in place of its header item: a loop's body
+// each round, an if's branch, a function's body.
 #pragma once
 #include "engine/flow.h"
 #include "engine/handlers.h"

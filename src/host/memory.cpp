@@ -20,6 +20,11 @@
 // lets an 8-byte free block hold its two list links. Offset 0 is the base
 // itself, never a block, and serves as null.
 //
+// WebAssembly has one linear memory of at most 4 GB and no mappings to ask
+// for: there the base is 0, so offsets are addresses, and the regions are
+// carved from one arena taken from malloc at set-up, 1 MB aligned; a region
+// number outside the arena cannot be reserved, as if it were taken.
+//
 // Large blocks live in a private heap over malloc. Each carries a 32-byte
 // header with its rounded size, a check word and the links of the heap's
 // block list; the size answers "the heap block's size" when reallocating, the
@@ -34,6 +39,7 @@
 #endif
 
 #include <algorithm>
+#include <bit>
 #include <cstdlib>
 #include <cstring>
 
@@ -64,10 +70,12 @@ constexpr int32_t kReserveAttempts = 1919;
 constexpr int32_t kMapSize = 4096;  // one byte per MB of a 4 GB window
 constexpr int32_t kClassCount = 10;
 constexpr int32_t kLargestSmall = 4096;
-#ifndef _WIN32
+#ifdef __EMSCRIPTEN__
+constexpr uintptr_t kArenaSize = uintptr_t{128} << 20;
+#elif !defined(_WIN32)
 constexpr uintptr_t kBaseHint = uintptr_t{0x200000000000};  // 32 TB
 #endif
-constexpr uintptr_t kHeapCheck = static_cast<uintptr_t>(0x4b6573746f486561u);  // its low half on 32 bits
+constexpr uintptr_t kHeapCheck = static_cast<uintptr_t>(0x4b6573746f486561ull);  // its low half on 32-bit systems
 
 struct PageDescriptor {
     uint32_t next;  // links in the free-descriptor list
@@ -102,11 +110,8 @@ struct HeapBlock {
     HeapBlock* next;
     size_t size;
     uintptr_t check;
-#if UINTPTR_MAX == 0xFFFFFFFFu
-    uint32_t padding[4];  // the header stays 32 bytes on 32-bit systems too
-#endif
 };
-static_assert(sizeof(HeapBlock) == 32);
+static_assert(sizeof(HeapBlock) == 4 * sizeof(uintptr_t));  // 32 bytes on 64-bit systems
 
 struct State {
     bool setUp = false;
@@ -159,7 +164,8 @@ PageDescriptor* liveDescriptor(const void* p) {
     uint32_t off = offsetOf(p);
     auto* d = at<PageDescriptor>(descriptorOf(off));
     if (d->blocksInUse <= 0) return nullptr;
-    if (off % static_cast<uint32_t>(g.classes[d->sizeClass].blockSize) != 0) return nullptr;
+    // Block sizes are powers of two: a mask, not a division.
+    if ((off & static_cast<uint32_t>(g.classes[d->sizeClass].blockSize - 1)) != 0) return nullptr;
     return d;
 }
 
@@ -192,6 +198,34 @@ void decommit(uint32_t offset) {
 
 bool chooseBase() {
     g.base = 0;  // the whole address space is the 4 GB window
+    return true;
+}
+#elif defined(__EMSCRIPTEN__)
+uintptr_t arenaStart = 0, arenaEnd = 0;
+
+bool reserveAt(uintptr_t address) {
+    if (g.failReserve) return false;
+    return address >= arenaStart && address + kRegionSize <= arenaEnd;
+}
+
+void unreserve(uintptr_t) {}
+
+// Fresh pages read as zero, as mapped pages do.
+bool commit(uint32_t offset) {
+    if (g.failCommit) return false;
+    std::memset(at<void>(offset), 0, kPageSize);
+    return true;
+}
+
+void decommit(uint32_t) {}
+
+bool chooseBase() {
+    if (arenaStart != 0) return true;
+    void* arena = std::aligned_alloc(kRegionSize, kArenaSize);
+    if (!arena) return false;
+    arenaStart = reinterpret_cast<uintptr_t>(arena);
+    arenaEnd = arenaStart + kArenaSize;
+    g.base = 0;
     return true;
 }
 #else
@@ -462,22 +496,36 @@ void releasePage(SizeClass& cls, uint32_t d) {
     }
 }
 
+// The smallest class of blocks of at least size bytes (1 <= size <= 4096):
+// class c holds 8 << c bytes.
 int32_t classFor(int32_t size) {
-    int32_t c = 0;
-    while (g.classes[c].blockSize < size) ++c;
-    return c;
+    const int32_t bits = std::bit_width(static_cast<uint32_t>(size - 1));
+    return bits > 3 ? bits - 3 : 0;
 }
 
-void* takeBlock(int32_t classIndex, int32_t size) {
-    SizeClass& cls = g.classes[classIndex];
-    if (!cls.freeHead && !addPage(cls, classIndex)) return nullptr;
-    uint32_t block = cls.freeHead;
-    unlinkBlock(cls, block);
+// Takes the head of a class's free list (it has no predecessor).
+inline void* takeHead(SizeClass& cls, uint32_t block, int32_t size) {
+    const uint32_t next = readLinks(block).next;
+    cls.freeHead = next;
+    if (next) setPrev(next, 0);
     uint32_t d = descriptorOf(block);
     ++at<PageDescriptor>(d)->blocksInUse;
     if (cls.sparePage == d) cls.sparePage = 0;
     unpoison(block, static_cast<uintptr_t>(size));
     return at<void>(block);
+}
+
+void* takeBlock(int32_t classIndex, int32_t size) {
+    SizeClass& cls = g.classes[classIndex];
+    if (!cls.freeHead && !addPage(cls, classIndex)) return nullptr;
+    return takeHead(cls, cls.freeHead, size);
+}
+
+// The page of block has no block in use: it becomes the class's spare page,
+// and the spare page before it is given back.
+[[gnu::noinline]] void pageEmptied(SizeClass& cls, uint32_t block) {
+    if (cls.sparePage) releasePage(cls, cls.sparePage);
+    cls.sparePage = descriptorOf(block);
 }
 
 void releaseSmall(void* p) {
@@ -488,10 +536,7 @@ void releaseSmall(void* p) {
     uint32_t block = offsetOf(p);
     poison(block, static_cast<uintptr_t>(cls.blockSize));
     pushBlock(cls, block);
-    if (--desc->blocksInUse == 0) {
-        if (cls.sparePage) releasePage(cls, cls.sparePage);
-        cls.sparePage = descriptorOf(block);
-    }
+    if (--desc->blocksInUse == 0) [[unlikely]] pageEmptied(cls, block);
 }
 
 void resetClasses() {
@@ -553,13 +598,26 @@ bool setUp() {
     return true;
 }
 
-void* allocate(int32_t size) {
+namespace {
+// Set-up, a new page or a large block: what the short path leaves.
+[[gnu::noinline]] void* allocateSlowly(int32_t size) {
     ensureSetUp();
-    if (size <= 0) size = 1;
     if (size <= kLargestSmall) {
         if (void* p = takeBlock(classFor(size), size)) return p;
     }
     return allocateLarge(size);
+}
+}  // namespace
+
+void* allocate(int32_t size) {
+    if (size <= 0) size = 1;
+    // Short texts and small tables, the most requests: a free block of the
+    // class is at hand, and nothing else is called.
+    if (size <= kLargestSmall && g.setUp) [[likely]] {
+        SizeClass& cls = g.classes[classFor(size)];
+        if (const uint32_t block = cls.freeHead) [[likely]] return takeHead(cls, block, size);
+    }
+    return allocateSlowly(size);
 }
 
 void release(void* block) {

@@ -1,5 +1,5 @@
-// Code-page tables built from iconv (byte to UTF-16) and ICU (simple case
-// mapping). iconv stops with EILSEQ on bytes a code page leaves undefined;
+// Code-page tables built from iconv (the system's tables on Windows; byte to
+// UTF-16) and the simple case mapping of values/unicode. iconv stops with EILSEQ on bytes a code page leaves undefined;
 // those map to the code point of the same value when the code page does not
 // already use it (the C1 controls for 0x80..0x9F), otherwise to U+F700 + byte,
 // so that every byte survives a round trip through UTF-16.
@@ -9,7 +9,6 @@
 #include <windows.h>
 #else
 #include <iconv.h>
-#include <unicode/uchar.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -17,6 +16,7 @@
 #endif
 
 #include "values/text_locale.h"
+#include "values/unicode/unicode_chars.h"
 
 namespace kesto::values::codepage {
 namespace {
@@ -37,14 +37,6 @@ bool decodeBytes(int32_t codePage, char16_t* toWide) {
         toWide[b] = n == 1 ? static_cast<char16_t>(out[0]) : kUndefined;
     }
     return true;
-}
-
-// Simple case mapping of one UTF-16 unit by the system's tables.
-char16_t mapUnit(char16_t u, bool upper) {
-    wchar_t w = static_cast<wchar_t>(u);
-    if (upper) CharUpperBuffW(&w, 1);
-    else CharLowerBuffW(&w, 1);
-    return static_cast<char16_t>(w);
 }
 
 #else
@@ -134,24 +126,18 @@ void buildReverse(Table& t) {
     }
 }
 
-// Upper/lower case through ICU's simple (locale-independent) mapping (the
-// system's own on Windows); a
+// Upper/lower case through the simple (locale-independent) mapping; a
 // byte whose counterpart is not in the code page stays as it is.
 void buildCaseTables(Table& t) {
     for (int b = 0; b < 256; ++b) {
-        const int32_t u = t.toWide[b];
+        int32_t u = t.toWide[b];
         auto counterpart = [&](int32_t mapped) {
             if (mapped == u || mapped > 0xFFFF) return static_cast<uint8_t>(b);
             uint8_t r = t.byteOf(static_cast<char16_t>(mapped));
             return r == '?' && mapped != '?' ? static_cast<uint8_t>(b) : r;
         };
-#ifdef _WIN32
-        t.upper[b] = counterpart(mapUnit(char16_t(u), true));
-        t.lower[b] = counterpart(mapUnit(char16_t(u), false));
-#else
-        t.upper[b] = counterpart(u_toupper(u));
-        t.lower[b] = counterpart(u_tolower(u));
-#endif
+        t.upper[b] = counterpart(unicode::toUpper(u));
+        t.lower[b] = counterpart(unicode::toLower(u));
     }
 }
 

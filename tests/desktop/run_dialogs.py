@@ -97,6 +97,17 @@ def check_files(kesto, xsend, tmp):
         f.write("x")
     drives = ["--drive", f"C={drive}", "--drive", "Z="]
     p = start_desktop(kesto, "file_dialogs.kes", drives, PROGRAMS)
+    pick_files(p, drive)
+    out, _ = finish(p, "file dialogs")
+    headless = headless_output(kesto, "file_dialogs.kes", "file_dialogs.script", drives)
+    same_answers(out, headless, FILE_ANSWERS, "file dialogs")
+
+
+FILE_ANSWERS = ["open [C:\\DOC\\Letter.txt]", "save [C:\\DOC\\report.txt]", "replace [C:\\DOC\\Letter.txt]", "outside []"]
+
+
+def pick_files(p, drive):
+    """Answers the file dialogs of file_dialogs.kes as check_files describes."""
     focus(wait_window("Pick", p))
     keys("ctrl+l")
     type_text(f"{drive}/DOC/Letter.txt")
@@ -120,10 +131,6 @@ def check_files(kesto, xsend, tmp):
     keys("Return")
     focus(chooser)
     keys("Escape", "Escape")  # the location field, then the chooser
-    out, _ = finish(p, "file dialogs")
-    headless = headless_output(kesto, "file_dialogs.kes", "file_dialogs.script", drives)
-    same_answers(out, headless, ["open [C:\\DOC\\Letter.txt]", "save [C:\\DOC\\report.txt]",
-                                 "replace [C:\\DOC\\Letter.txt]", "outside []"], "file dialogs")
 
 
 def read_ppm(path):

@@ -96,6 +96,8 @@ struct WindowSignals {
     static gboolean focus(GtkWidget*, GdkEventFocus* event, gpointer self) {
         DesktopWindow& w = *static_cast<DesktopWindow*>(self);
         if (w.replaying_) return FALSE;  // the recording says when the focus changes
+        // The focus a run-time dialog took comes back after it has closed.
+        if (w.dialogOpen_ || bool(event->in) == w.focused_) return FALSE;
         w.focused_ = event->in;
         Event e;
         e.kind = event->in ? EventKind::FocusGained : EventKind::FocusLost;
@@ -121,6 +123,8 @@ struct WindowSignals {
                                                 &base, nullptr, nullptr, nullptr))
             source.baseKeyval = base;
         const KeyCode code = translateKey(source);
+        if (w.keyFocusHook_)
+            if (GtkWidget* focus = gtk_window_get_focus(GTK_WINDOW(window))) w.keyFocusHook_(focus);
         const bool alt = (event->state & GDK_MOD1_MASK) != 0;
         const bool control = (event->state & GDK_CONTROL_MASK) != 0;
         // Keys typed with Alt held (and Alt and F10 themselves) are system keys.
@@ -136,8 +140,10 @@ struct WindowSignals {
             e.system = system;
             w.events_.post(e);
         }
+        w.typed_.clear();
         if (down) {
             const int32_t c = typedCharacter(event->keyval, {control, alt}, host::localeState().codePage);
+            if (c >= 32 && !(alt && !control)) w.typed_ = std::string(1, char(c));
             if (c >= 0) {
                 Event e;
                 e.kind = EventKind::Char;
@@ -152,7 +158,11 @@ struct WindowSignals {
         // which moves the focus and presses buttons itself.
         GtkWidget* focus = gtk_window_get_focus(GTK_WINDOW(window));
         const bool textField = focus && (GTK_IS_ENTRY(focus) || GTK_IS_TEXT_VIEW(focus));
-        const bool kept = code.key == 9 || code.key == 13 || code.key == 27 || system;
+        // Enter also reaches a multi-line editor, which starts a line, and
+        // Tab an editor that takes it (a writable plain-text editor).
+        const bool editor = focus && GTK_IS_TEXT_VIEW(focus);
+        const bool tabTyped = editor && !(event->state & GDK_SHIFT_MASK) && gtk_text_view_get_accepts_tab(GTK_TEXT_VIEW(focus));
+        const bool kept = (code.key == 9 && !tabTyped) || (code.key == 13 && !editor) || code.key == 27 || system;
         return !(textField && !kept);  // otherwise no mnemonics, no F10 menu
     }
 
