@@ -2,6 +2,9 @@
 // variables, calls, case-of and constants.
 #include "compiler/compiler.h"
 
+#include <algorithm>
+#include <array>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -264,7 +267,69 @@ bool compileParameter(int32_t e, int32_t parameterType, Context c, double defaul
 struct VariableAccess {
     int form;  // engine::TypeHandlers read/assign index
     int32_t a, b;
+    bool inFrame = false;  // form 2 within every frame of the body (see bodyFrames)
 };
+
+// --- the frames bodies run in ---------------------------------------------------
+
+// Entries per value store kind that a call's frame pushes.
+using FrameSize = std::array<int64_t, 9>;
+
+// For each top-level body, the entries that every frame it runs in holds
+// above the frame's start: the least over the calls that can reach it, none
+// for a local definition's body (it runs in its caller's frame) or a body no
+// call reaches. A local whose offset lies within them, counted with what the
+// body itself has pushed for calls in progress, is read and written without
+// a check.
+std::unordered_map<int32_t, FrameSize> bodyFrames;
+FrameSize currentFrame{};
+
+// As compileFrame pushes them: every variable of the definition's subtree,
+// a list's variable with one entry per element.
+FrameSize frameOf(int32_t definition) {
+    FrameSize f{};
+    for (int32_t j = definition; j < locals.end(definition); ++j) {
+        const int kind = values::storeKindOfVariable(locals.rec(j).typeId);
+        if (kind < 0 || kind >= 9) continue;
+        const loader::ElementInfo& info = locals.at(j);
+        const bool inList = info.listIndex >= 0 && info.listIndex < listStore.count();
+        f[kind] += inList ? listStore[info.listIndex].size : 1;
+    }
+    return f;
+}
+
+void noteBody(int32_t body, const FrameSize& f) {
+    auto [at, added] = bodyFrames.try_emplace(body, f);
+    if (!added)
+        for (int k = 0; k < 9; ++k) at->second[k] = std::min(at->second[k], f[k]);
+}
+
+void noteDefinition(int32_t definition) {
+    if (locals.valid(definition) && locals.rec(definition).dataSection == 4)
+        noteBody(locals.at(definition).valueIndex, frameOf(definition));
+}
+
+// Every element that may compile as a call, as findCallee resolves it.
+void noteBodyFrames() {
+    bodyFrames.clear();
+    noteDefinition(0);  // main
+    for (int32_t e = 0; e < program.count(); ++e) {
+        if (typeOf(e) != tFunction) continue;
+        const loader::ElementRecord& r = rec(e);
+        if (r.refSection == 2 && globals.valid(r.refIndex) && globals.rec(r.refIndex).dataSection == 3) {
+            noteDefinition(globals.at(r.refIndex).valueIndex);
+        } else if (r.refSection == 3 && locals.valid(r.refIndex) && locals.rec(r.refIndex).dataSection == 4) {
+            noteBody(locals.at(r.refIndex).valueIndex, FrameSize{});
+        }
+    }
+}
+
+FrameSize frameOfBody(int32_t top) {
+    const auto at = bodyFrames.find(top);
+    return at == bodyFrames.end() ? FrameSize{} : at->second;
+}
+
+bool withinFrame(int kind, int32_t offset) { return offset >= 1 && offset <= currentFrame[kind] + pending[kind]; }
 
 bool resolveVariable(int32_t e, int kind, VariableAccess& out) {
     const loader::ElementRecord& r = rec(e);
@@ -288,7 +353,7 @@ bool resolveVariable(int32_t e, int kind, VariableAccess& out) {
         if (l.valueIndex < 0 || l.valueIndex >= entries || l.localOffset < 0) return false;
         const int32_t offset = l.localOffset + pending[kind];
         if (l.listIndex < 0) {
-            out = {2, offset, -1};
+            out = {2, offset, -1, withinFrame(kind, offset)};
             return true;
         }
         if (l.listOrdinal < 0) return false;
@@ -301,7 +366,8 @@ bool resolveVariable(int32_t e, int kind, VariableAccess& out) {
 bool compileVariableRead(int32_t e, int kind) {
     VariableAccess v;
     if (!resolveVariable(e, kind, v)) return fail(e, contextOfKind(kind), DropReason::NoValue);
-    const Handler h = engine::typeHandlers[kind].read[v.form];
+    const engine::TypeHandlers& t = engine::typeHandlers[kind];
+    const Handler h = v.inFrame && t.readInFrame.any ? t.readInFrame : t.read[v.form];
     if (!h.any) return fail(e, contextOfKind(kind), DropReason::Unsupported);
     items.add(h, v.a, v.b);
     return true;
@@ -310,11 +376,14 @@ bool compileVariableRead(int32_t e, int kind) {
 bool compileAssignment(int32_t e, int kind) {
     VariableAccess v;
     if (!resolveVariable(e, kind, v)) return fail(e, Context::Command, DropReason::NoValue);
-    const Handler h = engine::typeHandlers[kind].assign[v.form];
+    const engine::TypeHandlers& t = engine::typeHandlers[kind];
+    const Handler h = v.inFrame && t.assignInFrame.any ? t.assignInFrame : t.assign[v.form];
     if (!h.any) return fail(e, Context::Command, DropReason::Unsupported);
     const int32_t start = items.count();
     if (!compileOperand(e, h, v.a, v.b, contextOfKind(kind))) return false;
-    if (kind == 0) fuseUpdate(start, v.form, &removeItem);
+    // Fused items write their local unchecked: only one of the frame.
+    if (kind == 0 && (v.form != 2 || v.inFrame)) fuseUpdate(start, v.form, &removeItem);
+    if (kind == 1 && (v.form != 2 || v.inFrame)) fuseLogicConstant(start, v.form);
     return true;
 }
 
@@ -592,6 +661,7 @@ bool compileIf(int32_t e) {
 bool compileLoop(int32_t e, Handler h, int32_t conditionType, Context c, double defaultValue) {
     const int32_t start = items.add(h);
     if (!compileParameter(e, conditionType, c, defaultValue)) return items.takeBack(start), false;
+    if (h.any == Handler(&engine::hWhile).any) fuseLoop(start, &removeItem);
     compileSubBlock(e, tBody);
     return true;
 }
@@ -777,10 +847,14 @@ void compileProgram() {
     std::fill(std::begin(pending), std::end(pending), 0);
     nesting = 0;
     failure = {};
+    noteBodyFrames();
     for (int32_t top = 0; top < program.count(); top = program.end(top)) {
         program.at(top).startItem = items.count();
+        currentFrame = frameOfBody(top);
         compileStatementBlock(top);
     }
+    currentFrame = FrameSize{};
+    bodyFrames.clear();
     mainEntry = items.count();
     if (!compileCall(-1, resultNone)) mainEntry = 0;
     // Calls hold the PROGRAM index of their body; a body that is not a

@@ -1,5 +1,6 @@
 #include "compiler/fusion.h"
 
+#include "compiler/catalogue.h"
 #include "compiler/compiler.h"
 #include "engine/fused.h"
 #include "engine/handlers.h"
@@ -12,18 +13,27 @@ namespace {
 
 constexpr int tAdd = 39, tSubtract = 40, tInc = 683, tDec = 684;
 
+// The handler of subtract with one operand: the negation.
+Handler negation() {
+    const Form* form = findForm(tSubtract, Context::Number);
+    return form ? Handler(form->handlerAs<engine::Number (*)()>(slot::kOne)) : Handler();
+}
+
 // A one-item number operand that a fused item can hold itself.
 struct Simple {
     int source = fused::kNext;
     int32_t a = 0;
     double constant = 0;
+    int32_t list = -1;  // kGlobalList: the list record
 };
 
 Simple simpleAt(int32_t i) {
     const Item& it = items[i];
     const engine::TypeHandlers& numbers = engine::typeHandlers[0];
-    if (it.handler.any == numbers.read[2].any) return {fused::kLocal, it.a, 0};
+    // Only a local of the frame: fused items read it unchecked.
+    if (it.handler.any == numbers.readInFrame.any) return {fused::kLocal, it.a, 0};
     if (it.handler.any == numbers.read[0].any) return {fused::kGlobal, it.a, 0};
+    if (it.handler.any == numbers.read[1].any) return {fused::kGlobalList, it.a, 0, it.b};
     if (it.handler.any == Handler(&engine::hNumberConstant).any) return {fused::kConstant, 0, it.constant()};
     return {};
 }
@@ -34,6 +44,7 @@ void setFirst(Item& it, const Simple& s) {
     } else if (s.source != fused::kNext) {
         it.a = s.a;
     }
+    if (s.source == fused::kGlobalList) it.b = s.list;
 }
 
 void setSecond(Item& it, const Simple& s) {
@@ -42,7 +53,12 @@ void setSecond(Item& it, const Simple& s) {
     } else if (s.source != fused::kNext) {
         it.c = s.a;
     }
+    if (s.source == fused::kGlobalList) it.b = s.list;
 }
+
+// Operands of the plain kinds (variables, constants, run operands): the
+// sources that index the tables of copies, pushes and loops.
+bool plain(int source) { return source <= fused::kNext; }
 
 }  // namespace
 
@@ -50,8 +66,11 @@ void fuseTwoOperands(int32_t header, int32_t second, int elementId, bool logic, 
     const fused::Forms* forms = fused::formsOf(elementId);
     if (!forms || forms->logic != logic || items[header].a != 1) return;
     const int32_t first = header + 1;
-    const Simple l = second == first + 1 ? simpleAt(first) : Simple{};
-    const Simple r = items.count() == second + 1 ? simpleAt(second) : Simple{};
+    Simple l = second == first + 1 ? simpleAt(first) : Simple{};
+    Simple r = items.count() == second + 1 ? simpleAt(second) : Simple{};
+    // A list operand beside a constant stays an item of its own.
+    if (!forms->at[l.source][r.source].any && l.source == fused::kGlobalList) l = Simple{};
+    if (!forms->at[l.source][r.source].any && r.source == fused::kGlobalList) r = Simple{};
     const Handler h = forms->at[l.source][r.source];
     if (!h.any) return;
     Item& it = items[header];
@@ -81,13 +100,21 @@ void fuseUpdate(int32_t i, int form, RemoveItem removeItem) {
     if (target < 0 || items.count() < i + 2) return;
     if (items.count() == i + 2) {
         const Simple y = simpleAt(i + 1);
-        if (y.source != fused::kNext) {
+        if (y.source != fused::kNext && plain(y.source)) {
             Item& it = items[i];
             it.handler = fused::kAssignFrom[target][y.source];
             setSecond(it, y);
             items.takeBack(i + 1);
             return;
         }
+    }
+    if (items.count() == i + 3 && items[i + 1].handler.any == negation().any && negation().any) {
+        const Simple x = simpleAt(i + 2);
+        if (x.source == target && x.a == items[i].a) {
+            items[i].handler = fused::kNegateInPlace[target];
+            items.takeBack(i + 1);
+        }
+        return;
     }
     int l = 0, r = 0;
     const Item& operand = items[i + 1];
@@ -102,18 +129,45 @@ void fuseUpdate(int32_t i, int form, RemoveItem removeItem) {
     removeItem(i + 1);
 }
 
+void fuseLogicConstant(int32_t i, int form) {
+    if (form < 0 || form > 2 || items.count() != i + 2) return;
+    const Handler value = items[i + 1].handler;
+    const bool isTrue = value.any == Handler(&engine::hTrue).any;
+    if (!isTrue && value.any != Handler(&engine::hFalse).any) return;
+    Item& it = items[i];
+    it.handler = fused::kSetLogic[form];
+    it.c = isTrue ? 1 : 0;
+    items.takeBack(i + 1);
+}
+
 void fusePush(int32_t i) {
     if (items.count() != i + 2) return;
     int l = 0, r = 0;
     const Item& operand = items[i + 1];
     const fused::Forms* forms = fused::findBinary(operand.handler, l, r);
-    if (!forms || l == fused::kNext || r == fused::kNext || !forms->push[l][r].any) return;
+    if (!forms || !plain(l) || !plain(r) || l == fused::kNext || r == fused::kNext || !forms->push[l][r].any) return;
     Item& it = items[i];
     it.handler = forms->push[l][r];
     it.a = operand.a;
     it.b = operand.b;
     it.c = operand.c;
     items.takeBack(i + 1);
+}
+
+void fuseLoop(int32_t i, RemoveItem removeItem) {
+    if (items.count() != i + 2) return;
+    int l = 0, r = 0;
+    const Item& condition = items[i + 1];
+    const fused::Forms* forms = fused::findBinary(condition.handler, l, r);
+    if (!forms || !forms->logic || !plain(l) || !plain(r) || l == fused::kNext || r == fused::kNext ||
+        !forms->loop[l][r].any)
+        return;
+    Item& it = items[i];
+    it.handler = forms->loop[l][r];
+    it.a = condition.a;
+    it.b = condition.b;
+    it.c = condition.c;
+    removeItem(i + 1);
 }
 
 void fuseCall(int32_t i, const int32_t (&totals)[10]) {
@@ -123,6 +177,7 @@ void fuseCall(int32_t i, const int32_t (&totals)[10]) {
     if (it.handler.any == Handler(&engine::callCommand).any) {
         it.handler = &fused::callCommandFramed;
     } else if (it.handler.any == engine::typeHandlers[0].valueCall.any) {
+        if (it.b < 1 || it.b > totals[0]) return;  // the result is read unchecked: it must be in the frame
         it.handler = &fused::callNumberFramed;
     } else {
         return;

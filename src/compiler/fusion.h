@@ -20,6 +20,14 @@ void fuseStep(int32_t i, int elementId);
 // its operand following: x = y and x = op(x, e).
 void fuseUpdate(int32_t i, int form, RemoveItem removeItem);
 
+// A while loop at item i, its condition following: a two-operand comparison
+// of variables and constants moves into the while item.
+void fuseLoop(int32_t i, RemoveItem removeItem);
+
+// The assignment of a logic variable (form 0 global, 1 global list element,
+// 2 local of the frame) at item i from the constant true or false.
+void fuseLogicConstant(int32_t i, int form);
+
 // A number argument pushed by item i, its operand following: op(x, y) of
 // variables and constants.
 void fusePush(int32_t i);

@@ -1,7 +1,10 @@
 #include "dialogs/standard_dialogs.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cctype>
+#include <optional>
 #include <string>
 
 #include "compiler/catalogue.h"
@@ -9,6 +12,8 @@
 #include "dialogs/window_table.h"
 #include "engine/items.h"
 #include "engine/operands.h"
+#include "files/path_mapping.h"
+#include "files/wildcard.h"
 #include "graphics/display.h"
 #include "graphics/redraw.h"
 #include "host/locale.h"
@@ -153,8 +158,9 @@ constexpr ResourceItem kInputDialogItems[] = {
     {1, platform::DialogItem::DefaultButton, 65, 61, 50, 14},
     {2, platform::DialogItem::Button, 131, 61, 50, 14},
 };
-int32_t unitsAcross(int32_t u) { return u * 6 / 4; }
-int32_t unitsDown(int32_t u) { return u * 13 / 8; }
+// Rounded to the nearest pixel, halves up, as the system maps dialog units.
+int32_t unitsAcross(int32_t u) { return (u * 6 + 2) / 4; }
+int32_t unitsDown(int32_t u) { return (u * 13 + 4) / 8; }
 
 void layOutInputDialog(platform::InputDialogRequest& r) {
     r.client = {unitsAcross(kDialogWidth), unitsDown(kDialogHeight)};
@@ -169,6 +175,33 @@ void layOutInputDialog(platform::InputDialogRequest& r) {
     } else if (platform::MainWindow* m = gfx::attachedWindow()) {
         r.centreOn = m->workArea();
     }
+}
+
+std::string existingOnSystem(const std::string& programPath, bool directory) {
+    const std::optional<std::string> p = files::mapToSystem(textOf(programPath));
+    struct stat st;
+    if (!p || ::stat(p->c_str(), &st) != 0) return {};
+    return (directory ? S_ISDIR(st.st_mode) : S_ISREG(st.st_mode)) ? *p : std::string();
+}
+
+// Where a backend that shows the file system starts, and how it names what
+// the user picks there: through the drive table, as every file operation.
+void mapForFileSystem(platform::FileDialogRequest& r) {
+    r.systemDirectory = [dir = r.directory] { return dir.empty() ? std::string() : existingOnSystem(dir, true); };
+    r.systemFile = [dir = r.directory, name = r.fileName, ext = r.defaultExtension] {
+        if (name.empty()) return std::string();
+        const bool joined = dir.empty() || dir.back() == '\\' || dir.back() == ':';
+        const std::string base = joined ? dir + name : dir + "\\" + name;
+        if (!ext.empty())
+            if (std::string found = existingOnSystem(base + "." + ext, false); !found.empty()) return found;
+        return existingOnSystem(base, false);
+    };
+    r.programName = [](const std::string& systemPath, std::string& programPath) {
+        const std::optional<values::Text> p = files::programPathFor(systemPath);
+        if (p) programPath = bytesOf(*p);
+        return p.has_value();
+    };
+    r.patternMatches = [](std::string_view pattern, std::string_view name) { return files::maskMatches(pattern, name); };
 }
 
 values::Text readText() {
@@ -220,8 +253,9 @@ int32_t messageBox(const values::Text& caption, const values::Text& message, int
     return platform::kMessageButtonResults[r.buttons][r.defaultButton - 1];
 }
 
-values::Text inputDialog(const values::Text& caption, const values::Text& line1, const values::Text& line2,
-                         const values::Text& line3, const values::Text& initialText) {
+platform::InputDialogRequest inputDialogRequest(const values::Text& caption, const values::Text& line1,
+                                                const values::Text& line2, const values::Text& line3,
+                                                const values::Text& initialText) {
     platform::InputDialogRequest r;
     r.owner = owner();
     r.caption = bytesOf(caption);
@@ -231,9 +265,15 @@ values::Text inputDialog(const values::Text& caption, const values::Text& line1,
     r.initialText = bytesOf(initialText);
     r.okText = "OK";
     r.cancelText = host::currentLanguage().cancelLabel;
-    prepare();
     if (isUsed(gWindows.currentWindow)) updateGeometry(gWindows.currentWindow);
     layOutInputDialog(r);
+    return r;
+}
+
+values::Text inputDialog(const values::Text& caption, const values::Text& line1, const values::Text& line2,
+                         const values::Text& line3, const values::Text& initialText) {
+    prepare();
+    const platform::InputDialogRequest r = inputDialogRequest(caption, line1, line2, line3, initialText);
     std::string answer;
     platform::Dialogs* d = service();
     if (!d || !d->inputText(r, answer)) return values::Text();
@@ -254,6 +294,7 @@ platform::FileDialogRequest fileDialogRequest(bool save, const values::Text& tit
         searchKey = upper("." + extension + ";");
     }
     buildFilters(descriptions, patterns, searchKey, r);
+    mapForFileSystem(r);
     return r;
 }
 

@@ -17,6 +17,11 @@ platform::MessageBoxRequest messageBoxRequest(const values::Text& caption, const
 int32_t messageBox(const values::Text& caption, const values::Text& message, int32_t icon, int32_t buttons,
                    int32_t defaultButton);
 
+// The input dialog's request: texts, and resource 245 laid out in pixels,
+// centred on the current window.
+platform::InputDialogRequest inputDialogRequest(const values::Text& caption, const values::Text& line1,
+                                                const values::Text& line2, const values::Text& line3,
+                                                const values::Text& initialText);
 values::Text inputDialog(const values::Text& caption, const values::Text& line1, const values::Text& line2,
                          const values::Text& line3, const values::Text& initialText);
 

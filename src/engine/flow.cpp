@@ -2,6 +2,7 @@
 #include "engine/flow.h"
 
 #include "engine/items.h"
+#include "engine/loop_body.h"
 #include "engine/operands.h"
 #include "platform/headless/virtual_clock.h"
 
@@ -90,11 +91,11 @@ void hNoOp() {}
 // then-header's jump leads to the else header; the else header's jump past it.
 void hIf() {
     if (runLogic()) {
-        runCommand();
+        runLoopBody(ip);
         skipTo(ip);
     } else {
         skipTo(ip);
-        runCommand();
+        runLoopBody(ip);
     }
 }
 
@@ -102,8 +103,9 @@ void hWhile() {
     Item* condition = ip;
     if (!runLogic()) return skipTo(ip);
     LoopRun loop;
+    Item* body = ip;
     for (;;) {
-        runCommand();
+        runLoopBody(body);
         if (flags) {
             flags &= ~flagBreak;
             return;
@@ -120,8 +122,7 @@ void hRepeat() {
     Item* body = ip;
     LoopRun loop;
     for (; n > 0; --n) {
-        ip = body;
-        runCommand();
+        runLoopBody(body);
         if (flags) {
             flags &= ~flagBreak;
             return;

@@ -52,7 +52,7 @@ Number callNumberFramed() {
     const Item& it = ip[-1];
     Item* destruction = buildFrame();
     runBody(it.a);
-    const double result = localEntry<double>(it.b);
+    const double result = frameEntry<double>(it.b);  // the compiler checked b against the frame
     dropFrame(destruction, it.c);
     return result;
 }

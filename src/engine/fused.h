@@ -5,20 +5,27 @@
 //
 // The first operand lives in a (a and b for a constant), the second in c
 // (b and c for a constant); an operand taken from the items that follow is
-// run as usual. A fused update keeps its variable in a.
+// run as usual. A fused update keeps its variable in a. A number variable of
+// a global list keeps its first entry where a variable would and its list
+// record in b, so it pairs with a variable or a run operand only.
 #pragma once
+#include <cmath>
+#include <cstdint>
+
 #include "engine/items.h"
+#include "engine/loop_body.h"
 #include "engine/variables.h"
 
 namespace kesto::engine::fused {
 
-enum Source : int { kLocal, kGlobal, kConstant, kNext, kSources };
+enum Source : int { kLocal, kGlobal, kConstant, kNext, kGlobalList, kSources };
 
 template <int S, bool First>
 struct Operand;
+// Locals of fused items are in the frame (the compiler fuses no other).
 template <bool First>
 struct Operand<kLocal, First> {
-    static double get(const Item& it) { return localEntry<double>(First ? it.a : it.c); }
+    static double get(const Item& it) { return frameEntry<double>(First ? it.a : it.c); }
 };
 template <bool First>
 struct Operand<kGlobal, First> {
@@ -32,16 +39,24 @@ template <>
 struct Operand<kConstant, false> {
     static double get(const Item& it) { return it.secondConstant(); }
 };
+// The entry at the list's index, which then moves (the compiler checked that
+// every entry the list reaches exists).
+template <bool First>
+struct Operand<kGlobalList, First> {
+    static double get(const Item& it) {
+        return storeOf<double>()[(First ? it.a : it.c) + values::advance(listStore[it.b])];
+    }
+};
 template <bool First>
 struct Operand<kNext, First> {
     static Number get(const Item&) { return runNumber(); }
 };
 
-// Writes a plain number variable: a local (beyond its frame: nowhere) or a global.
+// Writes a plain number variable: a local of the frame or a global.
 template <int T>
 inline void storeTo(int32_t a, double v) {
     if constexpr (T == kLocal) {
-        setLocalEntry<double>(a, double(v));
+        frameEntry<double>(a) = v;
     } else {
         storeOf<double>()[a] = v;
     }
@@ -49,6 +64,32 @@ inline void storeTo(int32_t a, double v) {
 
 using Step = Number (*)(Number, Number);
 using Comparison = bool (*)(Number, Number);
+// A step's double form for whole operands (see Whole); null: none.
+using WholeStep = double (*)(double, double);
+
+// Whole numbers below 2^Bits in magnitude: a step whose exact result then
+// fits the extended 64-bit mantissa rounds only once to a double, so the
+// double form gives the very value of the extended one.
+template <int Bits>
+inline bool whole(double x, double y) {
+    constexpr double limit = double(int64_t(1) << Bits);
+    return std::fabs(x) < limit && std::fabs(y) < limit && double(int64_t(x)) == x && double(int64_t(y)) == y;
+}
+
+// op(x, y) of two kept values rounded to a double: by the double form where
+// it is exact (Bits 62 for add and subtract, 31 for multiply).
+template <Step S>
+[[gnu::noinline]] double roundedStep(double x, double y) {
+    return static_cast<double>(S(x, y));
+}
+template <Step S, WholeStep W, int Bits>
+inline double keptResult(double x, double y) {
+    if constexpr (W != nullptr) {
+        if (whole<Bits>(x, y)) [[likely]] return W(x, y);
+        return roundedStep<S>(x, y);  // apart, so that the whole path keeps to SSE registers
+    }
+    return static_cast<double>(S(x, y));
+}
 
 // The two-operand fold: the first operand kept as a double, the second and
 // the result as delivered.
@@ -68,12 +109,36 @@ bool compare() {
     return C(first, Operand<R, false>::get(it));
 }
 
+// while (op(x, y)) with variables or constants x and y held by the while
+// item itself: the condition costs no item of its own per round. ip starts
+// at the body, as the plain while's after its condition.
+template <Comparison C, int L, int R>
+void whileCompare() {
+    const Item& it = ip[-1];
+    Item* body = ip;
+    if (!C(Operand<L, true>::get(it), Operand<R, false>::get(it))) return skipPast(body);
+    LoopRun loop;
+    for (;;) {
+        runLoopBody(body);
+        if (flags) {
+            flags &= ~flagBreak;
+            return;
+        }
+        loop.housekeeping();
+        if (!C(Operand<L, true>::get(it), Operand<R, false>::get(it))) return skipPast(body);
+    }
+}
+
 // x = op(x, e) for a plain number variable x (local or global, in a).
-template <Step S, int T, int R>
+template <Step S, WholeStep W, int Bits, int T, int R>
 void updateInPlace() {
     const Item& it = ip[-1];
     const double x = Operand<T, true>::get(it);
-    storeTo<T>(it.a, static_cast<double>(S(x, Operand<R, false>::get(it))));
+    if constexpr (R != kNext) {
+        storeTo<T>(it.a, keptResult<S, W, Bits>(x, Operand<R, false>::get(it)));
+    } else {
+        storeTo<T>(it.a, static_cast<double>(S(x, Operand<R, false>::get(it))));
+    }
 }
 
 // x = y for a plain number variable x (in a) and a variable or a constant y.
@@ -85,7 +150,7 @@ void assignFrom() {
 
 // An argument pushed onto the number store: op(x, y) of two variables or
 // constants. After the quit flag the entry is pushed empty, as an argument's.
-template <Step S, int L, int R>
+template <Step S, WholeStep W, int Bits, int L, int R>
 void pushBinary() {
     const Item& it = ip[-1];
     if (flags & flagQuit) [[unlikely]] {
@@ -93,8 +158,34 @@ void pushBinary() {
         return;
     }
     const double first = Operand<L, true>::get(it);
-    storeOf<double>().appendValue(static_cast<double>(S(first, Operand<R, false>::get(it))));
+    storeOf<double>().appendValue(keptResult<S, W, Bits>(first, Operand<R, false>::get(it)));
 }
+
+// x = subtract(x): the sign flips in place (exactly what the extended
+// negation rounded back gives).
+template <int T>
+void negateInPlace() {
+    const Item& it = ip[-1];
+    storeTo<T>(it.a, -Operand<T, true>::get(it));
+}
+inline constexpr Handler kNegateInPlace[2] = {&negateInPlace<kLocal>, &negateInPlace<kGlobal>};
+
+// A logic variable set to a constant (c: 0 or 1), by its form: global,
+// element of a global list (b the list record, whose index then moves) and
+// local of the frame.
+inline void setLogicGlobal() {
+    const Item& it = ip[-1];
+    storeOf<Truth>()[it.a] = static_cast<Truth>(it.c);
+}
+inline void setLogicGlobalList() {
+    const Item& it = ip[-1];
+    storeOf<Truth>()[it.a + values::advance(listStore[it.b])] = static_cast<Truth>(it.c);
+}
+inline void setLogicLocal() {
+    const Item& it = ip[-1];
+    frameEntry<Truth>(it.a) = static_cast<Truth>(it.c);
+}
+inline constexpr Handler kSetLogic[3] = {&setLogicGlobal, &setLogicGlobalList, &setLogicLocal};
 
 // By the target's source (kLocal or kGlobal) and the value's.
 inline constexpr Handler kAssignFrom[2][3] = {
@@ -109,10 +200,15 @@ struct Forms {
     Handler at[kSources][kSources];
     Handler update[2][kSources];  // [kLocal or kGlobal][source of e]
     Handler push[kNext][kNext];    // a number argument op(x, y) of variables and constants
+    Handler loop[kNext][kNext];    // comparisons: while (op(x, y)) of variables and constants
 };
 
+// Two constants are not fused; a list operand takes b, which a constant and
+// another list need.
 template <int L, int R>
 constexpr bool fusable() {
+    if (L == kGlobalList && R == kGlobalList) return false;
+    if (L == kGlobalList || R == kGlobalList) return L != kConstant && R != kConstant;
     return !(L == kConstant && R == kConstant);
 }
 
@@ -133,6 +229,7 @@ constexpr void arithmeticRow(Forms& f) {
     f.at[L][kGlobal] = arithmeticAt<S, L, kGlobal>();
     f.at[L][kConstant] = arithmeticAt<S, L, kConstant>();
     f.at[L][kNext] = arithmeticAt<S, L, kNext>();
+    f.at[L][kGlobalList] = arithmeticAt<S, L, kGlobalList>();
 }
 template <Comparison C, int L>
 constexpr void comparisonRow(Forms& f) {
@@ -141,33 +238,43 @@ constexpr void comparisonRow(Forms& f) {
     f.at[L][kConstant] = comparisonAt<C, L, kConstant>();
     f.at[L][kNext] = comparisonAt<C, L, kNext>();
 }
-template <Step S, int L>
+template <Step S, WholeStep W, int Bits, int L>
 constexpr void pushRow(Forms& f) {
-    f.push[L][kLocal] = Handler(&pushBinary<S, L, kLocal>);
-    f.push[L][kGlobal] = Handler(&pushBinary<S, L, kGlobal>);
-    if constexpr (L != kConstant) f.push[L][kConstant] = Handler(&pushBinary<S, L, kConstant>);
+    f.push[L][kLocal] = Handler(&pushBinary<S, W, Bits, L, kLocal>);
+    f.push[L][kGlobal] = Handler(&pushBinary<S, W, Bits, L, kGlobal>);
+    if constexpr (L != kConstant) f.push[L][kConstant] = Handler(&pushBinary<S, W, Bits, L, kConstant>);
 }
 
-template <Step S, int T>
+template <Comparison C, int L>
+constexpr void loopRow(Forms& f) {
+    f.loop[L][kLocal] = Handler(&whileCompare<C, L, kLocal>);
+    f.loop[L][kGlobal] = Handler(&whileCompare<C, L, kGlobal>);
+    if constexpr (L != kConstant) f.loop[L][kConstant] = Handler(&whileCompare<C, L, kConstant>);
+}
+
+template <Step S, WholeStep W, int Bits, int T>
 constexpr void updateRow(Forms& f) {
-    f.update[T][kLocal] = Handler(&updateInPlace<S, T, kLocal>);
-    f.update[T][kGlobal] = Handler(&updateInPlace<S, T, kGlobal>);
-    f.update[T][kConstant] = Handler(&updateInPlace<S, T, kConstant>);
-    f.update[T][kNext] = Handler(&updateInPlace<S, T, kNext>);
+    f.update[T][kLocal] = Handler(&updateInPlace<S, W, Bits, T, kLocal>);
+    f.update[T][kGlobal] = Handler(&updateInPlace<S, W, Bits, T, kGlobal>);
+    f.update[T][kConstant] = Handler(&updateInPlace<S, W, Bits, T, kConstant>);
+    f.update[T][kNext] = Handler(&updateInPlace<S, W, Bits, T, kNext>);
+    f.update[T][kGlobalList] = Handler(&updateInPlace<S, W, Bits, T, kGlobalList>);
 }
 
-template <Step S>
+// W and Bits: the step's double form and where it is exact (keptResult).
+template <Step S, WholeStep W = nullptr, int Bits = 0>
 constexpr Forms arithmeticForms() {
     Forms f{};
     arithmeticRow<S, kLocal>(f);
     arithmeticRow<S, kGlobal>(f);
     arithmeticRow<S, kConstant>(f);
     arithmeticRow<S, kNext>(f);
-    updateRow<S, kLocal>(f);
-    updateRow<S, kGlobal>(f);
-    pushRow<S, kLocal>(f);
-    pushRow<S, kGlobal>(f);
-    pushRow<S, kConstant>(f);
+    arithmeticRow<S, kGlobalList>(f);
+    updateRow<S, W, Bits, kLocal>(f);
+    updateRow<S, W, Bits, kGlobal>(f);
+    pushRow<S, W, Bits, kLocal>(f);
+    pushRow<S, W, Bits, kGlobal>(f);
+    pushRow<S, W, Bits, kConstant>(f);
     return f;
 }
 
@@ -179,11 +286,14 @@ constexpr Forms comparisonForms() {
     comparisonRow<C, kGlobal>(f);
     comparisonRow<C, kConstant>(f);
     comparisonRow<C, kNext>(f);
+    loopRow<C, kLocal>(f);
+    loopRow<C, kGlobal>(f);
+    loopRow<C, kConstant>(f);
     return f;
 }
 
 // A call whose frame holds numbers only (a the body, b the result's local
-// offset, c the entries to pop): it runs the creation block's items itself
+// offset, within the frame, c the entries to pop): it runs the creation block's items itself
 // and pops the frame in one step, then moves past the destruction block.
 void callCommandFramed();
 Number callNumberFramed();

@@ -48,6 +48,10 @@ Number hListIncrementLocal();
 struct TypeHandlers {
     Handler read[4];    // global, global list element, local, local list element
     Handler assign[4];  // same forms
+    // A local the compiler proved inside every frame its body runs in: read
+    // and written without a check of the offset (null: numbers and logic
+    // only have them).
+    Handler readInFrame, assignInFrame;
     Handler pushCopy, pushCopies, pushArgument, pop;
     Handler valueCall;
     Handler caseOf;

@@ -8,6 +8,7 @@
 #pragma once
 #include "engine/flow.h"
 #include "engine/items.h"
+#include "engine/loop_body.h"
 #include "values/stores.h"
 
 namespace kesto::engine {
@@ -43,6 +44,11 @@ inline const T& localEntry(int32_t offset) { return storeOf<T>().get(localIndex<
 template <class T>
 inline void setLocalEntry(int32_t offset, T&& value) { storeOf<T>().set(localIndex<T>(offset), std::move(value)); }
 
+// A local the compiler proved inside the frame: 1 <= offset <= the entries
+// every frame of its body holds above the frame's start.
+template <class T>
+inline T& frameEntry(int32_t offset) { return storeOf<T>()[localIndex<T>(offset)]; }
+
 inline values::ListRecord& localList(int32_t ordinal) {
     static values::ListRecord outside;  // size 1: stays {0, 1, 0} whatever is done to it
     const int32_t i = listStore.count() - ordinal;
@@ -59,6 +65,8 @@ inline const T& globalListRead() {
 }
 template <class T>
 inline const T& localRead() { return localEntry<T>(self().a); }
+template <class T>
+inline const T& localReadInFrame() { return frameEntry<T>(self().a); }
 template <class T>
 inline const T& localListRead() {
     const Item& it = self();
@@ -97,6 +105,12 @@ void assignLocal() {
     setLocalEntry<T>(a, std::move(value));
 }
 template <class T>
+void assignLocalInFrame() {
+    const int32_t a = self().a;
+    T value = Eval<T>::run();
+    frameEntry<T>(a) = std::move(value);
+}
+template <class T>
 void assignLocalList() {
     const Item& it = self();
     const int32_t a = it.a, ordinal = it.b;
@@ -133,10 +147,7 @@ void popLists();
 // --- calls -----------------------------------------------------------------
 // Runs a body (its block header at item `start`) under the recursion budget.
 inline void runBody(int32_t start) {
-    if (--recursionBudget >= 0) {
-        ip = itemBase + start + 1;
-        itemBase[start].handler.command();
-    }
+    if (--recursionBudget >= 0) runLoopBody(itemBase + start);
     ++recursionBudget;
     flags &= ~(flagReturn | flagBreak);
 }

@@ -136,25 +136,29 @@ std::vector<std::string> splitSlashes(std::string_view s) {
     return parts;
 }
 
-WindowsLocation currentLocation() {
+// The drive whose directory holds a real (symbolic-link free) path, the
+// longest directory winning, and the components below it.
+WindowsLocation locationOf(const std::string& path) {
     ensureLoaded();
     WindowsLocation best;
-    const std::string cwd = currentDirectoryPath();
-    if (cwd.empty()) return best;
+    if (path.empty()) return best;
     size_t bestLength = 0;
     for (int k = 0; k < 26; ++k) {
         const std::string& dir = table.drives[size_t(k)].directory;
         if (dir.empty()) continue;
         const std::string real = realDirectory(dir);
         if (real.empty()) continue;
-        const bool inside = real == "/" || cwd == real || (cwd.compare(0, real.size(), real) == 0 && cwd[real.size()] == '/');
+        const bool inside =
+            real == "/" || path == real || (path.compare(0, real.size(), real) == 0 && path[real.size()] == '/');
         if (!inside || (best.drive && real.size() <= bestLength)) continue;
         best.drive = char('A' + k);
         bestLength = real.size();
-        best.parts = splitSlashes(std::string_view(cwd).substr(real == "/" ? 0 : real.size()));
+        best.parts = splitSlashes(std::string_view(path).substr(real == "/" ? 0 : real.size()));
     }
     return best;
 }
+
+WindowsLocation currentLocation() { return locationOf(currentDirectoryPath()); }
 
 bool hasWildcard(std::string_view s) { return s.find_first_of("*?") != std::string_view::npos; }
 
@@ -316,5 +320,43 @@ bool setCurrentDirectory(const values::Text& path) {
 }
 
 char currentDrive() { return currentLocation().drive; }
+
+namespace {
+
+// The directory part made real and the last component kept as it is (it
+// may not exist yet, and a link there is the name the user picked).
+std::optional<std::string> realWithName(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return std::nullopt;
+    const std::string name = path.substr(slash + 1);
+    const std::string dir = realDirectory(slash == 0 ? "/" : path.substr(0, slash));
+    if (dir.empty()) return std::nullopt;
+    if (name.empty() || name == "." || name == "..") {
+        std::string whole = realDirectory(path);
+        if (whole.empty()) return std::nullopt;
+        return whole;
+    }
+    return dir == "/" ? "/" + name : dir + "/" + name;
+}
+
+}  // namespace
+
+std::optional<values::Text> programPathFor(const std::string& systemPath) {
+    const std::optional<std::string> real = realWithName(absoluteDirectory(systemPath));
+    if (!real) return std::nullopt;
+    const WindowsLocation where = locationOf(*real);
+    if (!where.drive) return std::nullopt;
+    std::string path{where.drive, ':'};
+    for (const std::string& part : where.parts) {
+        if (part.find('\\') != std::string::npos) return std::nullopt;
+        path += "\\" + part;
+    }
+    if (where.parts.empty()) path += '\\';
+    values::Text program = fromSystemName(path);
+    // The program must reach the same file with this name.
+    const std::optional<std::string> back = mapToSystem(program);
+    if (!back || realWithName(absoluteDirectory(*back)) != real) return std::nullopt;
+    return program;
+}
 
 }  // namespace kesto::files

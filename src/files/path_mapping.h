@@ -50,4 +50,13 @@ bool setCurrentDirectory(const values::Text& path);
 // Drive letter of the current directory, or 0.
 char currentDrive();
 
+// The program's name for a file on the file system (what a file chooser
+// hands back): "X:\DIR\NAME" on the drive whose directory holds it (the
+// longest directory wins; the last component need not exist), converted to
+// the code page. Nothing when no drive holds the path, or when the name
+// would not lead the program back to the same file: a component the code
+// page cannot spell, one Windows would shorten (trailing dots or spaces),
+// one with a backslash.
+std::optional<values::Text> programPathFor(const std::string& systemPath);
+
 }  // namespace kesto::files

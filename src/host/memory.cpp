@@ -29,6 +29,7 @@
 #include <sys/mman.h>
 
 #include <algorithm>
+#include <bit>
 #include <cstdlib>
 #include <cstring>
 
@@ -149,7 +150,8 @@ PageDescriptor* liveDescriptor(const void* p) {
     uint32_t off = offsetOf(p);
     auto* d = at<PageDescriptor>(descriptorOf(off));
     if (d->blocksInUse <= 0) return nullptr;
-    if (off % static_cast<uint32_t>(g.classes[d->sizeClass].blockSize) != 0) return nullptr;
+    // Block sizes are powers of two: a mask, not a division.
+    if ((off & static_cast<uint32_t>(g.classes[d->sizeClass].blockSize - 1)) != 0) return nullptr;
     return d;
 }
 
@@ -421,22 +423,36 @@ void releasePage(SizeClass& cls, uint32_t d) {
     }
 }
 
+// The smallest class of blocks of at least size bytes (1 <= size <= 4096):
+// class c holds 8 << c bytes.
 int32_t classFor(int32_t size) {
-    int32_t c = 0;
-    while (g.classes[c].blockSize < size) ++c;
-    return c;
+    const int32_t bits = std::bit_width(static_cast<uint32_t>(size - 1));
+    return bits > 3 ? bits - 3 : 0;
 }
 
-void* takeBlock(int32_t classIndex, int32_t size) {
-    SizeClass& cls = g.classes[classIndex];
-    if (!cls.freeHead && !addPage(cls, classIndex)) return nullptr;
-    uint32_t block = cls.freeHead;
-    unlinkBlock(cls, block);
+// Takes the head of a class's free list (it has no predecessor).
+inline void* takeHead(SizeClass& cls, uint32_t block, int32_t size) {
+    const uint32_t next = readLinks(block).next;
+    cls.freeHead = next;
+    if (next) setPrev(next, 0);
     uint32_t d = descriptorOf(block);
     ++at<PageDescriptor>(d)->blocksInUse;
     if (cls.sparePage == d) cls.sparePage = 0;
     unpoison(block, static_cast<uintptr_t>(size));
     return at<void>(block);
+}
+
+void* takeBlock(int32_t classIndex, int32_t size) {
+    SizeClass& cls = g.classes[classIndex];
+    if (!cls.freeHead && !addPage(cls, classIndex)) return nullptr;
+    return takeHead(cls, cls.freeHead, size);
+}
+
+// The page of block has no block in use: it becomes the class's spare page,
+// and the spare page before it is given back.
+[[gnu::noinline]] void pageEmptied(SizeClass& cls, uint32_t block) {
+    if (cls.sparePage) releasePage(cls, cls.sparePage);
+    cls.sparePage = descriptorOf(block);
 }
 
 void releaseSmall(void* p) {
@@ -447,10 +463,7 @@ void releaseSmall(void* p) {
     uint32_t block = offsetOf(p);
     poison(block, static_cast<uintptr_t>(cls.blockSize));
     pushBlock(cls, block);
-    if (--desc->blocksInUse == 0) {
-        if (cls.sparePage) releasePage(cls, cls.sparePage);
-        cls.sparePage = descriptorOf(block);
-    }
+    if (--desc->blocksInUse == 0) [[unlikely]] pageEmptied(cls, block);
 }
 
 void resetClasses() {
@@ -512,13 +525,26 @@ bool setUp() {
     return true;
 }
 
-void* allocate(int32_t size) {
+namespace {
+// Set-up, a new page or a large block: what the short path leaves.
+[[gnu::noinline]] void* allocateSlowly(int32_t size) {
     ensureSetUp();
-    if (size <= 0) size = 1;
     if (size <= kLargestSmall) {
         if (void* p = takeBlock(classFor(size), size)) return p;
     }
     return allocateLarge(size);
+}
+}  // namespace
+
+void* allocate(int32_t size) {
+    if (size <= 0) size = 1;
+    // Short texts and small tables, the most requests: a free block of the
+    // class is at hand, and nothing else is called.
+    if (size <= kLargestSmall && g.setUp) [[likely]] {
+        SizeClass& cls = g.classes[classFor(size)];
+        if (const uint32_t block = cls.freeHead) [[likely]] return takeHead(cls, block, size);
+    }
+    return allocateSlowly(size);
 }
 
 void release(void* block) {

@@ -269,6 +269,19 @@ bool ControlStore::reachable(const StoredWidget* w, std::string* why) const {
     return true;
 }
 
+bool ControlStore::admitted(const StoredWidget& w, headless::ControlAction action, int32_t value,
+                            const std::string& bytes, int32_t valueEnd) {
+    if (!hook_) return true;
+    headless::ScriptEntry e;
+    e.op = headless::ScriptOp::Control;
+    e.control = w.spec.id;
+    e.action = action;
+    e.value = value;
+    e.valueEnd = valueEnd;
+    e.bytes = bytes;
+    return hook_(e);
+}
+
 void ControlStore::notify(const StoredWidget& w, int32_t code) {
     if (!post_) return;
     Event e;
@@ -309,6 +322,7 @@ bool ControlStore::userClick(WindowHandle h, std::string* why) {
     if (!isButton(*w) && w->spec.controlClass != ControlClass::Static)
         return fail(why, "only buttons and static controls take a click");
     if (isButton(*w) && buttonType(*w) == kGroupBox) return fail(why, "a group box takes no click");
+    if (!admitted(*w, headless::ControlAction::Click)) return fail(why, "the click is refused");
     click(*w);
     return true;
 }
@@ -324,6 +338,18 @@ void ControlStore::click(StoredWidget& w) {
     notify(w, kClicked);
 }
 
+// While controls are shown, the second press of a double click on a button
+// counts as a press of its own: two clicks. A list box tells of the double
+// click itself.
+bool ControlStore::userDoubleClick(WindowHandle h, std::string* why) {
+    StoredWidget* w = widget(h);
+    if (!reachable(w, why)) return false;
+    if (w->spec.controlClass != ControlClass::ListBox) return userClick(h, why) && userClick(h, why);
+    if (!admitted(*w, headless::ControlAction::DoubleClick)) return fail(why, "the double click is refused");
+    notify(*w, kDoubleClicked);
+    return true;
+}
+
 // The space bar reaches the focused button whether or not it is shown.
 void ControlStore::press(WindowHandle h) {
     StoredWidget* w = widget(h);
@@ -337,6 +363,7 @@ bool ControlStore::userType(WindowHandle h, const std::string& bytes, std::strin
     if (!isEdit(*w) && !combo) return fail(why, "only edits and combo boxes take typing");
     if (combo && (w->spec.style & 3) == 3) return fail(why, "a drop-down list has no edit field");
     if (w->readOnly) return fail(why, "the edit is read-only");
+    if (!admitted(*w, headless::ControlAction::Type, 0, bytes)) return fail(why, "the typing is refused");
     const size_t start = size_t(std::clamp(w->selectionStart, 0, int32_t(w->text.size())));
     const size_t end = size_t(std::clamp(w->selectionEnd, int32_t(start), int32_t(w->text.size())));
     std::string typed = bytes.substr(0, size_t(std::max(0, w->textLimit - int32_t(w->text.size() - (end - start)))));
@@ -356,6 +383,7 @@ bool ControlStore::userSelect(WindowHandle h, int32_t index, std::string* why) {
     if (!reachable(w, why)) return false;
     if (!isList(*w)) return fail(why, "only list boxes and combo boxes have items");
     if (index < 0 || index >= int32_t(w->items.size())) return fail(why, "there is no item with that number");
+    if (!admitted(*w, headless::ControlAction::Select, index)) return fail(why, "the pick is refused");
     select(h, index);
     notify(*w, kSelectionChanged);
     return true;
@@ -365,6 +393,7 @@ bool ControlStore::userTrack(WindowHandle h, int32_t p, std::string* why) {
     StoredWidget* w = widget(h);
     if (!reachable(w, why)) return false;
     if (w->spec.controlClass != ControlClass::Trackbar) return fail(why, "only trackbars can be moved");
+    if (!admitted(*w, headless::ControlAction::Track, std::clamp(p, w->low, w->high))) return fail(why, "the move is refused");
     w->position = std::clamp(p, w->low, w->high);
     notify(*w, kScrolled);
     return true;
@@ -374,15 +403,46 @@ bool ControlStore::userFocus(WindowHandle h, std::string* why) {
     StoredWidget* w = widget(h);
     if (!reachable(w, why)) return false;
     if (w->spec.controlClass == ControlClass::Window) return fail(why, "a window is activated, not focused");
+    if (!admitted(*w, headless::ControlAction::Focus)) return fail(why, "the focus change is refused");
     focus_ = h;
     notify(*w, focusCode(*w));
     return true;
+}
+
+bool ControlStore::userCaret(WindowHandle h, int32_t start, int32_t end, std::string* why) {
+    StoredWidget* w = widget(h);
+    if (!reachable(w, why)) return false;
+    if (!isEdit(*w) && w->spec.controlClass != ControlClass::ComboBox) return fail(why, "only edits and combo boxes have a caret");
+    const int32_t n = int32_t(w->text.size());
+    start = std::clamp(start, 0, n);
+    end = std::clamp(end, start, n);
+    if (!admitted(*w, headless::ControlAction::Caret, start, {}, end)) return fail(why, "the caret move is refused");
+    w->selectionStart = start;
+    w->selectionEnd = end;
+    return true;
+}
+
+bool ControlStore::userAction(const headless::ScriptEntry& e, std::string* why) {
+    using headless::ControlAction;
+    const WindowHandle h = findById(e.control);
+    switch (e.action) {
+        case ControlAction::Click: return userClick(h, why);
+        case ControlAction::DoubleClick: return userDoubleClick(h, why);
+        case ControlAction::Type: return userType(h, e.bytes, why);
+        case ControlAction::Select: return userSelect(h, e.value, why);
+        case ControlAction::Track: return userTrack(h, e.value, why);
+        case ControlAction::Focus: return userFocus(h, why);
+        case ControlAction::Close: return userClose(h, why);
+        case ControlAction::Caret: return userCaret(h, e.value, e.valueEnd, why);
+    }
+    return false;
 }
 
 bool ControlStore::userClose(WindowHandle h, std::string* why) {
     const StoredWidget* w = widget(h);
     if (!w) return fail(why, "there is no such window");
     if (w->spec.controlClass != ControlClass::Window) return fail(why, "only windows can be closed");
+    if (!admitted(*w, headless::ControlAction::Close)) return fail(why, "the close is refused");
     if (!post_) return true;
     Event e;
     e.kind = EventKind::Close;

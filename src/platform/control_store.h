@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/controls.h"
+#include "platform/headless/event_script.h"
 
 namespace kesto::platform {
 
@@ -42,6 +43,11 @@ class ControlStore : public Controls {
 public:
     // Where user actions post their events (the backend's queue).
     void setPoster(std::function<void(const Event&)> post) { post_ = std::move(post); }
+    // Sees each user action the widget can take, before it takes effect, as
+    // the event-script line that does it again (a recording writes it down);
+    // returning false refuses it (a replay refuses the user's own actions).
+    using ActionHook = std::function<bool(const headless::ScriptEntry&)>;
+    void setActionHook(ActionHook hook) { hook_ = std::move(hook); }
     void clear();
     // Maximised windows cover the screen.
     void setScreenSize(Size screen) { screen_ = screen; }
@@ -91,17 +97,29 @@ public:
     // widget cannot take the action: missing, hidden, disabled, or of
     // another class. `why` then says so.
     bool userClick(WindowHandle control, std::string* why = nullptr);
+    bool userDoubleClick(WindowHandle control, std::string* why = nullptr);
     bool userType(WindowHandle control, const std::string& bytes, std::string* why = nullptr);
     bool userSelect(WindowHandle control, int32_t index, std::string* why = nullptr);
     bool userTrack(WindowHandle control, int32_t position, std::string* why = nullptr);
     bool userFocus(WindowHandle control, std::string* why = nullptr);
+    // The caret (or the selection from start to end) put into an edit's
+    // text or a combo box's field; no notification, as a window system sends none.
+    bool userCaret(WindowHandle control, int32_t start, int32_t end, std::string* why = nullptr);
     bool userClose(WindowHandle window, std::string* why = nullptr);
+
+    // The action of an event script's `control` line on the widget it names.
+    bool userAction(const headless::ScriptEntry& entry, std::string* why = nullptr);
 
     // The newest widget with this control id (ids are entry numbers, which
     // are reused), or a null handle.
     WindowHandle findById(int32_t id) const;
     const StoredWidget* find(WindowHandle handle) const;
     static Size clientSizeOf(const StoredWidget& widget);
+
+protected:
+    // Asks the action hook about an action on `w`; true when it may go on.
+    bool admitted(const StoredWidget& w, headless::ControlAction action, int32_t value = 0,
+                  const std::string& bytes = {}, int32_t valueEnd = 0);
 
 private:
     StoredWidget* widget(WindowHandle handle);
@@ -115,6 +133,7 @@ private:
     uint32_t nextHandle_ = 1000;
     WindowHandle focus_;
     std::function<void(const Event&)> post_;
+    ActionHook hook_;
     Size screen_{1024, 768};
 };
 

@@ -3,7 +3,9 @@
 // program's code page. Each call returns only when the user has answered.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/geometry.h"
@@ -54,7 +56,17 @@ struct FileDialogRequest {
     std::string title;               // empty: the system's default title
     std::vector<FileFilter> filters;
     int32_t filterIndex = 1;         // 1-based
-    std::string directory, fileName, defaultExtension;
+    std::string directory, fileName, defaultExtension;  // as the program gives them
+
+    // For a backend that shows the file system itself, asked only by such a
+    // backend (the drive table is read, and C: made, on first use): the
+    // initial directory there (empty: none) and the initial file when it
+    // exists (with the default extension); the program's name for a file
+    // picked there, false when the program has none (no drive holds it);
+    // and the program's rule for matching a pattern, in UTF-8.
+    std::function<std::string()> systemDirectory, systemFile;
+    std::function<bool(const std::string& systemPath, std::string& programPath)> programName;
+    std::function<bool(std::string_view pattern, std::string_view name)> patternMatches;
 };
 
 class Dialogs {

@@ -26,12 +26,26 @@ constexpr int kSmallPowers[kSmallSteps] = {257, 129, 65, 33, 17, 9, 5, 3, 2, 1};
 
 constexpr int kDigits = 15;
 
+// "00" to "99": two digits a step halve the divisions.
+constexpr char kDigitPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
 // Writes v's decimal digits backwards from end; returns the first digit.
 char* writeUnsigned(char* end, uint32_t v) {
-    do {
-        *--end = static_cast<char>('0' + v % 10);
-        v /= 10;
-    } while (v != 0);
+    while (v >= 100) {
+        const uint32_t pair = (v % 100) * 2;
+        v /= 100;
+        *--end = kDigitPairs[pair + 1];
+        *--end = kDigitPairs[pair];
+    }
+    if (v >= 10) {
+        *--end = kDigitPairs[v * 2 + 1];
+        *--end = kDigitPairs[v * 2];
+    } else {
+        *--end = static_cast<char>('0' + v);
+    }
     return end;
 }
 

@@ -50,6 +50,9 @@ Number fold() {
 Number add(Number r, Number d) { return r + d; }
 Number subtract(Number r, Number d) { return r - d; }
 Number multiply(Number r, Number d) { return r * d; }
+double addWhole(double r, double d) { return r + d; }
+double subtractWhole(double r, double d) { return r - d; }
+double multiplyWhole(double r, double d) { return r * d; }
 // Integers below 2^53 whose remainder needs no division of the FPU: the
 // remainder of fmod is exact, so it is the integer one with the sign of r
 // (and -0 for a zero result of a negative r).
@@ -93,9 +96,9 @@ void attach(int id, Number (*h)()) {
     compiler::attachHandler(id, compiler::Context::Number, compiler::slot::kMain, h);
 }
 
-constexpr engine::fused::Forms kFusedAdd = engine::fused::arithmeticForms<add>();
-constexpr engine::fused::Forms kFusedSubtract = engine::fused::arithmeticForms<subtract>();
-constexpr engine::fused::Forms kFusedMultiply = engine::fused::arithmeticForms<multiply>();
+constexpr engine::fused::Forms kFusedAdd = engine::fused::arithmeticForms<add, addWhole, 62>();
+constexpr engine::fused::Forms kFusedSubtract = engine::fused::arithmeticForms<subtract, subtractWhole, 62>();
+constexpr engine::fused::Forms kFusedMultiply = engine::fused::arithmeticForms<multiply, multiplyWhole, 31>();
 constexpr engine::fused::Forms kFusedDivide = engine::fused::arithmeticForms<divideStep>();
 constexpr engine::fused::Forms kFusedModulo = engine::fused::arithmeticForms<modulo>();
 constexpr engine::fused::Forms kFusedPower = engine::fused::arithmeticForms<power>();

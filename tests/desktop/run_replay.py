@@ -15,7 +15,15 @@ KESTO_OPTIONS, replays headless with the same sound buffers at the same ticks;
 one ended by --max-ticks keeps the limit in the header and replays to it.
 A headless recording with window lines (resize, move, focus, minimize,
 restore) replays on the desktop with the same frame hashes and window
-events; the real window takes the client size and place.
+events; the real window takes the client size and place. So do frame drags,
+and maximize where both backends maximize to the same client area; the
+desktop replay's own recording of a maximize replays headless again.
+A desktop run of programs/record_ui.kes with controls and dialogs (a button
+click, a message box answer, a check box, typing with Backspace and a caret
+move into an edit, an input dialog answer) is recorded as control and answer
+lines and replays headless and on the desktop to the same frames, console
+and data file; without its answer line the replay stops as headless does.
+Joystick lines replay on the desktop as the joystick program reads them headless.
 """
 import os
 import shutil
@@ -24,7 +32,9 @@ import sys
 import tempfile
 import time
 
-from run_desktop import (PROGRAMS, SOUND, TICK, env, fail, find_window, finish, geometry, run_headless, same_image, start_desktop,
+from run_controls import answer_box, click
+from run_dialogs import FILE_ANSWERS, pick_files
+from run_desktop import (PROGRAMS, read_png, SOUND, TICK, env, fail, find_window, finish, geometry, run_headless, same_image, start_desktop,
                          status_height, wait_for_geometry, wait_for_place, xdotool)
 
 PROGRAM = "record_me.kes"
@@ -68,6 +78,8 @@ def replay(kesto, tmp, name, backend, recording, extra=(), program=PROGRAM):
     r = subprocess.run(args, cwd=d, env=env(backend), capture_output=True, text=True, timeout=60)
     if r.returncode != 0:
         fail(f"{name}: exit {r.returncode}: {r.stderr}")
+    if "nothing happens" in r.stderr or "not replayed" in r.stderr:
+        fail(f"{name}: lines of the recording were not played: {r.stderr}")
     return d, r.stdout, read(hashes).splitlines()
 
 
@@ -221,6 +233,198 @@ def check_window_lines(kesto, tmp):
     print(f"ok: window lines: {len(desktop)} hashes and the window events the same as headless")
 
 
+UI = "record_ui.kes"
+ASK, CHECK, EDIT = (80, 116), (60, 84), (256, 116)
+
+
+def record_ui(kesto, tmp):
+    """A desktop run of record_ui.kes, recorded: the Ask button and its
+    message box, the check box, typing into the edit with a Backspace and a
+    caret move, Q; then keys, a click and Escape; the input dialog last."""
+    d = work_dir(tmp, "ui-desktop")
+    p = start_desktop(kesto, UI, ["--record", f"{tmp}/ui.rec", "--frame-hashes", f"{tmp}/ui.hashes"], d)
+    window = find_window("record_ui", p)
+    wait_for_geometry(window, (480, 320))
+    xdotool("windowfocus", "--sync", window)
+    time.sleep(4 * TICK)
+    click(window, *ASK)
+    answer_box("Ask", "Return", p)  # Yes, the default
+    time.sleep(6 * TICK)
+    click(window, *CHECK)
+    click(window, *EDIT)
+    xdotool("type", "--delay", "80", "hix")
+    xdotool("key", "--delay", "120", "BackSpace", "Left")
+    xdotool("type", "--delay", "80", "e")
+    time.sleep(4 * TICK)
+    xdotool("key", "q")  # typed into the edit too
+    time.sleep(6 * TICK)
+    xdotool("key", "--delay", "150", "a", "b")
+    click(window, 40, 300)
+    xdotool("key", "Escape")
+    answer_box("Name", "End", p)
+    xdotool("type", "--delay", "60", " Lee")
+    xdotool("key", "Return")
+    out, err = finish(p, "recorded desktop run with controls", timeout=30)
+    expected = ["asked: 6", "check on", "key 72", "key 73", "key 88", "key 8", "key 37", "key 69", "key 81",
+                "edit [heqi]", "key 65", "key 66", "click at 1.25, 0.59375", "key 27", "input [Ann Lee]"]
+    if out.splitlines() != expected:
+        fail(f"the recorded run with controls logged {out.splitlines()}, expected {expected}")
+    lines = [l.split(" ", 1)[1].split("  #")[0] for l in read(f"{tmp}/ui.rec").splitlines() if not l.startswith("#")]
+    for want in ("control 1 click", "answer message 6", "control 2 click", "control 3 focus", 'control 3 type ""',
+                 'answer input "Ann Lee"'):
+        if want not in lines:
+            fail(f"the recording has no line {want}: {read(f'{tmp}/ui.rec')}")
+    if not any(l.startswith("control 3 caret") for l in lines):
+        fail(f"the recording has no caret line: {read(f'{tmp}/ui.rec')}")
+    return d, out, read(f"{tmp}/ui.hashes").splitlines()
+
+
+def check_ui(kesto, tmp):
+    recorded = record_ui(kesto, tmp)
+    if len({h.split()[2] for h in recorded[2]}) < 3:
+        fail(f"the run with controls shows too few different frames: {recorded[2]}")
+    same_run("headless replay with controls and dialogs", recorded,
+             replay(kesto, tmp, "ui-headless", "headless", f"{tmp}/ui.rec", program=UI))
+    run = replay(kesto, tmp, "ui-replayed", "desktop", f"{tmp}/ui.rec", program=UI)
+    same_run("desktop replay with controls and dialogs", recorded, run)
+    # Without the message box's answer the headless replay waits for it to
+    # the end of the recording, and says so.
+    lines = read(f"{tmp}/ui.rec").splitlines(keepends=True)
+    with open(f"{tmp}/ui-unanswered.rec", "w") as f:
+        f.writelines(l for l in lines if " answer message " not in l)
+    r = subprocess.run([kesto, "run", "--headless", "--replay", f"{tmp}/ui-unanswered.rec", UI],
+                       cwd=work_dir(tmp, "ui-unanswered"), env=env("headless"), capture_output=True, text=True,
+                       timeout=60)
+    if r.returncode != 250 or "got no answer" not in r.stderr:
+        fail(f"a recording without the answer: exit {r.returncode}: {r.stderr}")
+    print("ok: without its answer line the message box waits to the end of the recording and the run stops")
+
+
+def replay_window_script(kesto, tmp, name, lines, source="scene.kes", ticks=40):
+    """A headless recording of window lines, replayed on the desktop: the
+    same frame hashes and the same window events (the desktop replay's own
+    recording has the same lines). The headless recording's lines."""
+    with open(f"{tmp}/{name}.script", "w") as f:
+        f.write(lines)
+    run_headless(kesto, source, ["--script", f"{tmp}/{name}.script", "--record", f"{tmp}/{name}.rec", "--frame-hashes",
+                                 f"{tmp}/h{name}.hashes", "--max-ticks", str(ticks)], work_dir(tmp, f"h{name}"))
+    p = start_desktop(kesto, source, ["--replay", f"{tmp}/{name}.rec", "--frame-hashes", f"{tmp}/d{name}.hashes",
+                                      "--record", f"{tmp}/d{name}.rec"], work_dir(tmp, f"d{name}"))
+    window = find_window(os.path.splitext(source)[0], p)
+    _, err = finish(p, f"desktop replay of {name}", timeout=30)
+    if "not replayed" in err:
+        fail(f"desktop replay of {name}: {err}")
+    headless, desktop = read(f"{tmp}/h{name}.hashes").splitlines(), read(f"{tmp}/d{name}.hashes").splitlines()
+    if desktop != headless:
+        fail(f"{name}: desktop hashes {desktop}, headless {headless}")
+    events = lambda path: [l for l in read(path).splitlines() if not l.startswith("#")]
+    if events(f"{tmp}/d{name}.rec") != events(f"{tmp}/{name}.rec"):
+        fail(f"{name}: the desktop replay saw {events(f'{tmp}/d{name}.rec')}, the headless run {events(f'{tmp}/{name}.rec')}")
+    return events(f"{tmp}/{name}.rec"), headless, window
+
+
+def check_drag(kesto, tmp):
+    """Drags of the frame's right and bottom edges, corrected to a whole zoom,
+    give the same sizes and frames on the desktop as headless."""
+    lines, hashes, _ = replay_window_script(kesto, tmp, "drag", "3 drag bottomright 100 50\n9 drag right -37 0\n")
+    sizes = [l.split()[2:] for l in lines if l.split()[1] == "resize"]
+    if len(sizes) != 2 or len({h.split()[2] for h in hashes}) < 3:
+        fail(f"the drags did not size the window twice or change the frames: {lines}, {hashes}")
+    print(f"ok: drags: client sizes {sizes} and {len(hashes)} frame hashes the same on the desktop")
+
+
+def check_maximize(kesto, tmp):
+    """A recording with maximize and restore, made headless on a screen larger
+    than the desktop's by the headless frame (4 pixels each side and a 22-pixel
+    title bar) and status bar, so that both maximize to the same client area: replayed on the
+    desktop it gives the same frames and window events, the window covers the
+    screen while maximized, and the desktop replay's own recording replays
+    headless to the same frames again."""
+    p = start_desktop(kesto, "scene.kes", ["--max-ticks", "30"], work_dir(tmp, "status"))
+    status = status_height(find_window("scene", p))
+    finish(p, "desktop run measuring the status bar", timeout=30)
+    script = "5 maximize\n15 restore\n"
+    # Headless the status bar is 20 pixels high.
+    screen = ["--screen", f"1288x{1024 + 30 + 20 - status}"]
+    with open(f"{tmp}/maximize.script", "w") as f:
+        f.write(script)
+    run_headless(kesto, "scene.kes", ["--script", f"{tmp}/maximize.script", *screen, "--record", f"{tmp}/maximize.rec",
+                                      "--frame-hashes", f"{tmp}/hmaximize.hashes", "--max-ticks", "25"],
+                 work_dir(tmp, "hmaximize"))
+    headless = read(f"{tmp}/hmaximize.hashes").splitlines()
+    p = start_desktop(kesto, "scene.kes", ["--replay", f"{tmp}/maximize.rec", "--frame-hashes",
+                                           f"{tmp}/dmaximize.hashes", "--record", f"{tmp}/dmaximize.rec",
+                                           "--screenshot", f"10:{tmp}/dmaximize10.png"], work_dir(tmp, "dmaximize"))
+    finish(p, "desktop replay of maximize", timeout=30)
+    desktop = read(f"{tmp}/dmaximize.hashes").splitlines()
+    if desktop != headless or len({h.split()[2] for h in headless}) < 2:
+        fail(f"maximize: desktop hashes {desktop}, headless {headless}")
+    events = lambda path: [l for l in read(path).splitlines() if not l.startswith("#")]
+    if events(f"{tmp}/dmaximize.rec") != events(f"{tmp}/maximize.rec") or "5 maximize" not in events(f"{tmp}/dmaximize.rec"):
+        fail(f"maximize: the desktop replay recorded {events(f'{tmp}/dmaximize.rec')}, "
+             f"headless {events(f'{tmp}/maximize.rec')}")
+    width, height, _ = read_png(f"{tmp}/dmaximize10.png")
+    if (width, height) != (1280, 1024 - status):
+        fail(f"maximize: the maximized client area on the desktop is {width} x {height}")
+    _, _, again = replay(kesto, tmp, "maximize-again", "headless", f"{tmp}/dmaximize.rec", extra=screen,
+                         program="scene.kes")
+    if again != desktop:
+        fail(f"maximize: the desktop recording replays headless to {again}, recorded {desktop}")
+    print(f"ok: maximize: {len(desktop)} hashes the same, the desktop maximized to the screen; its recording replays")
+
+
+def check_file_answers(kesto, tmp):
+    """The file dialogs answered on the desktop are recorded as answer file
+    lines: the headless and the desktop replay give the program the same names."""
+    drive = f"{tmp}/c"
+    os.makedirs(f"{drive}/DOC")
+    with open(f"{drive}/DOC/Letter.txt", "w") as f:
+        f.write("x")
+    drives = ["--drive", f"C={drive}", "--drive", "Z="]
+    p = start_desktop(kesto, "file_dialogs.kes", [*drives, "--record", f"{tmp}/files.rec"], PROGRAMS)
+    pick_files(p, drive)
+    out, _ = finish(p, "recorded file dialogs")
+    if out.splitlines() != FILE_ANSWERS:
+        fail(f"recorded file dialogs: the program printed {out.splitlines()}, expected {FILE_ANSWERS}")
+    answers = [l.split(" ", 1)[1] for l in read(f"{tmp}/files.rec").splitlines() if " answer file " in l]
+    if answers != [r'answer file "C:\\DOC\\Letter.txt"', r'answer file "C:\\DOC\\report.txt"',
+                   r'answer file "C:\\DOC\\Letter.txt"', "answer file cancel"]:
+        fail(f"recorded file dialogs: the answers recorded are {answers}")
+    for backend in ("headless", "desktop"):
+        r = subprocess.run([kesto, "run", *(["--headless"] if backend == "headless" else []), "--replay",
+                            f"{tmp}/files.rec", *drives, "file_dialogs.kes"], cwd=PROGRAMS, env=env(backend),
+                           capture_output=True, text=True, timeout=60)
+        if r.returncode != 0 or r.stdout != out:
+            fail(f"{backend} replay of the file dialogs: exit {r.returncode}, output {r.stdout!r}: {r.stderr}")
+    print("ok: file dialog answers recorded on the desktop replay headless and on the desktop")
+
+
+def check_cells(kesto, tmp):
+    """A hand-written script with cell positions replays on the desktop as
+    headless: the click lands on the same pixel of the display."""
+    with open(f"{tmp}/cells.script", "w") as f:
+        f.write("3 click left cell 1.2 0.6\n4 click left cell 7.5 4.25\n6 key press escape\n")
+    runs = [replay(kesto, tmp, f"cells-{b}", b, f"{tmp}/cells.script", extra=["--force"]) for b in ("headless", "desktop")]
+    if runs[0][1] != runs[1][1] or runs[0][1].count("click at") != 2:
+        fail(f"cell positions: headless {runs[0][1]!r}, desktop {runs[1][1]!r}")
+    print(f"ok: cell positions replayed on the desktop as headless: {runs[1][1].splitlines()}")
+
+
+def check_joysticks(kesto, tmp):
+    """A headless recording of the joystick program's script replays on the
+    desktop: the program reads the same positions and buttons at the same ticks."""
+    programs = os.path.join(os.path.dirname(PROGRAMS), "..", "programs", "input")
+    source = os.path.join(programs, "joysticks.kes")
+    expected = read(os.path.join(programs, "joysticks.out"))
+    run_headless(kesto, source, ["--script", os.path.join(programs, "joysticks.script"), "--record",
+                                 f"{tmp}/joysticks.rec"], tmp)
+    r = subprocess.run([kesto, "run", "--replay", f"{tmp}/joysticks.rec", source], cwd=tmp, env=env("desktop"),
+                       capture_output=True, text=True, timeout=60)
+    if r.returncode != 0 or r.stdout != expected or "not replayed" in r.stderr:
+        fail(f"desktop replay of joystick lines: exit {r.returncode}, output {r.stdout!r}, expected {expected!r}: {r.stderr}")
+    print("ok: joystick lines replayed on the desktop: the program read what it reads headless")
+
+
 def main():
     if len(sys.argv) != 3:
         print(__doc__)
@@ -246,6 +450,12 @@ def main():
         check_sound(kesto, tmp)
         check_limit(kesto, tmp)
         check_window_lines(kesto, tmp)
+        check_ui(kesto, tmp)
+        check_joysticks(kesto, tmp)
+        check_drag(kesto, tmp)
+        check_maximize(kesto, tmp)
+        check_file_answers(kesto, tmp)
+        check_cells(kesto, tmp)
     return 0
 
 

@@ -10,7 +10,9 @@
 //   xsend icon WINDOW-ID        the window's icon (_NET_WM_ICON): "size W H"
 //                               of its first image, then its rows as above,
 //                               'c' for any other colour
+//   xsend shot WINDOW-ID FILE   what the window shows, as a binary PPM
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <X11/extensions/Xfixes.h>
 
@@ -105,6 +107,31 @@ int printIcon(Display* display, const char* id) {
     return 0;
 }
 
+int writeShot(Display* display, const char* id, const char* path) {
+    const Window window = Window(std::strtoul(id, nullptr, 0));
+    XWindowAttributes a;
+    if (!XGetWindowAttributes(display, window, &a)) return 1;
+    XImage* image = XGetImage(display, window, 0, 0, unsigned(a.width), unsigned(a.height), AllPlanes, ZPixmap);
+    if (!image) {
+        std::fprintf(stderr, "xsend: the window cannot be read\n");
+        return 1;
+    }
+    FILE* out = std::fopen(path, "wb");
+    if (!out) {
+        XDestroyImage(image);
+        return 1;
+    }
+    std::fprintf(out, "P6\n%d %d\n255\n", a.width, a.height);
+    for (int y = 0; y < a.height; ++y)
+        for (int x = 0; x < a.width; ++x) {
+            const unsigned long p = XGetPixel(image, x, y);  // 24-bit TrueColor
+            const unsigned char rgb[3] = {(unsigned char)(p >> 16), (unsigned char)(p >> 8), (unsigned char)p};
+            std::fwrite(rgb, 1, 3, out);
+        }
+    XDestroyImage(image);
+    return std::fclose(out) == 0 ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -112,8 +139,10 @@ int main(int argc, char** argv) {
     const bool keys = argc >= 3 && std::strcmp(argv[1], "keys") == 0;
     const bool cursor = argc == 2 && std::strcmp(argv[1], "cursor") == 0;
     const bool icon = argc == 3 && std::strcmp(argv[1], "icon") == 0;
-    if (!close && !keys && !cursor && !icon) {
-        std::fprintf(stderr, "usage: xsend close WINDOW-ID | keys DELAY-MS KEYSYM... | cursor | icon WINDOW-ID\n");
+    const bool shot = argc == 4 && std::strcmp(argv[1], "shot") == 0;
+    if (!close && !keys && !cursor && !icon && !shot) {
+        std::fprintf(stderr,
+                     "usage: xsend close WINDOW-ID | keys DELAY-MS KEYSYM... | cursor | icon WINDOW-ID | shot WINDOW-ID FILE\n");
         return 2;
     }
     Display* display = XOpenDisplay(nullptr);
@@ -121,7 +150,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "xsend: no display\n");
         return 1;
     }
-    const int rc = icon     ? printIcon(display, argv[2])
+    const int rc = shot     ? writeShot(display, argv[2], argv[3])
+                   : icon   ? printIcon(display, argv[2])
                    : cursor ? printCursor(display)
                    : close ? closeWindow(display, argv[2])
                            : pressKeys(display, std::atoi(argv[2]), argv + 3, argc - 3);

@@ -53,7 +53,7 @@ DesktopBackend::DesktopBackend() : audio_(soundDevice_, musicDevice_, &sndfileDe
     controls_.setPoster([this](const Event& e) { events_.post(e); });
     events_.setHooks({[this](int64_t t) { tickEnding(t); }, [this](int64_t t) { tickBegun(t); },
                       [this](int64_t) { return nextReplayed_ < replay_.size(); }});
-    events_.setInputObserver([](int64_t tick, const Event& e) { runTap().input(tick, e); });
+    connectReplay();
 }
 
 AudioDecoder* DesktopBackend::audioDecoder() { return &sndfileDecoder(); }
@@ -74,9 +74,15 @@ bool DesktopBackend::configure(const RunOptions& options, std::string& error) {
     const bool paced = !options.record.empty() || !options.replay.empty();
     events_.setPaced(paced, !options.replay.empty());
     window_.setReplaying(!options.replay.empty());
+    input_.setReplaying(!options.replay.empty());
+    joystickLines_.reset();
     for (SdlPcmStream* device : {&soundDevice_, &musicDevice_})
         device->setPacedClock(paced ? std::function<int64_t()>([this] { return events_.elapsed100ns() / 10; }) : nullptr);
     options_ = options;
+    replayedDialogs_.configure(replaying(), {[this] { return events_.tick(); },
+                                             [](int64_t tick, const std::string& line) { runTap().line(tick, line); },
+                                             [this] { return nextReplayed_ < replay_.size(); },
+                                             [this] { return events_.quitQueued(); }, [this] { events_.passTick(); }});
     sortScreenshots(options_.screenshots);
     nextScreenshot_ = 0;
     finished_ = false;

@@ -11,12 +11,14 @@
 #include "platform/desktop/desktop_audio.h"
 #include "platform/desktop/desktop_cd.h"
 #include "platform/desktop/desktop_controls.h"
+#include "platform/desktop/desktop_dialog_replay.h"
 #include "platform/desktop/desktop_dialogs.h"
 #include "platform/desktop/desktop_events.h"
 #include "platform/desktop/desktop_input.h"
 #include "platform/desktop/desktop_window.h"
 #include "platform/headless/event_script.h"
 #include "platform/loading_sequencer.h"
+#include "platform/desktop/joystick_recorder.h"
 #include "platform/wave_recorder.h"
 
 namespace kesto::platform::desktop {
@@ -32,7 +34,7 @@ public:
     // Buttons, check boxes, radio buttons, single-line edits and static
     // texts are GTK widgets; the other classes are kept as state only.
     Controls* controls() override { return &controls_; }
-    Dialogs* dialogs() override { return &dialogs_; }
+    Dialogs* dialogs() override { return &replayedDialogs_; }
     WaveOutput* waveOutput() override { return &audio_.waveOutput(); }
     AudioDecoder* audioDecoder() override;
     PcmStream* musicStream() override { return &audio_.musicStream(); }
@@ -55,12 +57,17 @@ private:
     void replayEntry(const headless::ScriptEntry& entry);
     void replayKey(const headless::ScriptEntry& entry, bool down);
     void replayMouse(EventKind kind, const headless::ScriptEntry& entry);
+    void replayControl(const headless::ScriptEntry& entry);
+    void replayChars(const headless::ScriptEntry& entry);
+    void connectReplay();
+    bool replaying() const { return !options_.replay.empty(); }
 
     DesktopEvents events_;
     DesktopWindow window_{events_};
     DesktopInput input_{window_};
     DesktopControls controls_{window_};
-    DesktopDialogs dialogs_{window_};
+    DesktopDialogs dialogs_{window_, controls_};
+    ReplayedDialogs replayedDialogs_{dialogs_, window_};
     SdlPcmStream soundDevice_, musicDevice_;
     AudioOutputs audio_;
     // A quarter of a second ahead covers a late tick.
@@ -68,6 +75,7 @@ private:
     DesktopCd cd_;
     RunOptions options_;
     size_t nextScreenshot_ = 0;
+    JoystickRecorder joystickLines_;
     std::vector<headless::ScriptEntry> replay_;  // the recording played back
     size_t nextReplayed_ = 0;
     bool finished_ = false;

@@ -58,7 +58,7 @@ void DesktopControls::showPosition(WindowHandle h) {
 }
 
 void DesktopControls::userActivated(WindowHandle h) {
-    if (!syncing_) post(h, kDoubleClicked);
+    if (!syncing_) userDoubleClick(h);
 }
 
 int32_t DesktopControls::addItem(WindowHandle h, const std::string& bytes) {

@@ -135,6 +135,14 @@ struct ControlSignals {
     static void changed(GtkWidget* widget, gpointer self) {
         static_cast<DesktopControls*>(self)->userEdited(handleOf(widget), widget);
     }
+    static void caretMoved(GObject* widget, GParamSpec*, gpointer self) {
+        static_cast<DesktopControls*>(self)->userMovedCaret(handleOf(GTK_WIDGET(widget)), GTK_WIDGET(widget));
+    }
+    static void watchEntry(GtkWidget* entry, DesktopControls* self) {
+        g_signal_connect(entry, "changed", G_CALLBACK(changed), self);
+        g_signal_connect(entry, "notify::cursor-position", G_CALLBACK(caretMoved), self);
+        g_signal_connect(entry, "notify::selection-bound", G_CALLBACK(caretMoved), self);
+    }
     static gboolean focused(GtkWidget* widget, GdkEvent*, gpointer self) {
         static_cast<DesktopControls*>(self)->userFocused(handleOf(widget));
         return FALSE;
@@ -158,10 +166,6 @@ struct ControlSignals {
     static gboolean closed(GtkWidget* widget, GdkEvent*, gpointer self) {
         static_cast<DesktopControls*>(self)->userClose(handleOf(widget));
         return TRUE;  // the run-time decides
-    }
-    static gboolean mainMapped(GtkWidget*, GdkEvent*, gpointer self) {
-        static_cast<DesktopControls*>(self)->raiseWindows();
-        return FALSE;
     }
     static void destroyed(GtkWidget* widget, gpointer self) {
         static_cast<DesktopControls*>(self)->forget(handleOf(widget));
@@ -216,33 +220,6 @@ GtkWidget* DesktopControls::layerOf(WindowHandle window) const {
     return it == shown_.end() ? nullptr : it->second.layer;
 }
 
-// A program window: a GTK window over the main window, its client area a
-// fixed container of the controls' style.
-GtkWidget* DesktopControls::makeWindow(Shown& s) {
-    GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-    if (GtkWidget* main = window_.toplevel()) {
-        gtk_window_set_transient_for(GTK_WINDOW(window), GTK_WINDOW(main));
-        // The main window may first show after its program windows; they stay above it.
-        if (!g_object_get_data(G_OBJECT(main), kHandleKey)) {
-            g_object_set_data(G_OBJECT(main), kHandleKey, GUINT_TO_POINTER(1));
-            g_signal_connect(main, "map-event", G_CALLBACK(ControlSignals::mainMapped), this);
-        }
-    }
-    gtk_window_set_type_hint(GTK_WINDOW(window), GDK_WINDOW_TYPE_HINT_DIALOG);
-    gtk_window_set_destroy_with_parent(GTK_WINDOW(window), TRUE);
-    s.layer = gtk_fixed_new();
-    gtk_widget_set_name(s.layer, "kesto-controls");
-    gtk_container_add(GTK_CONTAINER(window), s.layer);
-    gtk_widget_show(s.layer);
-    return window;
-}
-
-void DesktopControls::raiseWindows() {
-    for (const auto& [value, s] : shown_)
-        if (s.layer && gtk_widget_get_visible(s.widget))
-            if (GdkWindow* w = gtk_widget_get_window(s.widget)) gdk_window_raise(w);
-}
-
 // Controls of the main window and of program windows become widgets in
 // their window's layer; program windows of the main window become windows.
 WindowHandle DesktopControls::create(const ControlSpec& spec) {
@@ -251,7 +228,7 @@ WindowHandle DesktopControls::create(const ControlSpec& spec) {
     const bool programWindow = spec.controlClass == ControlClass::Window;
     GtkWidget* layer = programWindow ? nullptr : layerOf(spec.parent);
     if (!w || !window_.controlLayer() || (!programWindow && !layer)) return h;
-    GtkWidget* widget = programWindow ? makeWindow(shown_[h.value]) : makeWidget(*w);
+    GtkWidget* widget = programWindow ? makeWindow(shown_[h.value], spec) : makeWidget(*w);
     if (!widget) return h;
     if (programWindow) shown_[h.value].widget = widget;
     g_object_set_data(G_OBJECT(widget), kHandleKey, GUINT_TO_POINTER(h.value));
@@ -273,6 +250,7 @@ void DesktopControls::connectSignals(WindowHandle h, GtkWidget* widget) {
     if (GTK_IS_WINDOW(widget)) {
         g_signal_connect(widget, "delete-event", G_CALLBACK(ControlSignals::closed), this);
         g_signal_connect(widget, "destroy", G_CALLBACK(ControlSignals::destroyed), this);
+        window_.takeKeysOf(widget);  // keys typed there are the program's too
         return;
     }
     if (GtkWidget* list = shown_[h.value].inner) {
@@ -285,12 +263,12 @@ void DesktopControls::connectSignals(WindowHandle h, GtkWidget* widget) {
         g_signal_connect(widget, "changed", G_CALLBACK(ControlSignals::comboChanged), this);
         if (GtkWidget* entry = gtk_bin_get_child(GTK_BIN(widget)); entry && GTK_IS_ENTRY(entry)) {
             g_object_set_data(G_OBJECT(entry), kHandleKey, GUINT_TO_POINTER(h.value));
-            g_signal_connect(entry, "changed", G_CALLBACK(ControlSignals::changed), this);
+            ControlSignals::watchEntry(entry, this);
             g_signal_connect(entry, "focus-in-event", G_CALLBACK(ControlSignals::focused), this);
         }
     }
     if (GTK_IS_BUTTON(widget)) g_signal_connect(widget, "clicked", G_CALLBACK(ControlSignals::clicked), this);
-    if (GTK_IS_ENTRY(widget)) g_signal_connect(widget, "changed", G_CALLBACK(ControlSignals::changed), this);
+    if (GTK_IS_ENTRY(widget)) ControlSignals::watchEntry(widget, this);
     if (w && w->spec.controlClass != ControlClass::Static) {
         gtk_widget_set_can_focus(widget, GTK_IS_BUTTON(widget) || GTK_IS_ENTRY(widget) || GTK_IS_COMBO_BOX(widget) ||
                                              GTK_IS_LIST_BOX(widget) || GTK_IS_RANGE(widget));
@@ -405,13 +383,19 @@ void DesktopControls::setFocus(WindowHandle h) {
     GtkWidget* widget = widgetOf(h);
     auto it = shown_.find(h.value);
     if (it != shown_.end() && it->second.inner) widget = it->second.inner;
-    if (widget && GTK_IS_COMBO_BOX(widget)) {
-        gtk_widget_grab_focus(gtk_bin_get_child(GTK_BIN(widget)) ? gtk_bin_get_child(GTK_BIN(widget)) : widget);
-    } else if (widget && gtk_widget_get_can_focus(widget)) {
-        gtk_widget_grab_focus(widget);
-    } else if (h == window_.handle() && window_.clientArea()) {
-        gtk_widget_grab_focus(window_.clientArea());
+    if (!widget) {
+        if (h == window_.handle() && window_.clientArea()) gtk_widget_grab_focus(window_.clientArea());
+        return;
     }
+    // GTK selects an entry's text as it takes the focus; the store's selection stays.
+    syncing_ = true;
+    if (GTK_IS_COMBO_BOX(widget))
+        gtk_widget_grab_focus(gtk_bin_get_child(GTK_BIN(widget)) ? gtk_bin_get_child(GTK_BIN(widget)) : widget);
+    else if (gtk_widget_get_can_focus(widget))
+        gtk_widget_grab_focus(widget);
+    syncing_ = false;
+    if (const StoredWidget* w = find(h); w && GTK_IS_EDITABLE(widget))
+        setTextSelection(h, w->selectionStart, w->selectionEnd);
 }
 
 void DesktopControls::setText(WindowHandle h, const std::string& bytes) {
@@ -490,21 +474,6 @@ void DesktopControls::userClicked(WindowHandle h) {
     if (const StoredWidget* w = find(h)) showChecks(w->spec.parent);
 }
 
-void DesktopControls::userEdited(WindowHandle h, GtkWidget* entry) {
-    if (syncing_) return;
-    const StoredWidget* w = find(h);
-    if (!w) return;
-    const bool combo = w->spec.controlClass == ControlClass::ComboBox;
-    // Picking an item puts its text in the field: no edit by the user.
-    GtkWidget* widget = widgetOf(h);
-    if (combo && widget && gtk_combo_box_get_active(GTK_COMBO_BOX(widget)) >= 0) return;
-    userFocused(h);
-    ControlStore::setText(h, programText(gtk_entry_get_text(GTK_ENTRY(entry))));
-    const int32_t caret = gtk_editable_get_position(GTK_EDITABLE(entry));
-    ControlStore::setTextSelection(h, caret, caret);
-    post(h, combo ? kComboEditChanged : kEditChanged);
-}
-
 void DesktopControls::post(WindowHandle h, int32_t code) {
     const StoredWidget* w = find(h);
     if (!w || !poster_) return;
@@ -514,6 +483,11 @@ void DesktopControls::post(WindowHandle h, int32_t code) {
     e.control = h;
     e.code = code;
     poster_(e);
+}
+
+void DesktopControls::keyReaches(GtkWidget* widget) {
+    const WindowHandle h = handleOf(widget);
+    if (find(h)) userFocused(h);
 }
 
 void DesktopControls::userFocused(WindowHandle h) {

@@ -4,7 +4,8 @@
 // that state at the program's pixel positions in the main window's control
 // layer and turn what the user does with them into the store's user
 // actions, which post the notifications. Program windows are GTK windows
-// over the main window. Classes without a widget yet stay state only.
+// transient for their parent window and modal (desktop_program_windows.cpp).
+// Classes without a widget yet stay state only.
 #pragma once
 #include <gtk/gtk.h>
 
@@ -46,12 +47,31 @@ public:
     void select(WindowHandle control, int32_t index) override;
     void setRange(WindowHandle control, int32_t low, int32_t high) override;
     void setPosition(WindowHandle control, int32_t position) override;
+    // Program windows: frame styles as GTK's hints, and staying on top.
+    void setStyle(WindowHandle control, uint32_t style, uint32_t extendedStyle) override;
+    void setTopmost(WindowHandle window, bool on) override;
+
+    // Recording and replay: `admit` says whether the user's actions are
+    // taken (not during a replay, except the replay's own), `record` sees
+    // each one taken as the event-script line that does it again. Typing
+    // that the script's char line types again is not recorded twice.
+    void setReplayHooks(std::function<bool()> admit, std::function<void(const headless::ScriptEntry&)> record);
+
+    // A replayed char line's printable characters: typed into the edit or
+    // combo box that has the focus, as headless (the char line is the record).
+    void replayTyped(const std::string& bytes);
+    // A key is about to reach this widget: the store's focus is there first.
+    void keyReaches(GtkWidget* widget);
+    // A replayed `control` line: the store's user action, and the widget
+    // shows what it did.
+    bool replayAction(const headless::ScriptEntry& entry, std::string* why);
 
     // The GTK widget showing a control, or null (tests look at it).
     GtkWidget* widgetOf(WindowHandle control) const;
 
 private:
     friend struct ControlSignals;
+    friend struct ProgramWindowSignals;
     struct Shown {
         GtkWidget* widget = nullptr;  // what is placed
         GtkWidget* inner = nullptr;   // a list box's list
@@ -62,7 +82,7 @@ private:
     };
 
     GtkWidget* makeWidget(const StoredWidget& w);
-    GtkWidget* makeWindow(Shown& s);
+    GtkWidget* makeWindow(Shown& s, const ControlSpec& spec);
     GtkWidget* layerOf(WindowHandle window) const;
     void raiseWindows();
     void connectSignals(WindowHandle h, GtkWidget* widget);
@@ -74,6 +94,7 @@ private:
     void forget(WindowHandle h);
     void userClicked(WindowHandle h);
     void userEdited(WindowHandle h, GtkWidget* entry);
+    void userMovedCaret(WindowHandle h, GtkWidget* entry);
     void userFocused(WindowHandle h);
     void userSelected(WindowHandle h, int32_t index);
     void userActivated(WindowHandle h);
@@ -88,6 +109,9 @@ private:
     std::map<uint32_t, Shown> shown_;
     std::function<void(const Event&)> poster_;
     bool syncing_ = false;  // the run-time changes a widget: no user action
+    std::function<bool()> admit_;
+    std::function<void(const headless::ScriptEntry&)> record_;
+    bool typedByKey_ = false;  // the typing now taken comes from a char line's key
 };
 
 // Code-page bytes as UTF-8 for GTK, and back.

@@ -31,6 +31,16 @@ public:
     // While on, whatever is posted is a replayed input (the window's answer
     // to a replayed window line), recorded as such.
     void setReplayingLine(bool on) { replayingLine_ = on; }
+    bool replayingLine() const { return replayingLine_; }
+    // The tick at which an input the user gives now reaches the program: the
+    // next one on the paced clock, unless a tick is beginning.
+    int64_t inputTick() const { return paced_ && !replayingLine_ && !beginning_ ? tick_ + 1 : tick_; }
+    bool quitQueued() const { return quitQueued_; }
+    // On the paced clock: the current tick ends and the next begins, as when
+    // the program waits (a replayed dialog waiting for its answer).
+    void passTick() {
+        if (paced_) advancePaced();
+    }
     // On the paced clock (recording and replay) a tick passes exactly when
     // one passes on the headless virtual clock, but not before its real
     // period is over; window-system input is taken only as a tick begins,

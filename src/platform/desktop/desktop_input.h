@@ -4,8 +4,10 @@
 // the main window, and joysticks through SDL2's joystick subsystem.
 #pragma once
 #include <array>
+#include <functional>
 
 #include "platform/desktop/desktop_window.h"
+#include "platform/headless/headless_joysticks.h"
 #include "platform/input.h"
 
 struct _SDL_Joystick;
@@ -36,7 +38,17 @@ public:
     Point screenToClient(WindowHandle window, Point screen) override;
     Point clientToScreen(WindowHandle window, Point client) override;
 
-    bool readJoystick(int32_t n, JoystickReading& out) override { return joysticks_.read(n, out); }
+    bool readJoystick(int32_t n, JoystickReading& out) override;
+    // A replay's joysticks are the recording's joystick lines, as headless;
+    // a recording sees each reading of the real ones.
+    void setReplaying(bool on) {
+        replaying_ = on;
+        scripted_.reset();
+    }
+    void replayJoystick(const headless::JoystickScript& line) { scripted_.apply(line); }
+    void setReadObserver(std::function<void(int32_t, bool, const JoystickReading&)> observer) {
+        observer_ = std::move(observer);
+    }
     // Windows layouts cannot be loaded here; the desktop's own layout serves.
     bool activateKeyboardLayout(const char* name) override { return name != nullptr; }
 
@@ -45,6 +57,9 @@ public:
 private:
     DesktopWindow& window_;
     DesktopJoysticks joysticks_;
+    headless::HeadlessJoysticks scripted_;
+    bool replaying_ = false;
+    std::function<void(int32_t, bool, const JoystickReading&)> observer_;
     std::array<bool, 4> own_{};       // states the keyboard cannot tell
     std::array<bool, 4> ownValid_{};
 };

@@ -67,3 +67,14 @@ bool DesktopJoysticks::read(int32_t n, JoystickReading& out) {
 }
 
 }  // namespace kesto::platform::desktop
+
+namespace kesto::platform::desktop {
+
+bool DesktopInput::readJoystick(int32_t n, JoystickReading& out) {
+    if (replaying_) return scripted_.read(n, out);
+    const bool ok = joysticks_.read(n, out);
+    if (observer_) observer_(n, ok, out);
+    return ok;
+}
+
+}  // namespace kesto::platform::desktop

@@ -3,6 +3,8 @@
 #include <cstdio>
 
 #include "platform/desktop/desktop_backend.h"
+#include "platform/replay/run_tap.h"
+#include "platform/headless/event_script.h"
 
 namespace kesto::platform::desktop {
 namespace {
@@ -18,6 +20,33 @@ Event inputEvent(EventKind kind) {
 
 }  // namespace
 
+// What the recording needs from the widgets and the event queue: the
+// user's control actions as lines at the tick the program sees them, none
+// of them during a replay but the replay's own; the close of a program
+// window is its control line, not the main window's close.
+void DesktopBackend::connectReplay() {
+    events_.setInputObserver([](int64_t tick, const Event& e) {
+        if (e.kind != EventKind::Close || e.window == kMainWindowHandle) runTap().input(tick, e);
+    });
+    input_.setReadObserver([this](int32_t n, bool ok, const JoystickReading& r) {
+        if (!runTap().recording()) return;
+        const std::string line = joystickLines_.line(n, ok, r);
+        if (!line.empty()) runTap().line(events_.tick(), line);
+    });
+    window_.setKeyFocusHook([this](GtkWidget* focus) { controls_.keyReaches(focus); });
+    controls_.setReplayHooks([this] { return !replaying() || events_.replayingLine(); },
+                             [this](const headless::ScriptEntry& e) {
+                                 runTap().line(events_.inputTick(), headless::formatUserAction(e));
+                             });
+}
+
+void DesktopBackend::replayControl(const headless::ScriptEntry& entry) {
+    std::string why;
+    if (!controls_.replayAction(entry, &why))
+        std::fprintf(stderr, "kesto: recording line %d at tick %lld: control %d: %s; nothing happens\n", int(entry.line),
+                     static_cast<long long>(entry.tick), int(entry.control), why.c_str());
+}
+
 void DesktopBackend::replayKey(const headless::ScriptEntry& entry, bool down) {
     Event e = inputEvent(down ? EventKind::KeyDown : EventKind::KeyUp);
     e.key = entry.key;
@@ -28,11 +57,27 @@ void DesktopBackend::replayKey(const headless::ScriptEntry& entry, bool down) {
     window_.replayInput(e);
 }
 
+// Characters reach the program, and without Alt the printable ones are
+// typed into the edit that has the focus, as headless.
+void DesktopBackend::replayChars(const headless::ScriptEntry& entry) {
+    const bool system = entry.system >= 0 ? entry.system == 1 : window_.keyDown(kAltKey);
+    std::string typed;
+    for (const char c : entry.bytes) {
+        Event e = inputEvent(EventKind::Char);
+        e.character = static_cast<uint8_t>(c);
+        e.system = system;
+        window_.replayInput(e);
+        if (static_cast<uint8_t>(c) >= 32) typed += c;
+    }
+    if (!system) controls_.replayTyped(typed);
+}
+
 void DesktopBackend::replayMouse(EventKind kind, const headless::ScriptEntry& entry) {
     Event e = inputEvent(kind);
     e.button = kind == EventKind::MouseMove ? MouseButton::None : entry.button;
     e.nonClient = entry.nonClient;
-    e.position = {int32_t(entry.x), int32_t(entry.y)};
+    e.position = entry.nonClient ? Point{int32_t(entry.x), int32_t(entry.y)}
+                                 : headless::scriptClientPosition(entry, window_.displayPlacement());
     window_.replayInput(e);
 }
 
@@ -45,14 +90,7 @@ void DesktopBackend::replayEntry(const headless::ScriptEntry& entry) {
             replayKey(entry, true);
             replayKey(entry, false);
             break;
-        case ScriptOp::Chars:
-            for (const char c : entry.bytes) {
-                Event e = inputEvent(EventKind::Char);
-                e.character = static_cast<uint8_t>(c);
-                e.system = entry.system >= 0 ? entry.system == 1 : window_.keyDown(kAltKey);
-                window_.replayInput(e);
-            }
-            break;
+        case ScriptOp::Chars: replayChars(entry); break;
         case ScriptOp::MouseMove: replayMouse(EventKind::MouseMove, entry); break;
         case ScriptOp::ButtonDown: replayMouse(EventKind::ButtonDown, entry); break;
         case ScriptOp::ButtonUp: replayMouse(EventKind::ButtonUp, entry); break;
@@ -70,11 +108,17 @@ void DesktopBackend::replayEntry(const headless::ScriptEntry& entry) {
         case ScriptOp::Maximize: window_.replayState(WindowState::Maximized, true); break;
         case ScriptOp::Minimize: window_.replayState(WindowState::Minimized, false); break;
         case ScriptOp::Restore: window_.replayState(WindowState::Normal, true); break;
-        default:
-            // Frame drags, joysticks, controls and dialog answers are not
-            // played on the desktop yet.
-            std::fprintf(stderr, "kesto: recording line %d is not replayed on the desktop\n", int(entry.line));
+        case ScriptOp::Control: replayControl(entry); break;
+        case ScriptOp::Answer: replayedDialogs_.queue(entry); break;
+        case ScriptOp::Joystick:
+            input_.replayJoystick(entry.joystick);
+            runTap().line(events_.tick(), headless::formatUserAction(entry));
             break;
+        case ScriptOp::DoubleClick:
+            for (const EventKind k : {EventKind::ButtonDown, EventKind::ButtonUp, EventKind::DoubleClick, EventKind::ButtonUp})
+                replayMouse(k, entry);
+            break;
+        case ScriptOp::Drag: window_.replayDrag(entry.edge, entry.width, entry.height); break;
     }
 }
 

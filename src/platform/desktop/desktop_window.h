@@ -11,7 +11,9 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/desktop/desktop_events.h"
@@ -71,6 +73,15 @@ public:
     void showCursor(bool show) override;
 
     void setCallbacks(const WindowCallbacks& callbacks) override { callbacks_ = callbacks; }
+    void setDisplayPlacement(const DisplayPlacement& placement) override {
+        placement_ = placement;
+        placementKnown_ = true;
+    }
+    // Where the display lies, for a replayed script's cell positions; before
+    // the display has told, the whole client area at zoom 1.
+    DisplayPlacement displayPlacement() const {
+        return placementKnown_ ? placement_ : DisplayPlacement{client_, 1.0, client_, {0, 0}};
+    }
 
     // Backend side.
     // The keys held, as the window saw them go down and up (virtual keys,
@@ -89,8 +100,18 @@ public:
     void setReplaying(bool on) { replaying_ = on; }
     void replayResize(Size client);
     void replayMove(Point topLeft);
+    void replayDrag(SizingEdge edge, int32_t dx, int32_t dy);
     void replayState(WindowState state, bool activate);
     void replayFocus(bool focused);
+    // While a dialog of the run-time is open, the focus it takes from the
+    // main window and gives back is none of the program's news.
+    void setDialogOpen(bool open) { dialogOpen_ = open; }
+    // The printable character the key being handled types (none with Alt):
+    // what the event script's char line types into a focused edit again.
+    std::string takeTyped() { return std::exchange(typed_, {}); }
+    // Sees the widget a key is about to reach, before the key's events are
+    // posted (the controls' focus follows it first).
+    void setKeyFocusHook(std::function<void(GtkWidget*)> hook) { keyFocusHook_ = std::move(hook); }
     // Client pixels of a window position of the drawing area and back.
     Point clientFromArea(double x, double y) const;
     Point clientOrigin() const;  // screen position of client pixel (0, 0)
@@ -100,6 +121,9 @@ public:
     // The client area as the window system shows it (read back from the
     // screen when the window is on it, else from the image); top row first.
     bool readClient(std::vector<PaletteEntry>& out, Size& size);
+    // Keys typed in another top-level window (a program window) reach the
+    // program as those typed in this one.
+    void takeKeysOf(GtkWidget* toplevel);
     GtkWidget* toplevel() const { return window_; }
     GtkWidget* clientArea() const { return area_; }
     // The fixed container over the client area that holds the controls.
@@ -140,7 +164,7 @@ private:
 
     bool visible_ = false, statusVisible_ = false, fullScreen_ = false, topmost_ = false;
     bool drawPending_ = false;
-    bool replaying_ = false, focused_ = false;
+    bool replaying_ = false, focused_ = false, dialogOpen_ = false;
     WindowState state_ = WindowState::Normal;
     int32_t statusHeight_ = 0;
     Size client_;
@@ -156,6 +180,8 @@ private:
     int32_t modeScale_ = 1;
     Point modeOrigin_;      // area position of the mode image in full screen
     WindowCallbacks callbacks_;
+    DisplayPlacement placement_;
+    bool placementKnown_ = false;
 
     std::vector<GdkCursor*> cursors_;
     std::array<GdkCursor*, 5> standard_{};
@@ -170,6 +196,8 @@ private:
     bool leftAlt_ = false, rightAlt_ = false;
     bool insertLock_ = false;
     uint32_t buttons_ = 0;
+    std::string typed_;
+    std::function<void(GtkWidget*)> keyFocusHook_;
     uint32_t lastPressTime_ = 0, lastPressButton_ = 0;
     double lastPressX_ = 0, lastPressY_ = 0;
     bool lastPressWasDouble_ = false;

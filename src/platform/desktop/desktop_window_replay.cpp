@@ -46,6 +46,29 @@ void DesktopWindow::replayMove(Point topLeft) {
     place({topLeft.x, topLeft.y, topLeft.x + was.width(), topLeft.y + was.height()});
 }
 
+// The user's drag of an edge of the frame, as headless: the run-time may
+// correct the proposed frame (a whole zoom); the window is never larger
+// than for a client area of the screen's size.
+void DesktopWindow::replayDrag(SizingEdge edge, int32_t dx, int32_t dy) {
+    if (!window_ || fullScreen_ || state_ != WindowState::Normal) return;
+    using E = SizingEdge;
+    Rect r = normalRect();
+    if (edge == E::Left || edge == E::TopLeft || edge == E::BottomLeft) r.left += dx;
+    if (edge == E::Right || edge == E::TopRight || edge == E::BottomRight) r.right += dx;
+    if (edge == E::Top || edge == E::TopLeft || edge == E::TopRight) r.top += dy;
+    if (edge == E::Bottom || edge == E::BottomLeft || edge == E::BottomRight) r.bottom += dy;
+    const auto limited = [this](Rect f) {
+        const Size most = windowSizeForClient(screenSize());
+        const int32_t status = statusVisible_ ? statusHeight_ : 0;
+        f.right = std::clamp(f.right, f.left, f.left + most.width);
+        f.bottom = std::clamp(f.bottom, f.top, f.top + most.height + status);
+        return f;
+    };
+    r = limited(r);
+    if (callbacks_.sizing) callbacks_.sizing(edge, r);
+    place(limited(r));
+}
+
 // Maximized covers the work area; without a window manager nobody else
 // would make it do so.
 void DesktopWindow::replayState(WindowState state, bool activate) {

@@ -96,6 +96,8 @@ struct WindowSignals {
     static gboolean focus(GtkWidget*, GdkEventFocus* event, gpointer self) {
         DesktopWindow& w = *static_cast<DesktopWindow*>(self);
         if (w.replaying_) return FALSE;  // the recording says when the focus changes
+        // The focus a run-time dialog took comes back after it has closed.
+        if (w.dialogOpen_ || bool(event->in) == w.focused_) return FALSE;
         w.focused_ = event->in;
         Event e;
         e.kind = event->in ? EventKind::FocusGained : EventKind::FocusLost;
@@ -109,7 +111,7 @@ struct WindowSignals {
         return FALSE;
     }
 
-    static gboolean key(GtkWidget*, GdkEventKey* event, gpointer self) {
+    static gboolean key(GtkWidget* window, GdkEventKey* event, gpointer self) {
         DesktopWindow& w = *static_cast<DesktopWindow*>(self);
         const bool down = event->type == GDK_KEY_PRESS;
         KeySource source;
@@ -121,6 +123,8 @@ struct WindowSignals {
                                                 &base, nullptr, nullptr, nullptr))
             source.baseKeyval = base;
         const KeyCode code = translateKey(source);
+        if (w.keyFocusHook_)
+            if (GtkWidget* focus = gtk_window_get_focus(GTK_WINDOW(window))) w.keyFocusHook_(focus);
         const bool alt = (event->state & GDK_MOD1_MASK) != 0;
         const bool control = (event->state & GDK_CONTROL_MASK) != 0;
         // Keys typed with Alt held (and Alt and F10 themselves) are system keys.
@@ -136,8 +140,10 @@ struct WindowSignals {
             e.system = system;
             w.events_.post(e);
         }
+        w.typed_.clear();
         if (down) {
             const int32_t c = typedCharacter(event->keyval, {control, alt}, host::localeState().codePage);
+            if (c >= 32 && !(alt && !control)) w.typed_ = std::string(1, char(c));
             if (c >= 0) {
                 Event e;
                 e.kind = EventKind::Char;
@@ -150,7 +156,7 @@ struct WindowSignals {
         // A text field with the focus also takes the key, as the window
         // system delivers it there; Tab, Enter and Esc stay with the run-time,
         // which moves the focus and presses buttons itself.
-        GtkWidget* focus = gtk_window_get_focus(GTK_WINDOW(w.window_));
+        GtkWidget* focus = gtk_window_get_focus(GTK_WINDOW(window));
         const bool textField = focus && (GTK_IS_ENTRY(focus) || GTK_IS_TEXT_VIEW(focus));
         const bool kept = code.key == 9 || code.key == 13 || code.key == 27 || system;
         return !(textField && !kept);  // otherwise no mnemonics, no F10 menu
@@ -281,6 +287,11 @@ void DesktopWindow::buildWidgets(const std::string& titleUtf8) {
     g_signal_connect(window_, "focus-out-event", G_CALLBACK(WindowSignals::focus), this);
     g_signal_connect(window_, "key-press-event", G_CALLBACK(WindowSignals::key), this);
     g_signal_connect(window_, "key-release-event", G_CALLBACK(WindowSignals::key), this);
+}
+
+void DesktopWindow::takeKeysOf(GtkWidget* toplevel) {
+    g_signal_connect(toplevel, "key-press-event", G_CALLBACK(WindowSignals::key), this);
+    g_signal_connect(toplevel, "key-release-event", G_CALLBACK(WindowSignals::key), this);
 }
 
 }  // namespace kesto::platform::desktop

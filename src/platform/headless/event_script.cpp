@@ -349,8 +349,16 @@ private:
             if (!more() || !parseInteger(tokens_[at_++].text, 0, INT32_MAX, v))
                 return fail("control " + how + " needs a whole number 0 or more", error);
             entry_.value = int32_t(v);
+        } else if (how == "caret") {
+            entry_.action = ControlAction::Caret;
+            if (!more() || !parseInteger(tokens_[at_++].text, 0, INT32_MAX, v))
+                return fail("control caret needs a byte offset 0 or more", error);
+            entry_.value = entry_.valueEnd = int32_t(v);
+            if (more() && !parseInteger(tokens_[at_++].text, entry_.value, INT32_MAX, v))
+                return fail("control caret needs its end at or after its start", error);
+            entry_.valueEnd = int32_t(v);
         } else {
-            return fail("control needs click, double, type, select, track, focus or close", error);
+            return fail("control needs click, double, type, select, track, focus, caret or close", error);
         }
         return done(error);
     }
@@ -444,6 +452,9 @@ std::string formatControl(const ScriptEntry& e) {
         case ControlAction::Track: return line + "track " + std::to_string(e.value);
         case ControlAction::Focus: return line + "focus";
         case ControlAction::Close: return line + "close";
+        case ControlAction::Caret:
+            line += "caret " + std::to_string(e.value);
+            return e.valueEnd == e.value ? line : line + " " + std::to_string(e.valueEnd);
     }
     return {};
 }
@@ -472,6 +483,15 @@ std::string formatUserAction(const ScriptEntry& entry) {
     if (entry.op == ScriptOp::Control) return formatControl(entry);
     if (entry.op == ScriptOp::Answer) return formatAnswer(entry);
     return {};
+}
+
+Point scriptClientPosition(const ScriptEntry& entry, const DisplayPlacement& p) {
+    static constexpr double kLimit = double(1 << 20);
+    const auto pixel = [](double v) { return int32_t(std::clamp(v, -kLimit, kLimit)); };
+    if (!entry.cells) return {pixel(entry.x), pixel(entry.y)};
+    const double px = std::ceil(std::clamp(entry.x * 32 * p.zoom, -kLimit, kLimit) - 1e-9);
+    const double py = std::ceil(std::clamp(entry.y * 32 * p.zoom, -kLimit, kLimit) - 1e-9);
+    return {pixel(p.offset.x + px), pixel(p.offset.y + p.zoomed.height - 1 - py)};
 }
 
 bool lookUpKeyName(std::string_view name, int32_t& key, uint8_t& scanCode, bool& extended) {

@@ -25,7 +25,7 @@ enum class ScriptOp : uint8_t {
     Answer,   // the answer to the next dialog of a kind
 };
 
-enum class ControlAction : uint8_t { Click, DoubleClick, Type, Select, Track, Focus, Close };
+enum class ControlAction : uint8_t { Click, DoubleClick, Type, Select, Track, Focus, Close, Caret };
 enum class DialogKind : uint8_t { Message, Input, File };
 
 struct ScriptEntry {
@@ -53,10 +53,10 @@ struct ScriptEntry {
     JoystickScript joystick;
     SizingEdge edge = SizingEdge::BottomRight;
     // Controls: the entry number, what is done, the item or position
-    // (`bytes` holds typed text).
+    // (`bytes` holds typed text; a caret is `value` to `valueEnd`).
     int32_t control = 0;
     ControlAction action = ControlAction::Click;
-    int32_t value = 0;
+    int32_t value = 0, valueEnd = 0;
     // Answers: the dialog kind; a message box's button (1-7, 0 = the default
     // button); cancel; `bytes` the text entered or file chosen, unless
     // keepText (input: OK with the text as shown).
@@ -77,6 +77,11 @@ bool loadScript(const std::string& path, std::vector<ScriptEntry>& out, std::str
 // The script line (after its tick) of a joystick reading, control action or
 // dialog answer, as a recording writes it; empty for other entries.
 std::string formatUserAction(const ScriptEntry& entry);
+
+// The client pixel of a script position: whole pixels as they are, a cell
+// position through the display's placement (the pixel whose cell position,
+// as the mouse input reads it, is the first at or beyond the one asked for).
+Point scriptClientPosition(const ScriptEntry& entry, const DisplayPlacement& placement);
 
 // A key name of the script (case-insensitive): its virtual-key code, scan
 // code and extended flag. False for unknown names.

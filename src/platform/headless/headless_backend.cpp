@@ -125,20 +125,8 @@ void HeadlessBackend::writeControlDump(const std::string& path) {
 // A user action on a control; one the control cannot take does nothing,
 // as for a user, but the script's author is told.
 void HeadlessBackend::playControl(const ScriptEntry& entry) {
-    const WindowHandle h = controls_.findById(entry.control);
     std::string why;
-    bool done = false;
-    switch (entry.action) {
-        case ControlAction::Click: done = controls_.userClick(h, &why); break;
-        // While controls are shown, the second press of a double click on a
-        // button counts as a press of its own: two clicks.
-        case ControlAction::DoubleClick: done = controls_.userClick(h, &why) && controls_.userClick(h, &why); break;
-        case ControlAction::Type: done = controls_.userType(h, entry.bytes, &why); break;
-        case ControlAction::Select: done = controls_.userSelect(h, entry.value, &why); break;
-        case ControlAction::Track: done = controls_.userTrack(h, entry.value, &why); break;
-        case ControlAction::Focus: done = controls_.userFocus(h, &why); break;
-        case ControlAction::Close: done = controls_.userClose(h, &why); break;
-    }
+    const bool done = controls_.userAction(entry, &why);
     if (!done)
         problem("event script line " + std::to_string(entry.line) + " at tick " + std::to_string(tick()) + ": control " +
                 std::to_string(entry.control) + ": " + why + "; nothing happens");
@@ -182,12 +170,9 @@ void HeadlessBackend::takeScreenshot(const std::string& path) {
 // placement of the display (the client pixel whose cell position, as the
 // mouse input reads it, is the first at or beyond the one asked for).
 Point HeadlessBackend::clientPosition(const ScriptEntry& entry) const {
-    if (!entry.cells) return {toPixel(entry.x), toPixel(entry.y)};
     DisplayPlacement p = window_.placement();
     if (!window_.placementKnown()) p = {window_.clientSize(), 1.0, window_.clientSize(), {0, 0}};
-    const double px = std::ceil(std::clamp(entry.x * 32 * p.zoom, -kPositionLimit, kPositionLimit) - 1e-9);
-    const double py = std::ceil(std::clamp(entry.y * 32 * p.zoom, -kPositionLimit, kPositionLimit) - 1e-9);
-    return {toPixel(p.offset.x + px), toPixel(p.offset.y + p.zoomed.height - 1 - py)};
+    return scriptClientPosition(entry, p);
 }
 
 void HeadlessBackend::postMouse(EventKind kind, const ScriptEntry& entry, Point at) {

@@ -26,7 +26,9 @@ protected:
 
 private:
     int32_t compiled(const std::string& statement) {
-        const std::string source = "var g: number = 1\nfunc main() {\n    var l: number = 2\n    " + statement +
+        const std::string source = "var g: number = 1\nvar flag: logic = false\n"
+                                   "list q {\n    size 3\n    step 1\n    var e: number = 0\n    var ok: logic = false\n}\n"
+                                   "func main() {\n    var l: number = 2\n    " + statement +
                                    "\n    console_on\n}\nfunc f(n: number = 0) {\n}\n";
         const kasm::AssembleResult built = kasm::assembleSource(source, "fusion.kes");
         EXPECT_TRUE(built.ok()) << source;
@@ -57,7 +59,18 @@ TEST_F(Fusion, OneItemWhereEachOperandWouldBeOne) {
         {"l = add(g, 1)", 2},                   // the assignment and the fused add
         {"l = add(g, inc(l))", 3},              // the inner inc fuses, the outer add takes it as its operand
         {"if (less(l, 10)) { l = 0 }", 5},      // if, fused comparison, then block and copy, empty else
-        {"l = add(g, l, 1)", 5},                // three operands: not fused
+        {"while (less(l, 10)) { l = inc(l) }", 3},   // while holding its comparison, body block, update
+        {"while (less(l, inc(g))) { l = inc(l) }", 5},  // the comparison takes the fused inc: not folded
+        {"l = add(g, l, 1)", 5},
+        {"g = subtract(g)", 1},                 // the sign flipped in place
+        {"l = subtract(g)", 3},                 // another variable: assignment, negation, read
+        {"l = add(e, g)", 2},
+        {"flag = true", 1},                     // a logic variable set to a constant
+        {"ok = false", 1},                      // a logic list element set to a constant
+        {"flag = ok", 2},                       // a copy of a logic variable: not fused                   // a list operand beside a variable
+        {"g = add(g, e)", 1},                   // an update from a list operand
+        {"l = add(e, 1)", 3},                   // beside a constant the list read stays an item
+        {"l = add(e, e)", 3},                   // two list operands: one stays an item                // three operands: not fused
         {"f(n: subtract(l, 1))", 5},            // call, creation block, fused push, destruction block, pop
         {"f(n: add(l, dec(l)))", 7},            // the push keeps its operand, add(l, fused dec)
     };

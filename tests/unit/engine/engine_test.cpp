@@ -122,6 +122,43 @@ TEST_F(EngineTest, RecursionBudgetRunsTwoHundredBodies) {
     EXPECT_EQ(values::numberStore.count(), 2);  // the two REAL items: every frame dropped
 }
 
+TEST_F(EngineTest, LocalOfAnotherFunctionBeyondTheStoreReadsEmptyAndWritesNowhere) {
+    // f's body names g's first local, whose offset (10) reaches past every
+    // entry of the number store while f runs: the compiler cannot place it
+    // in f's frame, so it keeps the checked read and write.
+    const int32_t zero = p.real(0);
+    const Node var{43, {}, 0, 0, 6, zero};
+    p.add(Section::Global, {var, Node{47, {}, 0, 0, 3, 1}, Node{47, {}, 0, 0, 3, 4}});
+    // LOCAL: 0 main, 1 f, 2 its inputs, 3 n, 4 g, 5 its inputs, 6..15 g's locals.
+    // PROGRAM: main's body 0..1, f's body 2..8, g's body 9.
+    mainBody({global(47, 1)});
+    p.add(Section::Local, {Node{47, {el(53, {var})}, 0, 0, 4, 2},
+                           Node{47, {el(53, std::vector<Node>(10, var))}, 0, 0, 4, 9}});
+    bodies.push_back(el(47, {local(43, 6, {digit(5)}), assign(0, add(local(43, 6), digit(7)))}));
+    bodies.push_back(el(47, {}));
+    run();
+    EXPECT_EQ(globalValue(0), 7);
+    EXPECT_LT(values::numberStore.count(), 10);  // the offset is indeed beyond the store
+}
+
+TEST_F(EngineTest, BodyOfTwoDefinitionsTakesTheSmallerFrame) {
+    // f (three locals) and h (one) share one body, which names f's first
+    // local (offset 3) and sets it to 5 first: through f it is f's local,
+    // through h it lies just below the store's first entry, is set nowhere
+    // and reads empty. The global is the store's one REAL entry.
+    const int32_t zero = p.real(0);
+    const Node var{43, {}, 0, 0, 6, zero};
+    p.add(Section::Global, {var, Node{47, {}, 0, 0, 3, 1}, Node{47, {}, 0, 0, 3, 6}});
+    // LOCAL: 0 main, 1 f, 2 its inputs, 3..5 its locals, 6 h, 7 its inputs, 8 its local.
+    // PROGRAM: main's body 0..2, the shared body 3..9.
+    mainBody({global(47, 2), global(47, 1)});
+    p.add(Section::Local, {Node{47, {el(53, std::vector<Node>(3, var))}, 0, 0, 4, 3},
+                           Node{47, {el(53, {var})}, 0, 0, 4, 3}});
+    bodies.push_back(el(47, {local(43, 3, {digit(5)}), assign(0, add(global(43, 0), add(local(43, 3), digit(7))))}));
+    run();
+    EXPECT_EQ(globalValue(0), 19);  // through h 0 + (0 + 7), through f 7 + (5 + 7)
+}
+
 TEST_F(EngineTest, ListAssignmentWhoseOperandReadsTheSameList) {
     // list of size 3, increment 1: a := a + 5 stores into entry 0, the read
     // moves the index to 1 and the assignment's step to 2.

@@ -89,6 +89,52 @@ TEST_F(PathMappingTest, CzechNameInCodePage1250IsUtf8OnDisk) {
     host::resetLocaleForTests();
 }
 
+// What a file chooser hands back: a file system path as the program's name.
+TEST_F(PathMappingTest, SystemPathsReadAsTheDeepestDriveAndLeadBackToTheFile) {
+    ::mkdir(at("Doc").c_str(), 0777);
+    ::mkdir((second + "/inner").c_str(), 0777);
+    put("Doc/Letter.txt", "x");
+    ASSERT_EQ(::symlink(root.c_str(), (second + "/to_c").c_str()), 0);
+    files::configureDrives("C=" + root + ";D=" + second + ";E=" + second + "/inner");
+    const auto program = [](const std::string& system) {
+        const std::optional<values::Text> p = files::programPathFor(system);
+        return p ? str(*p) : "<none>";
+    };
+    struct Case {
+        std::string system;
+        std::string expected;
+    } cases[] = {
+        {root + "/Doc/Letter.txt", "C:\\Doc\\Letter.txt"},
+        {root + "/Doc/New.txt", "C:\\Doc\\New.txt"},              // a name to save under need not exist
+        {root + "//Doc/./Letter.txt", "C:\\Doc\\Letter.txt"},
+        {root, "C:\\"},
+        {second + "/inner/x.dat", "E:\\x.dat"},                     // the longest drive directory wins
+        {second + "/to_c/Doc/Letter.txt", "C:\\Doc\\Letter.txt"}, // links in the directory are followed
+        {"Doc/Letter.txt", "C:\\Doc\\Letter.txt"},                // relative to the current directory
+        {"/etc/hostname", "Z:\\etc\\hostname"},
+        {root + "/Missing/x.txt", "<none>"},                          // the directory must exist
+        {root + "/Doc/dots.", "<none>"},                              // Windows would drop the dot
+        {root + "/Doc/back\\slash", "<none>"},
+        {root + "/Doc/\xD0\x96.txt", "<none>"},                      // not in code page 1252
+    };
+    for (const Case& c : cases) EXPECT_EQ(program(c.system), c.expected) << c.system;
+    // Without Z: a path outside every drive has no name for the program.
+    files::configureDrives("C=" + root + ";Z=");
+    EXPECT_EQ(program("/etc/hostname"), "<none>");
+    EXPECT_EQ(program(root + "/Doc/Letter.txt"), "C:\\Doc\\Letter.txt");
+}
+
+TEST_F(PathMappingTest, ProgramNamesOfSystemPathsMapBackToThem) {
+    host::setCodePage(1250);
+    const std::string utf8 = "\xC5\xBEluty.txt";  // "žluty.txt"
+    put(utf8, "x");
+    const std::optional<values::Text> p = files::programPathFor(root + "/" + utf8);
+    ASSERT_TRUE(p);
+    EXPECT_EQ(str(*p), "C:\\\x9Eluty.txt");
+    EXPECT_EQ(mapped(str(*p)), root + "/" + utf8);
+    host::resetLocaleForTests();
+}
+
 TEST(FileNames, UnrepresentableAndMalformedBytesBecomeQuestionMarks) {
     host::resetLocaleForTests();  // code page 1252
     EXPECT_EQ(std::string(files::fromSystemName("a\xE2\x82\xAC").chars()), "a\x80");  // euro sign

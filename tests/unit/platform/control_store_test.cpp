@@ -111,5 +111,79 @@ TEST_F(ControlStoreTest, ProgramChangesPostNothingAndIdsFindTheNewestWidget) {
     EXPECT_EQ(codes(), (std::vector<int32_t>{kScrolled}));
 }
 
+TEST_F(ControlStoreTest, TheCaretMovesWithoutNotificationAndTypingGoesThere) {
+    const WindowHandle edit = make(ControlClass::Edit, 0, 4);
+    store.setText(edit, "hello");
+    ASSERT_TRUE(store.userCaret(edit, 1, 3));
+    EXPECT_TRUE(posted.empty());
+    ASSERT_TRUE(store.userType(edit, "a"));
+    EXPECT_EQ(store.text(edit), "halo");
+    ASSERT_TRUE(store.userCaret(edit, 9, 20));  // clamped to the text
+    int32_t start = 0, end = 0;
+    store.textSelection(edit, start, end);
+    EXPECT_EQ(start, 4);
+    EXPECT_EQ(end, 4);
+    const WindowHandle button = make(ControlClass::Button, 0, 5);
+    std::string why;
+    EXPECT_FALSE(store.userCaret(button, 0, 0, &why));
+    EXPECT_NE(why.find("caret"), std::string::npos);
+}
+
+TEST_F(ControlStoreTest, ADoubleClickIsTwoClicksOnAButtonAndItsOwnNotificationOnAList) {
+    const WindowHandle button = make(ControlClass::Button, 0x34003, 1);
+    const WindowHandle list = make(ControlClass::ListBox, 0, 2);
+    ASSERT_TRUE(store.userDoubleClick(button));
+    EXPECT_EQ(store.check(button), 0);
+    EXPECT_EQ(codes(), (std::vector<int32_t>{kButtonFocus, kClicked, kClicked}));
+    posted.clear();
+    ASSERT_TRUE(store.userDoubleClick(list));
+    EXPECT_EQ(codes(), (std::vector<int32_t>{kDoubleClicked}));
+}
+
+// The hook sees each action as the script line that does it again, and a
+// refusal leaves the widget as it was and posts nothing.
+TEST_F(ControlStoreTest, TheActionHookSeesEachActionAsItsLineAndMayRefuseIt) {
+    const WindowHandle box = make(ControlClass::Button, 0x34003, 3);
+    const WindowHandle edit = make(ControlClass::Edit, 0, 4);
+    const WindowHandle list = make(ControlClass::ListBox, 0, 6);
+    const WindowHandle track = make(ControlClass::Trackbar, 0, 7);
+    store.addItem(list, "a");
+    store.addItem(list, "b");
+    std::vector<std::string> lines;
+    bool admit = true;
+    store.setActionHook([&](const headless::ScriptEntry& e) {
+        lines.push_back(headless::formatUserAction(e));
+        return admit;
+    });
+    store.userClick(box);
+    store.userFocus(edit);
+    store.userType(edit, "x\"y");
+    store.userCaret(edit, 0, 1);
+    store.userSelect(list, 1);
+    store.userTrack(track, 250);
+    store.userDoubleClick(list);
+    EXPECT_EQ(lines, (std::vector<std::string>{"control 3 click", "control 4 focus", "control 4 type \"x\\\"y\"",
+                                               "control 4 caret 0 1", "control 6 select 1", "control 7 track 100",
+                                               "control 6 double"}));
+    // Every line replays to the same action: the store's own dispatcher.
+    const std::vector<std::string> recorded = lines;
+    for (const std::string& line : recorded) {
+        std::vector<headless::ScriptEntry> entries;
+        std::string error;
+        ASSERT_TRUE(headless::parseScript("0 " + line, "s", entries, error)) << line << ": " << error;
+        lines.clear();
+        EXPECT_TRUE(store.userAction(entries[0])) << line;
+        EXPECT_EQ(lines, (std::vector<std::string>{line}));
+    }
+    admit = false;
+    posted.clear();
+    std::string why;
+    EXPECT_FALSE(store.userClick(box, &why));
+    EXPECT_FALSE(store.userType(edit, "zz"));
+    EXPECT_EQ(store.check(box), 0) << "two clicks and a refused one";
+    EXPECT_EQ(store.text(edit), "x\"y\"y") << "typed again over the x the caret line selected";
+    EXPECT_TRUE(posted.empty());
+}
+
 }  // namespace
 }  // namespace kesto::platform

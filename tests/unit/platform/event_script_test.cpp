@@ -155,6 +155,13 @@ TEST(EventScript, ControlAndAnswerLines) {
     EXPECT_EQ(e.value, 100);
     EXPECT_EQ(parseOne("1 control 5 close").action, ControlAction::Close);
     EXPECT_EQ(parseOne("1 control 5 double").action, ControlAction::DoubleClick);
+    e = parseOne("1 control 5 caret 2");
+    EXPECT_EQ(e.action, ControlAction::Caret);
+    EXPECT_EQ(e.value, 2);
+    EXPECT_EQ(e.valueEnd, 2);
+    e = parseOne("1 control 5 caret 2 7");
+    EXPECT_EQ(e.value, 2);
+    EXPECT_EQ(e.valueEnd, 7);
     e = parseOne("9 answer message No");
     EXPECT_EQ(e.op, ScriptOp::Answer);
     EXPECT_EQ(e.dialog, DialogKind::Message);
@@ -220,6 +227,8 @@ TEST(EventScript, BadLinesNameTheirLine) {
         {"3 control 2 select", "control select needs a whole number"},
         {"3 control 2 track -1", "control track needs a whole number"},
         {"3 control 2 click twice", "unexpected 'twice'"},
+        {"3 control 2 caret", "control caret needs a byte offset"},
+        {"3 control 2 caret 5 4", "control caret needs its end at or after its start"},
         {"3 answer box ok", "answer needs message, input or file"},
         {"3 answer message maybe", "answer message needs a button"},
         {"3 answer message 8", "answer message needs a button"},

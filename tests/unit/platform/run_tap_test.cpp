@@ -257,6 +257,7 @@ TEST(RecordingLines, JoysticksControlActionsAndAnswersReadBackAsWritten) {
     const char* lines[] = {
         "control 3 click", "control 4 double", "control 5 type \"a \\\"b\\\" \\\\ \\# \\x01\\xe9\"",
         "control 6 select 2", "control 7 track 55", "control 8 focus", "control 9 close",
+        "control 10 caret 3", "control 10 caret 2 5",
         "answer message enter", "answer message 6", "answer input \"Ann\"", "answer input ok", "answer input cancel",
         "answer file \"C:\\\\GAME\\\\SAVE.DAT\"", "answer file cancel",
         "joystick 1 65535 -5 32767 buttons 9 range -10 70000", "joystick 2 absent",
@@ -270,6 +271,7 @@ TEST(RecordingLines, JoysticksControlActionsAndAnswersReadBackAsWritten) {
         EXPECT_EQ(formatUserAction(again[0]), written) << line;
         EXPECT_EQ(again[0].bytes, first[0].bytes) << line;
         EXPECT_EQ(again[0].value, first[0].value) << line;
+        EXPECT_EQ(again[0].valueEnd, first[0].valueEnd) << line;
         EXPECT_EQ(again[0].answerButton, first[0].answerButton) << line;
         EXPECT_EQ(again[0].cancel, first[0].cancel) << line;
         EXPECT_EQ(again[0].keepText, first[0].keepText) << line;
