@@ -69,6 +69,9 @@ public:
     CursorHandle standardCursor(StandardCursor which) override;
     IconHandle createIcon(const uint8_t* pixels) override;
     void setIcon(IconHandle icon) override;
+    // What an icon handle shows (controls draw it too), or null.
+    GdkPixbuf* iconPixbuf(IconHandle icon) const;
+    const std::array<PaletteEntry, 256>& palette() const { return paletteEntries_; }
     void setCursor(CursorHandle cursor) override;
     void showCursor(bool show) override;
 
