@@ -20,9 +20,12 @@ function(kesto_subsystem name)
     list(FILTER srcs EXCLUDE REGEX "/catalogue_doc\\.cpp$")  # the reference docs are made natively
   endif()
   if(name STREQUAL "values")
-    # ICU where the build has it, else the C library's tables (see unicode_chars.h).
-    if(EMSCRIPTEN OR KESTO_WINDOWS)
+    # ICU where the build has it, else the C library's tables (see unicode_chars.h);
+    # the system's own on Windows (unicode_win32.cpp).
+    if(EMSCRIPTEN)
       list(FILTER srcs EXCLUDE REGEX "/unicode/unicode_icu\\.cpp$")
+    elseif(KESTO_WINDOWS)
+      list(FILTER srcs EXCLUDE REGEX "/unicode/unicode_(icu|plain)\\.cpp$")
     else()
       list(FILTER srcs EXCLUDE REGEX "/unicode/unicode_plain\\.cpp$")
     endif()

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds and runs the whole test suite twice: a normal build and one with the
 # address and undefined-behaviour sanitizers; between them the Windows
-# run-time and its program tests under Wine, then the web run-time in a
-# browser (scripts/web.sh). Exits non-zero on any failure.
+# run-time and its program tests under Wine (scripts/windows.sh) and the web
+# run-time in a browser (scripts/web.sh). Exits non-zero on any failure.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)

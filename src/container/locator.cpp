@@ -6,7 +6,6 @@
 #include <windows.h>
 #endif
 
-
 #include <cstring>
 
 #include "container/executable.h"

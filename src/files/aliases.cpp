@@ -2,7 +2,6 @@
 #include "files/aliases.h"
 #include "host/posix_io.h"
 
-
 #include <optional>
 #include <string>
 #include <vector>

@@ -2,7 +2,6 @@
 #include "files/data_file_operations.h"
 #include "host/posix_io.h"
 
-
 #include <cerrno>
 #include <cstdio>
 #include <optional>

@@ -3,7 +3,6 @@
 #include "files/data_files.h"
 #include "host/posix_io.h"
 
-
 #include <cerrno>
 #include <algorithm>
 #include <cstring>

@@ -2,36 +2,18 @@
 // case folding of values/unicode.
 #include "files/file_names.h"
 
-#ifdef _WIN32
-#include <windows.h>
-#endif
-
 #include "values/code_page.h"
 #include "values/unicode/unicode_chars.h"
 #include "host/utf8.h"
 
 namespace kesto::files {
+
 #ifdef _WIN32
-namespace {
-
-// Case folding as the file system compares names: each unit of the basic
-// plane by the system's upper-case table.
-int32_t foldCase(int32_t cp) {
-    if (cp > 0xFFFF) return cp;
-    wchar_t w = static_cast<wchar_t>(cp);
-    CharUpperBuffW(&w, 1);
-    return w;
-}
-
-}  // namespace
-
 // The system's ANSI calls take the program's own bytes.
 std::string toSystemName(const char* bytes, int32_t n) { return std::string(bytes, size_t(n > 0 ? n : 0)); }
 
 values::Text fromSystemName(std::string_view name) { return values::Text::fromChars(name.data(), int32_t(name.size())); }
 #else
-using values::unicode::foldCase;
-
 std::string toSystemName(const char* bytes, int32_t n) {
     const values::codepage::Table* table = values::codepage::currentTable();
     std::string out;
@@ -65,7 +47,7 @@ std::u16string foldedName(std::string_view utf8) {
     for (size_t i = 0; i < utf8.size();) {
         const int32_t cp = values::unicode::nextUtf8(utf8, i);
         // A malformed byte keeps its own identity so that it only matches itself.
-        const int32_t f = cp < 0 ? 0xDC00 + uint8_t(utf8[i - 1]) : foldCase(cp);
+        const int32_t f = cp < 0 ? 0xDC00 + uint8_t(utf8[i - 1]) : values::unicode::foldCase(cp);
         if (f > 0xFFFF) {
             out += char16_t(0xD7C0 + (f >> 10));
             out += char16_t(0xDC00 | (f & 0x3FF));

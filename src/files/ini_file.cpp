@@ -2,7 +2,6 @@
 #include "files/ini_file.h"
 #include "host/posix_io.h"
 
-
 #include <cerrno>
 #include <cstdint>
 

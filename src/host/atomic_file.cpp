@@ -2,7 +2,6 @@
 #include "host/atomic_file.h"
 #include "host/posix_io.h"
 
-
 #include <cerrno>
 #include <chrono>
 #include <climits>

@@ -110,15 +110,8 @@ struct HeapBlock {
     HeapBlock* next;
     size_t size;
     uintptr_t check;
-#if defined(_WIN32) && UINTPTR_MAX == 0xFFFFFFFFu
-    uint32_t padding[4];  // the header stays 32 bytes on 32-bit Windows too
-#endif
 };
-#if defined(_WIN32) && UINTPTR_MAX == 0xFFFFFFFFu
-static_assert(sizeof(HeapBlock) == 32);
-#else
 static_assert(sizeof(HeapBlock) == 4 * sizeof(uintptr_t));  // 32 bytes on 64-bit systems
-#endif
 
 struct State {
     bool setUp = false;

@@ -1,5 +1,5 @@
-// Code-page tables built from iconv (byte to UTF-16) and the simple case
-// mapping of values/unicode. iconv stops with EILSEQ on bytes a code page leaves undefined;
+// Code-page tables built from iconv (the system's tables on Windows; byte to
+// UTF-16) and the simple case mapping of values/unicode. iconv stops with EILSEQ on bytes a code page leaves undefined;
 // those map to the code point of the same value when the code page does not
 // already use it (the C1 controls for 0x80..0x9F), otherwise to U+F700 + byte,
 // so that every byte survives a round trip through UTF-16.
@@ -37,14 +37,6 @@ bool decodeBytes(int32_t codePage, char16_t* toWide) {
         toWide[b] = n == 1 ? static_cast<char16_t>(out[0]) : kUndefined;
     }
     return true;
-}
-
-// Simple case mapping of one UTF-16 unit by the system's tables.
-char16_t mapUnit(char16_t u, bool upper) {
-    wchar_t w = static_cast<wchar_t>(u);
-    if (upper) CharUpperBuffW(&w, 1);
-    else CharLowerBuffW(&w, 1);
-    return static_cast<char16_t>(w);
 }
 
 #else
@@ -144,13 +136,8 @@ void buildCaseTables(Table& t) {
             uint8_t r = t.byteOf(static_cast<char16_t>(mapped));
             return r == '?' && mapped != '?' ? static_cast<uint8_t>(b) : r;
         };
-#ifdef _WIN32
-        t.upper[b] = counterpart(mapUnit(char16_t(u), true));
-        t.lower[b] = counterpart(mapUnit(char16_t(u), false));
-#else
         t.upper[b] = counterpart(unicode::toUpper(u));
         t.lower[b] = counterpart(unicode::toLower(u));
-#endif
     }
 }
 

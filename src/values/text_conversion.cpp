@@ -1,9 +1,5 @@
 // The code-page and locale-aware text operations: UTF-16 conversion with the
 // current code page, case conversion and the locale-aware comparison.
-#ifdef _WIN32
-#include <windows.h>
-#endif
-
 #include <cstring>
 
 #include "host/memory.h"
@@ -85,18 +81,10 @@ void Text::toLower() { mapCase(*this, false); }
 bool Text::isLessOrEqual(const Text& other) const {
     if (block_ == other.block_) return true;
     const codepage::Table* table = codepage::currentTable();
-#ifdef _WIN32
-    if (!table) return true;  // a failed comparison counts as "less or equal"
-    WideCopy a(*this, table), b(other, table);
-    const int r = CompareStringW(LOCALE_USER_DEFAULT, 0, reinterpret_cast<const wchar_t*>(a.data()), a.length(),
-                                 reinterpret_cast<const wchar_t*>(b.data()), b.length());
-    return r != CSTR_GREATER_THAN;
-#else
     if (!table) return true;  // a failed comparison counts as "less or equal"
     WideCopy a(*this, table), b(other, table);
     return unicode::collate(a.data(), a.length(), b.data(), b.length(), textlocale::userLocale()) !=
            unicode::Order::Greater;
-#endif
 }
 
 }  // namespace kesto::values

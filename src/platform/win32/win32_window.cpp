@@ -108,6 +108,7 @@ bool Win32Window::create(Size client, const char* title, int32_t titleLength) {
 }
 
 void Win32Window::destroy() {
+    leaveFullScreen();
     if (hwnd_) DestroyWindow(hwnd_);
     hwnd_ = status_ = nullptr;
     if (palette_) DeleteObject(palette_);
@@ -157,6 +158,7 @@ void Win32Window::setStatusVisible(bool on) {
 }
 
 Size Win32Window::clientSize() const {
+    if (fullScreen_) return {mode_.width, mode_.height};
     RECT r{};
     if (!hwnd_ || !GetClientRect(hwnd_, &r)) return {};
     return {int32_t(r.right), std::max<int32_t>(0, int32_t(r.bottom) - (statusVisible_ ? statusBarHeight() : 0))};
@@ -217,11 +219,43 @@ void Win32Window::setPalette(const PaletteEntry* entries) {
         PALETTEENTRY entries[256];
     } logical{0x300, 256, {}};
     for (int i = 0; i < 256; ++i) {
+        paletteEntries_[size_t(i)] = entries[i];
         logical.entries[i] = {entries[i].red, entries[i].green, entries[i].blue, 0};
         colours_[size_t(i)] = {entries[i].blue, entries[i].green, entries[i].red, 0};
     }
     if (palette_) DeleteObject(palette_);
     palette_ = CreatePalette(reinterpret_cast<LOGPALETTE*>(&logical));
+    screen_.setPalette(entries);
+}
+
+// The window becomes a topmost pop-up over the screen, and the driver takes
+// the screen in the mode; a failure leaves the window as it was.
+bool Win32Window::enterFullScreen(DisplayMode mode) {
+    if (!hwnd_ || fullScreen_) return fullScreen_;
+    savedStyle_ = GetWindowLongPtrA(hwnd_, GWL_STYLE);
+    GetWindowRect(hwnd_, &savedRect_);
+    SetWindowLongPtrA(hwnd_, GWL_STYLE, WS_POPUP | (savedStyle_ & WS_VISIBLE));
+    SetWindowPos(hwnd_, HWND_TOPMOST, 0, 0, mode.width, mode.height, SWP_FRAMECHANGED | SWP_NOACTIVATE);
+    if (!screen_.enter(hwnd_, mode, paletteEntries_.data())) {
+        SetWindowLongPtrA(hwnd_, GWL_STYLE, savedStyle_);
+        SetWindowPos(hwnd_, HWND_NOTOPMOST, savedRect_.left, savedRect_.top, savedRect_.right - savedRect_.left,
+                     savedRect_.bottom - savedRect_.top, SWP_FRAMECHANGED | SWP_NOACTIVATE);
+        return false;
+    }
+    mode_ = mode;
+    fullScreen_ = true;
+    resizeCopy({mode.width, mode.height});
+    return true;
+}
+
+void Win32Window::leaveFullScreen() {
+    if (!fullScreen_) return;
+    screen_.leave();
+    fullScreen_ = false;
+    SetWindowLongPtrA(hwnd_, GWL_STYLE, savedStyle_);
+    SetWindowPos(hwnd_, HWND_NOTOPMOST, savedRect_.left, savedRect_.top, savedRect_.right - savedRect_.left,
+                 savedRect_.bottom - savedRect_.top, SWP_FRAMECHANGED | SWP_NOACTIVATE);
+    resizeCopy(clientSize());
 }
 
 void Win32Window::resizeCopy(Size client) {
@@ -248,6 +282,10 @@ void Win32Window::present(const FrameRegion& region) {
             const RGBQUAD& c = colours_[src[x]];
             copy_[size_t(y) * size_t(copySize_.width) + size_t(cx)] = (uint32_t(c.rgbRed) << 16) | (uint32_t(c.rgbGreen) << 8) | c.rgbBlue;
         }
+    }
+    if (fullScreen_) {
+        screen_.present(region, colours_.data());
+        return;
     }
     struct {
         BITMAPINFOHEADER header;
@@ -276,6 +314,10 @@ void Win32Window::fillClient(const Rect& area, PaletteEntry colour) {
                  std::min(area.bottom, copySize_.height)};
     for (int32_t y = r.top; y < r.bottom; ++y)
         std::fill_n(copy_.begin() + ptrdiff_t(y) * copySize_.width + r.left, std::max(0, r.width()), rgbOf(colour));
+    if (fullScreen_) {
+        screen_.fill(area, colour);
+        return;
+    }
     HDC dc = GetDC(hwnd_);
     HBRUSH brush = CreateSolidBrush(RGB(colour.red, colour.green, colour.blue));
     const RECT fill = winRect(area);
@@ -306,7 +348,7 @@ bool Win32Window::readClient(std::vector<PaletteEntry>& out, Size& size) {
     if (out.empty()) return hwnd_ != nullptr;
     GdiFlush();
     bool fromScreen = false;
-    if (IsWindowVisible(hwnd_) && !IsIconic(hwnd_)) {
+    if (!fullScreen_ && IsWindowVisible(hwnd_) && !IsIconic(hwnd_)) {  // in full screen: the copy
         HDC dc = GetDC(hwnd_);
         {
             Capture shot(dc, size.width, size.height);

@@ -12,6 +12,7 @@
 #include <functional>
 #include <vector>
 
+#include "platform/win32/direct_draw.h"
 #include "platform/win32/win32_events.h"
 #include "platform/window.h"
 
@@ -51,10 +52,10 @@ public:
     Size screenSize() const override;
     Rect workArea() const override;
 
-    std::vector<DisplayMode> displayModes() override { return {}; }  // no exclusive mode driver here yet
-    bool enterFullScreen(DisplayMode) override { return false; }
-    void leaveFullScreen() override {}
-    bool fullScreen() const override { return false; }
+    std::vector<DisplayMode> displayModes() override { return screen_.modes(hwnd_); }
+    bool enterFullScreen(DisplayMode mode) override;
+    void leaveFullScreen() override;
+    bool fullScreen() const override { return fullScreen_; }
 
     void setPalette(const PaletteEntry* entries) override;
     void present(const FrameRegion& region) override;
@@ -105,6 +106,12 @@ private:
     std::vector<HICON> icons_;
     CursorHandle cursor_;
     ChildMessages childMessages_;
+    DirectDrawScreen screen_;
+    std::array<PaletteEntry, 256> paletteEntries_{};
+    bool fullScreen_ = false;
+    DisplayMode mode_;
+    LONG_PTR savedStyle_ = 0;
+    RECT savedRect_{};
 };
 
 }  // namespace kesto::platform::win32
