@@ -137,7 +137,7 @@ void runModal(HWND dialog, HWND owner, InputRun& run) {
 // given; Enter presses OK, Esc and the close box cancel.
 bool Win32Dialogs::inputText(const InputDialogRequest& r, std::string& out) {
     if (!registerInputClass()) return false;
-    const DWORD style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME, extended = WS_EX_DLGMODALFRAME;
+    const DWORD style = WS_POPUP | WS_CAPTION | WS_SYSMENU, extended = WS_EX_DLGMODALFRAME;
     RECT frame{0, 0, r.client.width, r.client.height};
     AdjustWindowRectEx(&frame, style, FALSE, extended);
     const int32_t w = frame.right - frame.left, h = frame.bottom - frame.top;
