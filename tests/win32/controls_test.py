@@ -39,10 +39,16 @@ def main():
         p = subprocess.Popen(["wine", program], cwd=tmp, env=env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
         w = window("controls")
         if w:
-            time.sleep(1)  # the edit has the focus
+            time.sleep(2)  # the edit has the focus
             subprocess.run(["xdotool", "type", "--window", w, "hello"], capture_output=True)
-            time.sleep(1)  # the program has read it and focused the button
-            subprocess.run(["xdotool", "key", "--window", w, "space"], capture_output=True)
+            # Once the program has read the text it focuses the button; the
+            # space bar goes on until the button has been pressed and the
+            # program ends.
+            for _ in range(20):
+                time.sleep(1)
+                if p.poll() is not None:
+                    break
+                subprocess.run(["xdotool", "key", "--window", w, "space"], capture_output=True)
         try:
             out, _ = p.communicate(timeout=60)
         except subprocess.TimeoutExpired:
