@@ -17,6 +17,9 @@ window: tests/desktop/programs/tool_window.kes: the button of a program
 window is clicked, then Alt+F4 asks the window to close (which it may not);
 the output must equal the headless run clicking the button and the close box.
 
+layout: the same program's controls, on the X server's picture of its window,
+cover the rectangles the headless run's window table gives them.
+
 rich: rich_edit.kes: a rich editor given RTF, typed into, read back: the
 system's rich edit control has parsed the RTF (its text and bold survive
 without the braces) and streams RTF out again with the typed words.
@@ -34,6 +37,8 @@ import tempfile
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+from display_test import xwd_rows  # noqa: E402
 PROGRAMS = os.path.join(HERE, "..", "desktop", "programs")
 PAUSE = 0.4
 
@@ -114,6 +119,63 @@ def act_rich(p, tmp):
     click(window, 368, 244)  # Done
 
 
+def shown_controls(dump):
+    """(kind, left, top, right, bottom) of every shown control of the main window."""
+    found = []
+    for line in open(dump).read().splitlines():
+        m = re.match(r"\d+ (\S+) parent=0 at=(-?\d+),(-?\d+) size=(\d+)x(\d+) \S+ visible", line)
+        if m:
+            left, top, w, h = map(int, m.groups()[1:])
+            found.append((m.group(1), left, top, left + w, top + h))
+    return found
+
+
+def drawn_box(rows, left, top, right, bottom):
+    """The smallest rectangle around what is not the black scene, within the given one."""
+    xs, ys = [], []
+    for y in range(max(top, 0), min(bottom, len(rows))):
+        row = rows[y]
+        for x in range(max(left, 0), min(right, len(row) // 3)):
+            if row[3 * x:3 * x + 3] != b"\0\0\0":
+                xs.append(x)
+                ys.append(y)
+    return (min(xs), min(ys), max(xs) + 1, max(ys) + 1) if xs else None
+
+
+def check_layout(kesto, env, tmp):
+    source = os.path.join(PROGRAMS, "controls.kes")
+    dump = os.path.join(tmp, "layout.controls")
+    subprocess.run([kesto, "run", "--headless", f"--dump-controls=15:{dump}", "--max-ticks", "20", source],
+                   capture_output=True, env=env, timeout=60)
+    os.makedirs(os.path.join(tmp, "layout"), exist_ok=True)
+    program = os.path.join(tmp, "layout", "controls.exe")  # the window's title is the program's name
+    subprocess.run([kesto, "build", "--embed", "--target", "windows", source, "-o", program], check=True,
+                   capture_output=True, env=env)
+    p = subprocess.Popen(["wine", program], env=dict(env, KESTO_BACKEND="desktop", KESTO_OPTIONS="--max-ticks 100"),
+                         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    try:
+        window = find_window("controls", p)
+        time.sleep(1.5)
+        picture = subprocess.run(["xwd", "-id", window, "-silent"], capture_output=True, check=True).stdout
+    except RuntimeError as e:
+        return str(e)
+    finally:
+        try:
+            p.wait(timeout=60)
+        except subprocess.TimeoutExpired:
+            p.kill()
+    _, _, rows = xwd_rows(picture)
+    controls = shown_controls(dump)
+    if len(controls) != 11:
+        return f"the headless dump has {len(controls)} shown controls, expected 11"
+    margin = 6  # room around each control; they lie further apart than that
+    for kind, left, top, right, bottom in controls:
+        box = drawn_box(rows, left - margin, top - margin, right + margin, bottom + margin)
+        if box is None or any(abs(a - b) > 1 for a, b in zip(box, (left, top, right, bottom))):
+            return f"{kind}: drawn at {box}, the window table has {(left, top, right, bottom)}"
+    return None
+
+
 def check_rich(out):
     lines = out.split("\n", 1)
     if lines[0] != "given [{\\rtf1 plain {\\b bold}}]":
@@ -185,6 +247,9 @@ def main():
                  ("window", os.path.join(PROGRAMS, "tool_window.kes"), act_window,
                   ["2 control 2 click", "4 control 1 close"]),
                  ("files", os.path.join(HERE, "pick_file.kes"), act_files, file_choices)]
+        error = check_layout(kesto, env, tmp)
+        print(f"layout: {error}" if error else "layout: ok, 11 controls where the window table places them")
+        ok = ok and not error
         got, error = run_wine(kesto, os.path.join(HERE, "rich_edit.kes"), act_rich, env, tmp)
         error = error or check_rich(got)
         print(f"rich: {error}" if error else "rich: ok, the RTF parsed and streamed out with the typed words")

@@ -15,7 +15,7 @@ namespace {
 
 constexpr uint32_t kCheckBox = 2, kAutoCheckBox = 3, kThreeState = 5, kAutoThreeState = 6, kRadio = 4, kAutoRadio = 9;
 constexpr uint32_t kTypeMask = 0xF, kIconButton = 0x40;
-constexpr int32_t kDroppedRows = 8, kRowGuess = 16;
+constexpr int32_t kDroppedRows = 8, kRowGuess = 16, kMostFieldHeight = 256;
 
 // The store decides checks: the automatic kinds become their plain kinds.
 uint32_t buttonStyle(uint32_t s) {
@@ -205,6 +205,24 @@ void Win32Controls::place(WindowHandle h) {
         height = std::max(height, field + 8 + kDroppedRows * row);
     }
     SetWindowPos(hwnd, nullptr, r.left, r.top, std::max(r.width(), 1), std::max(height, 1), SWP_NOZORDER | SWP_NOACTIVATE);
+    if (height != r.height()) fitComboField(hwnd, r.height());
+}
+
+// The system sizes a drop-down's field by its font; the field is made the
+// height of the rectangle when that holds only the field. The frame around
+// it is the system's: the field's height is set, measured and set once more
+// by what is still missing.
+void Win32Controls::fitComboField(HWND hwnd, int32_t height) {
+    auto field = int32_t(SendMessageA(hwnd, CB_GETITEMHEIGHT, WPARAM(-1), 0));
+    for (int pass = 0; pass < 2 && field > 0; ++pass) {
+        RECT shown;
+        if (!GetWindowRect(hwnd, &shown)) return;
+        const int32_t missing = height - int32_t(shown.bottom - shown.top);
+        // What is set counts, not what is read back: the two differ by the system's own margin.
+        field += missing;
+        if (missing == 0 || field <= 0 || field >= kMostFieldHeight) return;
+        SendMessageA(hwnd, CB_SETITEMHEIGHT, WPARAM(-1), field);
+    }
 }
 
 void Win32Controls::showText(WindowHandle h) {
@@ -292,6 +310,7 @@ void Win32Controls::setFont(WindowHandle h, FontHandle font) {
     HFONT shown = gdiFontHandle(font);  // the font layer's own, kept while the program has it
     SendMessageA(it->second.hwnd, WM_SETFONT,
                  reinterpret_cast<WPARAM>(shown ? shown : GetStockObject(DEFAULT_GUI_FONT)), TRUE);
+    if (const StoredWidget* w = find(h); w && w->spec.controlClass == ControlClass::ComboBox) place(h);  // a new field height
 }
 
 // A hatched background shows as its colour; push buttons keep the system's.

@@ -76,6 +76,7 @@ private:
     HWND makeWindow(const StoredWidget& w);
     void clipMain();
     void place(WindowHandle h);
+    void fitComboField(HWND hwnd, int32_t height);
     void showText(WindowHandle h);
     void showChecks(WindowHandle parent);
     void showCheck(WindowHandle h);
