@@ -13,3 +13,6 @@ install(FILES dist/desktop/kesto-mime.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/m
 install(FILES dist/editors/kesto.tmLanguage.json DESTINATION ${CMAKE_INSTALL_DATADIR}/kesto/editors)
 install(FILES dist/editors/kesto.lang DESTINATION ${CMAKE_INSTALL_DATADIR}/gtksourceview-4/language-specs)
 install(FILES dist/editors/kesto.lang DESTINATION ${CMAKE_INSTALL_DATADIR}/gtksourceview-3.0/language-specs)
+# The web run-time, when scripts/web.sh has built it: `kesto build --web`
+# finds it in ../share/kesto/web from the installed tool.
+install(DIRECTORY ${KESTO_WEB_BUILD_DIR}/ DESTINATION ${CMAKE_INSTALL_DATADIR}/kesto/web OPTIONAL)

@@ -8,7 +8,24 @@ function(kesto_subsystem name)
   if(name STREQUAL "platform")
     # The backends and the parts that are also modules have their own targets
     # (src/platform/desktop, cmake/platform_modules.cmake).
-    list(FILTER srcs EXCLUDE REGEX "/platform/(desktop/|fonts/|sndfile_decoder\\.cpp$|mpeg_stream\\.cpp$|fluid_sequencer\\.cpp$|midi_song\\.cpp$)")
+    list(FILTER srcs EXCLUDE REGEX "/platform/(desktop/|web/|fonts/|sndfile_decoder\\.cpp$|mpeg_stream\\.cpp$|fluid_sequencer\\.cpp$|midi_song\\.cpp$)")
+    if(EMSCRIPTEN)
+      list(FILTER srcs EXCLUDE REGEX "/platform/headless/png_writer\\.cpp$")  # no libpng: web/web_png.cpp
+    else()
+      # The web backend's key table is portable: the native unit tests check it.
+      list(APPEND srcs ${PROJECT_SOURCE_DIR}/src/platform/web/web_keys.cpp)
+    endif()
+  endif()
+  if(name STREQUAL "compiler" AND EMSCRIPTEN)
+    list(FILTER srcs EXCLUDE REGEX "/catalogue_doc\\.cpp$")  # the reference docs are made natively
+  endif()
+  if(name STREQUAL "values")
+    # ICU where the build has it, else the C library's tables (see unicode_chars.h).
+    if(EMSCRIPTEN)
+      list(FILTER srcs EXCLUDE REGEX "/unicode/unicode_icu\\.cpp$")
+    else()
+      list(FILTER srcs EXCLUDE REGEX "/unicode/unicode_plain\\.cpp$")
+    endif()
   endif()
   list(TRANSFORM ARG_DEPS PREPEND kesto_)
   if(srcs)

@@ -1,11 +1,13 @@
-// `kesto build SOURCE -o OUT [--rel]` and `kesto build --embed SOURCE -o
-// PROGRAM`: assembles a program source into a container, or into a
-// stand-alone executable made from the kesto-runtime beside this tool.
+// `kesto build SOURCE -o OUT [--rel]`, `kesto build --embed SOURCE -o
+// PROGRAM` and `kesto build --web SOURCE -o SITE`: assembles a program
+// source into a container, into a stand-alone executable made from the
+// kesto-runtime beside this tool, or into a web site with the web run-time.
 #include <cstdio>
 #include <filesystem>
 
 #include "asm/assembler.h"
 #include "asm/compile_check.h"
+#include "app/web_site.h"
 #include "cli.h"
 #include "container/embed.h"
 #include "host/atomic_file.h"
@@ -14,14 +16,17 @@ namespace kesto::app {
 namespace {
 
 int runBuild(const std::vector<std::string>& args);
-const Command kBuild{"build", "build [--rel] [--embed] [--werror] SOURCE -o OUT",
-                     "assemble a .kes source into a container (or an executable with --embed)", runBuild,
+const Command kBuild{"build", "build [--rel] [--embed | --web] [--werror] SOURCE -o OUT",
+                     "assemble a .kes source into a container (an executable with --embed, a web site with --web)",
+                     runBuild,
                      "Assets (PNG, WAV, MIDI, map files) are read relative to SOURCE. OUT is\n"
                      "written whole or not at all: a failed build leaves it as it was.\n"
                      "\n"
                      "  -o OUT       the container (.kesprg) or executable to write\n"
                      "  --embed      write a stand-alone executable: a copy of the kesto-runtime\n"
                      "               beside this tool, carrying the program\n"
+                     "  --web        write OUT as a folder for any static web server: the web\n"
+                     "               run-time and the program (try it with `kesto serve OUT`)\n"
                      "  --rel        write a \"REL\" container, its texts scrambled\n"
                      "  --werror     treat warnings about dropped elements as errors\n"};
 KESTO_COMMAND(kBuild);
@@ -34,10 +39,11 @@ std::filesystem::path runtimeBesideTool() {
 
 int runBuild(const std::vector<std::string>& args) {
     std::string source, out;
-    bool rel = false, embed = false, werror = false;
+    bool rel = false, embed = false, web = false, werror = false;
     for (std::size_t i = 1; i < args.size(); ++i) {
         if (args[i] == "--rel") rel = true;
         else if (args[i] == "--embed") embed = true;
+        else if (args[i] == "--web") web = true;
         else if (args[i] == "-o") {
             if (i + 1 >= args.size()) return usageError(kBuild, "-o needs a FILE");
             out = args[++i];
@@ -49,8 +55,11 @@ int runBuild(const std::vector<std::string>& args) {
     }
     if (source.empty()) return usageError(kBuild, "build needs a SOURCE");
     if (out.empty()) return usageError(kBuild, "build needs -o OUT");
+    if (embed && web) return usageError(kBuild, "--embed and --web cannot be combined");
+    std::string webRuntime, error;
+    if (web && (webRuntime = findWebRuntime(error)).empty()) return fail(kExitUnreadable, error);
 
-    std::string text, error;
+    std::string text;
     if (!readInputFile(source, text, error)) return fail(kExitUnreadable, error);
     kasm::AssembleOptions options;
     options.rel = rel;
@@ -64,6 +73,7 @@ int runBuild(const std::vector<std::string>& args) {
     if (!check.errors.empty()) return kExitSourceErrors;
     if (werror && !check.warnings.empty()) return fail(kExitWarnings, "warnings treated as errors (--werror)");
     // Both write beside OUT and rename: a failure leaves OUT as it was.
+    if (web) return writeWebSite(webRuntime, r.container, source, out, error) ? kExitOk : fail(kExitUnreadable, error);
     const bool written = embed ? container::embedContainerFile(runtimeBesideTool().string(), r.container, out, error)
                                : host::writeFileAtomically(out, r.container, error);
     return written ? kExitOk : fail(kExitUnreadable, error);

@@ -9,6 +9,7 @@
 
 #include <charconv>
 #include <cstring>
+#include <deque>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -55,38 +56,58 @@ Value labelText(const std::string& label, SourcePos pos) {
 
 class Assembler {
 public:
-    // Takes the tree to give it up once it is lowered.
-    Assembler(SourceFile& file, const std::filesystem::path& path, Diagnostics& diags)
+    // `file` holds the declarations of the whole file (languages, format);
+    // the items come one at a time, first all to declare, then all to lower.
+    Assembler(const SourceFile& file, const std::filesystem::path& path, Diagnostics& diags)
         : file_(file), path_(path), diags_(diags) {}
 
-    std::vector<SourcePos> takeProgramPositions() { return std::move(positions_[forestSlot(kProgram)]); }
+    std::vector<SourcePos> takeProgramPositions() { return std::move(programPositions_); }
 
-    std::vector<uint8_t> run(bool rel) {
-        setUpLanguages();
-        declare();
-        if (diags_.any()) return {};
-        for (const auto& item : file_.items) {
-            lowerTop(item);
-            if (diags_.any()) return {};
+    // Labels get their record indices before anything is lowered, so uses
+    // may come before declarations (calls of later functions).
+    void declareItem(const TopItem& item) {
+        switch (item.kind) {
+            case TopItem::Kind::Global: declareIn(item.node, globalCount_, globals_); break;
+            case TopItem::Kind::Local: declareIn(item.node, localCount_, looseLocals_); break;
+            case TopItem::Kind::Program: break;
+            case TopItem::Kind::Pool: claim(item.pool); break;
+            case TopItem::Kind::Func: declareFunc(item.func, globalCount_, localCount_); break;
         }
+    }
+
+    void startLowering() { setUpLanguages(); }
+    void lowerItem(const TopItem& item) { lowerTop(item); }
+
+    std::vector<uint8_t> finish(bool rel) {
         finishLinks();
-        // The records hold all the container needs: the tree and the
-        // scopes go before the container is put together.
-        decltype(file_.items)().swap(file_.items);
+        // The records hold all the container needs: the scopes go before the
+        // container is put together.
         Scope().swap(globals_);
+        Scope().swap(looseLocals_);
         decltype(funcScopes_)().swap(funcScopes_);
         calleeScope_.clear();
         return build(rel || file_.rel);
     }
 
 private:
-    SourceFile& file_;
+    const SourceFile& file_;
     std::filesystem::path path_;
     Diagnostics& diags_;
 
-    std::vector<ElementRecord> recs_[3];
-    std::vector<SourcePos> positions_[3];  // where each record was written
-    std::vector<std::optional<uint32_t>> links_[3];
+    // The container as it is made: element records go straight into their
+    // forests, and the few later changes are made there in place.
+    container::ContainerBuilder out_;
+    std::vector<SourcePos> programPositions_;  // where each PROGRAM record was written
+    std::vector<std::pair<int32_t, uint32_t>> links_[3];  // records with an explicit `links`, in order
+
+    static container::Section forestSection(int fs) { return static_cast<container::Section>(kForests[fs]); }
+    int32_t recordCount(int fs) const { return static_cast<int32_t>(out_.count(forestSection(fs))); }
+    ElementRecord record(int fs, int32_t i) const { return out_.element(forestSection(fs), static_cast<uint32_t>(i)); }
+    void addFlags(int fs, int32_t i, uint32_t bits) {
+        ElementRecord r = record(fs, i);
+        r.flags |= bits;
+        out_.replaceElement(forestSection(fs), static_cast<uint32_t>(i), r);
+    }
     std::vector<int32_t> topLevel_[3];
     std::vector<ItemSlot> items_[16];
     std::vector<bool> claimed_[16];
@@ -97,7 +118,9 @@ private:
     std::map<std::string, int32_t> iconLabels_;
 
     Scope globals_;
-    std::vector<Scope> funcScopes_;            // in source order of the functions
+    Scope looseLocals_;
+    int32_t globalCount_ = 0, localCount_ = 0;  // records declared so far
+    std::deque<Scope> funcScopes_;             // in source order of the functions (kept in place)
     std::map<int32_t, const Scope*> calleeScope_;  // GLOBAL index of a function -> its locals
 
     void error(SourcePos pos, std::string msg) {
@@ -127,24 +150,6 @@ private:
             if (!fresh) error(n.pos, quote(n.label) + " is already declared");
         }
         for (const auto& ch : n.children) declareIn(ch, counter, scope);
-    }
-
-    // Labels get their record indices before anything is lowered, so uses
-    // may come before declarations (calls of later functions).
-    void declare() {
-        int32_t g = 0, l = 0;
-        Scope looseLocals;
-        funcScopes_.reserve(file_.items.size());
-        for (const auto& item : file_.items) {
-            switch (item.kind) {
-                case TopItem::Kind::Global: declareIn(item.node, g, globals_); break;
-                case TopItem::Kind::Local: declareIn(item.node, l, looseLocals); break;
-                case TopItem::Kind::Program: break;
-                case TopItem::Kind::Pool: claim(item.pool); break;
-                case TopItem::Kind::Func: declareFunc(item.func, g, l); break;
-            }
-            if (diags_.any()) return;
-        }
     }
 
     void declareFunc(const FuncDecl& f, int32_t& g, int32_t& l) {
@@ -384,7 +389,12 @@ private:
     // ---- records ----
 
     bool resolveName(const Node& n, int forest, const Scope* local, int32_t parentRec, ElementRecord& r) {
-        const ElementRecord* parent = parentRec >= 0 ? &recs_[forestSlot(forest)][parentRec] : nullptr;
+        ElementRecord parentRecord;
+        const ElementRecord* parent = nullptr;
+        if (parentRec >= 0) {
+            parentRecord = record(forestSlot(forest), parentRec);
+            parent = &parentRecord;
+        }
         if (n.namedArg) {
             if (parent && forest == kProgram && parent->typeId == types::kFunction && parent->refSection == kGlobal) {
                 auto callee = calleeScope_.find(parent->refIndex);
@@ -482,16 +492,16 @@ private:
             error(n.attrs.pos, "icon index out of range");
             return -1;
         }
-        auto index = static_cast<int32_t>(recs_[fs].size());
+        const int32_t index = recordCount(fs);
         if (!n.children.empty()) r.flags |= container::kFlagHasChildren;
-        recs_[fs].push_back(r);
-        positions_[fs].push_back(n.pos);
-        links_[fs].push_back(n.attrs.links);
+        out_.addElement(forestSection(fs), r);
+        if (forest == kProgram) programPositions_.push_back(n.pos);
+        if (n.attrs.links) links_[fs].emplace_back(index, *n.attrs.links);
         int32_t prev = -1;
         for (const auto& ch : n.children) {
             int32_t c = lower(ch, forest, local, index);
             if (c < 0) return -1;
-            if (prev >= 0) recs_[fs][prev].flags |= container::kFlagHasSibling;
+            if (prev >= 0) addFlags(fs, prev, container::kFlagHasSibling);
             prev = c;
         }
         return index;
@@ -550,7 +560,7 @@ private:
             g.attrs.hasName = true;
             g.attrs.name = labelText(f.label, f.pos);
         }
-        if (!g.attrs.data) g.attrs.data = rawData(kLocal, static_cast<int32_t>(recs_[forestSlot(kLocal)].size()));
+        if (!g.attrs.data) g.attrs.data = rawData(kLocal, recordCount(forestSlot(kLocal)));
         lowerTopNode(g, kGlobal, nullptr);
         if (diags_.any()) return;
 
@@ -558,7 +568,7 @@ private:
         l.pos = f.pos;
         l.type = types::kFunction;
         l.attrs = f.localAttrs;
-        if (!l.attrs.data) l.attrs.data = rawData(kProgram, static_cast<int32_t>(recs_[forestSlot(kProgram)].size()));
+        if (!l.attrs.data) l.attrs.data = rawData(kProgram, recordCount(forestSlot(kProgram)));
         for (const auto& [part, type] : {std::pair{&f.params, types::kIParam}, std::pair{&f.results, types::kOParam}}) {
             if (!*part) continue;
             Node p;
@@ -592,9 +602,12 @@ private:
     void finishLinks() {
         for (int fs = 0; fs < 3; ++fs) {
             auto& top = topLevel_[fs];
-            for (std::size_t i = 0; i + 1 < top.size(); ++i) recs_[fs][top[i]].flags |= container::kFlagHasSibling;
-            for (std::size_t i = 0; i < recs_[fs].size(); ++i)
-                if (links_[fs][i]) recs_[fs][i].flags = (recs_[fs][i].flags & ~3u) | *links_[fs][i];
+            for (std::size_t i = 0; i + 1 < top.size(); ++i) addFlags(fs, top[i], container::kFlagHasSibling);
+            for (const auto& [i, links] : links_[fs]) {
+                ElementRecord r = record(fs, i);
+                r.flags = (r.flags & ~3u) | links;
+                out_.replaceElement(forestSection(fs), static_cast<uint32_t>(i), r);
+            }
         }
     }
 
@@ -614,17 +627,12 @@ private:
     }
 
     std::vector<uint8_t> build(bool rel) {
-        container::ContainerBuilder b;
+        container::ContainerBuilder& b = out_;
         b.setScrambled(rel);
         if (file_.headerWord) b.setHeaderWord(*file_.headerWord);
         for (const auto& e : file_.extras)
             b.setExtraWord(static_cast<container::Section>(e.section), e.word - 1, e.value);
         for (const auto& id : imports_) b.addImport(id);
-        for (int fs = 0; fs < 3; ++fs) {
-            for (const auto& r : recs_[fs]) b.addElement(static_cast<container::Section>(kForests[fs]), r);
-            std::vector<ElementRecord>().swap(recs_[fs]);
-            std::vector<std::optional<uint32_t>>().swap(links_[fs]);
-        }
         for (int s = kReal; s <= kPalette; ++s)
             if (!checkNoGaps(s)) return {};
         for (const auto& bl : blocks_) b.addTextBlock(bl.id, bl.codePage);
@@ -644,15 +652,50 @@ private:
 
 }  // namespace
 
+namespace {
+
+// Parses the source again and hands each top item to `handle`, dropping it
+// after; stops at the first error `diags` holds. The source was read once
+// without error, so the reading itself reports nothing new.
+template <class Handle>
+void forEachItem(std::string_view source, Diagnostics& diags, Handle handle) {
+    Diagnostics again;
+    SourceReader reader(source, again);
+    SourceFile scratch;
+    while (!diags.any() && reader.next(scratch)) {
+        for (const auto& item : scratch.items) {
+            handle(item);
+            if (diags.any()) return;
+        }
+        scratch.items.clear();
+    }
+}
+
+}  // namespace
+
+// Three readings of the source, each holding one top item at a time, never
+// the tree of the whole file: the syntax (and the file's declarations), the
+// labels, then the records.
 AssembleResult assembleSource(std::string_view source, const std::filesystem::path& sourcePath,
                               const AssembleOptions& options) {
     AssembleResult result;
     Diagnostics diags;
-    SourceFile file = parseSource(source, diags);
+    SourceFile file;
+    {
+        SourceReader reader(source, diags);
+        while (reader.next(file)) file.items.clear();
+    }
     if (!diags.any()) {
         Assembler a(file, sourcePath, diags);
-        result.container = a.run(options.rel);
-        result.programPositions = a.takeProgramPositions();
+        forEachItem(source, diags, [&](const TopItem& item) { a.declareItem(item); });
+        if (!diags.any()) {
+            a.startLowering();
+            forEachItem(source, diags, [&](const TopItem& item) { a.lowerItem(item); });
+        }
+        if (!diags.any()) {
+            result.container = a.finish(options.rel);
+            result.programPositions = a.takeProgramPositions();
+        }
     }
     if (diags.any()) {
         result.container.clear();

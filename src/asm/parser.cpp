@@ -56,13 +56,12 @@ class Parser {
 public:
     Parser(TokenStream& toks, Diagnostics& diags) : toks_(toks), diags_(diags) {}
 
-    SourceFile run() {
-        SourceFile file;
-        while (ok() && peek().kind != Tok::End) {
-            topItem(file);
-            toks_.release();  // no token of the item is looked at again
-        }
-        return file;
+    // Parses the next top item into file; false at the end or at an error.
+    bool next(SourceFile& file) {
+        if (!ok() || peek().kind == Tok::End) return false;
+        topItem(file);
+        toks_.release();  // no token of the item is looked at again
+        return ok();
     }
 
 private:
@@ -978,9 +977,24 @@ private:
 
 }  // namespace
 
+struct SourceReader::State {
+    State(std::string_view source, Diagnostics& diags) : toks(source, diags), parser(toks, diags) {}
+    TokenStream toks;
+    Parser parser;
+};
+
+SourceReader::SourceReader(std::string_view source, Diagnostics& diags)
+    : state_(std::make_unique<State>(source, diags)) {}
+
+SourceReader::~SourceReader() = default;
+
+bool SourceReader::next(SourceFile& file) { return state_->parser.next(file); }
+
 SourceFile parseSource(std::string_view source, Diagnostics& diags) {
-    TokenStream toks(source, diags);
-    SourceFile file = Parser(toks, diags).run();
+    SourceFile file;
+    SourceReader reader(source, diags);
+    while (reader.next(file)) {
+    }
     if (diags.any()) return {};
     return file;
 }

@@ -1,6 +1,7 @@
 // Parser of the program source format: tokens -> SourceFile. Statement
 // sugar is removed here (see syntax.h); names stay unresolved.
 #pragma once
+#include <memory>
 #include <string_view>
 
 #include "asm/diagnostics.h"
@@ -15,6 +16,23 @@ inline constexpr int kMaxNesting = 400;
 // Parses a whole source. On errors the result is partial and diags holds
 // the first error (parsing stops there).
 SourceFile parseSource(std::string_view source, Diagnostics& diags);
+
+// Reads a source one top item at a time, so that a caller can handle each
+// item and drop it: next() parses the next item, setting the declarations of
+// the file in `file` and appending the item (or items) to file.items; false
+// at the end or at an error (reported).
+class SourceReader {
+public:
+    SourceReader(std::string_view source, Diagnostics& diags);
+    ~SourceReader();
+    SourceReader(const SourceReader&) = delete;
+    SourceReader& operator=(const SourceReader&) = delete;
+    bool next(SourceFile& file);
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
 
 // Type ids of the structural elements that the sugar produces.
 namespace types {

@@ -138,7 +138,7 @@ private:
         }
         // Bits above left_ are 0, so the marker bounds the run of literals.
         const int literals = std::countr_zero(word_ | 1u << left_);
-        if (literals > 1 && len_ - in_ >= static_cast<std::size_t>(literals)) {
+        if (literals > 0 && len_ - in_ >= static_cast<std::size_t>(literals)) {
             copyDisjoint(dst_ + pos_, src_ + in_, literals);
             in_ += static_cast<std::size_t>(literals);
             pos_ += literals;
@@ -146,7 +146,8 @@ private:
             left_ -= literals;
             return true;
         }
-        // A literal, or a reference whose bits may run on into the next word.
+        // A reference (or a literal whose byte ends the stream), its bits
+        // perhaps running on into the next word.
         const uint32_t bits = word_ | load16(src_ + in_) << left_;
         const uint32_t code = kCodes[bits & 63];
         const int length = static_cast<int>(code & 0xFF);
@@ -168,7 +169,8 @@ private:
             return true;
         }
         if (back > pos_) return false;
-        copyBack(out, back, count);
+        if (count == 1) *out = out[-back];
+        else copyBack(out, back, count);
         pos_ += count;
         return true;
     }

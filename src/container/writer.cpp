@@ -49,6 +49,14 @@ uint32_t ContainerBuilder::addImport(std::string_view identifier) {
     return append(Section::Import, item);
 }
 
+ElementRecord ContainerBuilder::element(Section forest, uint32_t at) const {
+    return decodeElementRecord(sections_[index(forest)].bytes.data() + std::size_t(at) * kElementRecordSize);
+}
+
+void ContainerBuilder::replaceElement(Section forest, uint32_t at, const ElementRecord& record) {
+    encodeElementRecord(record, sections_[index(forest)].bytes.data() + std::size_t(at) * kElementRecordSize);
+}
+
 uint32_t ContainerBuilder::addElement(Section forest, const ElementRecord& record) {
     uint8_t bytes[kElementRecordSize];
     encodeElementRecord(record, bytes);

@@ -58,6 +58,11 @@ public:
     // importer), appended to any section other than TEXT.
     uint32_t addItemBytes(Section s, std::span<const uint8_t> item);
 
+    // An element record already added, read back or written over in place
+    // (index below count(forest)).
+    ElementRecord element(Section forest, uint32_t index) const;
+    void replaceElement(Section forest, uint32_t index, const ElementRecord& record);
+
     uint32_t count(Section s) const { return sections_[index(s)].count; }
     uint32_t textBlockCount() const { return static_cast<uint32_t>(textBlocks_.size()); }
 

@@ -76,7 +76,7 @@ struct Item {
 };
 static_assert(offsetof(Item, b) == offsetof(Item, a) + 4, "a and b hold one double");
 static_assert(offsetof(Item, c) == offsetof(Item, b) + 4, "b and c hold one double");
-static_assert(sizeof(Item) == 24, "an item stays three words");
+static_assert(sizeof(void*) != 8 || sizeof(Item) == 24, "an item stays three words");
 
 // While a handler runs, ip points at the item after the handler's own item.
 extern Item* ip;

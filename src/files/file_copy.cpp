@@ -2,7 +2,9 @@
 #include "files/file_copy.h"
 
 #include <fcntl.h>
+#ifdef __linux__
 #include <linux/fs.h>
+#endif
 #include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -69,7 +71,11 @@ bool copyFile(const std::string& from, const std::string& to) {
 bool moveFile(const std::string& from, const std::string& to) {
     struct stat st;
     if (::lstat(from.c_str(), &st) != 0) return false;
+#ifdef RENAME_NOREPLACE
     if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+#else
+    errno = ENOSYS;  // a system without the no-replace form (the browser's)
+#endif
     if (errno == EINVAL || errno == ENOSYS) {  // a file system without the no-replace form
         struct stat target;
         if (::lstat(to.c_str(), &target) == 0) return false;

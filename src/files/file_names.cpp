@@ -1,28 +1,12 @@
-// Name conversion and comparison, built on the code-page tables and ICU.
+// Name conversion and comparison, built on the code-page tables and the
+// case folding of values/unicode.
 #include "files/file_names.h"
 
-#include <unicode/uchar.h>
-#include <unicode/utf16.h>
-#include <unicode/utf8.h>
-
 #include "values/code_page.h"
+#include "values/unicode/unicode_chars.h"
 #include "host/utf8.h"
 
 namespace kesto::files {
-namespace {
-
-// Next code point of a UTF-8 string, or -1 for a malformed sequence (one
-// byte is consumed then).
-int32_t nextCodePoint(std::string_view s, size_t& i) {
-    int32_t pos = int32_t(i);
-    UChar32 c;
-    U8_NEXT(reinterpret_cast<const uint8_t*>(s.data()), pos, int32_t(s.size()), c);
-    i = size_t(pos);
-    return c < 0 ? -1 : c;
-}
-
-}  // namespace
-
 std::string toSystemName(const char* bytes, int32_t n) {
     const values::codepage::Table* table = values::codepage::currentTable();
     std::string out;
@@ -40,7 +24,7 @@ values::Text fromSystemName(std::string_view utf8) {
     std::string bytes;
     bytes.reserve(utf8.size());
     for (size_t i = 0; i < utf8.size();) {
-        const int32_t cp = nextCodePoint(utf8, i);
+        const int32_t cp = values::unicode::nextUtf8(utf8, i);
         if (cp < 0) bytes += '?';
         else if (cp < 0x80) bytes += char(cp);
         else if (!table || cp > 0xFFFF) bytes += '?';
@@ -53,12 +37,12 @@ std::u16string foldedName(std::string_view utf8) {
     std::u16string out;
     out.reserve(utf8.size());
     for (size_t i = 0; i < utf8.size();) {
-        const int32_t cp = nextCodePoint(utf8, i);
+        const int32_t cp = values::unicode::nextUtf8(utf8, i);
         // A malformed byte keeps its own identity so that it only matches itself.
-        const UChar32 f = cp < 0 ? 0xDC00 + uint8_t(utf8[i - 1]) : u_foldCase(cp, U_FOLD_CASE_DEFAULT);
+        const int32_t f = cp < 0 ? 0xDC00 + uint8_t(utf8[i - 1]) : values::unicode::foldCase(cp);
         if (f > 0xFFFF) {
-            out += char16_t(U16_LEAD(f));
-            out += char16_t(U16_TRAIL(f));
+            out += char16_t(0xD7C0 + (f >> 10));
+            out += char16_t(0xDC00 | (f & 0x3FF));
         } else {
             out += char16_t(f);
         }

@@ -52,6 +52,7 @@ std::optional<int64_t> storedCreation(const std::string& path) {
     return int64_t(v);
 }
 
+#ifdef STATX_BTIME
 std::optional<int64_t> birthTime(const std::string& path) {
     struct statx sx;
     if (::statx(AT_FDCWD, path.c_str(), 0, STATX_BTIME, &sx) != 0 || !(sx.stx_mask & STATX_BTIME)) return std::nullopt;
@@ -60,6 +61,9 @@ std::optional<int64_t> birthTime(const std::string& path) {
     ts.tv_nsec = long(sx.stx_btime.tv_nsec);
     return toFileTime(ts);
 }
+#else
+std::optional<int64_t> birthTime(const std::string&) { return std::nullopt; }  // no statx (the browser's file system)
+#endif
 
 }  // namespace
 

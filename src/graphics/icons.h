@@ -68,6 +68,11 @@ public:
 // ones draw nothing. Classifies an unclassified icon on the way. The part of
 // the square outside the frame is skipped.
 void drawIconIntoCell(const Icon& icon, const ImageBuffer& frame, int32_t column, int32_t row);
+// The same over `under`, an image of the frame's size, in place of what the
+// frame holds: the cell ends as if `under`'s cell had been copied into the
+// frame first, in one pass.
+void drawIconOverImage(const Icon& icon, const ImageBuffer& frame, const uint8_t* under, int32_t column,
+                       int32_t row);
 
 // The 32 x 32 square of the drawing area with its bottom-left corner at
 // pixel (x, y); the visible part is centred in an otherwise transparent

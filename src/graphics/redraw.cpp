@@ -91,9 +91,28 @@ void composeDirtyCells() {
     DisplayState& d = gDisplay;
     if (!d.dirtyCells || !d.frame.pixels) return;
     const int32_t across = d.cellsAcross, up = d.cellsUp;
-    for (int64_t i = int64_t(across) * up; i-- > 0;)
-        if (d.dirtyCells[i]) processCell(int32_t(i % across), int32_t(i / across));
+    // From the last cell back, as the sprites over them are queued in this order.
+    for (int32_t row = up; row-- > 0;)
+        for (int32_t column = across; column-- > 0;)
+            if (dirtyFlag(column, row)) processCell(column, row);
     const Map& map = values::mapStore.get(0);
+    const bool nothingBehind =
+        !spriteHooks.drawBehind || (spriteHooks.anyQueuedBehind && !spriteHooks.anyQueuedBehind());
+    if (nothingBehind) {
+        // Nothing goes between the background and the icons: one pass a cell.
+        for (int32_t row = 0; row < up; ++row)
+            for (int32_t column = 0; column < across; ++column) {
+                uint8_t& flag = dirtyFlag(column, row);
+                if (!flag) continue;
+                flag = 0;
+                if (const Icon* icon = cellIcon(map, column, row))
+                    drawIconOverImage(*icon, d.frame, gDrawingArea.pixels, column, row);
+                else
+                    copyBackground(column, row);
+            }
+        if (spriteHooks.drawInFront) spriteHooks.drawInFront();
+        return;
+    }
     for (int32_t row = 0; row < up; ++row)
         for (int32_t column = 0; column < across; ++column) {
             if (!dirtyFlag(column, row)) continue;

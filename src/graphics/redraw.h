@@ -33,6 +33,7 @@ struct SpriteHooks {
     // cell, calling markCoveredCell for each cell its picture covers.
     void (*queueOverCell)(int32_t column, int32_t row) = nullptr;
     void (*drawBehind)() = nullptr;   // queued sprites with a negative level, in queue order
+    bool (*anyQueuedBehind)() = nullptr;  // whether drawBehind has anything to draw
     void (*drawInFront)() = nullptr;  // the others, in queue order; then empty the queue
     void (*advance)() = nullptr;      // tick: move moving sprites, then animate those at rest
     void (*startOfRun)() = nullptr;   // make sprite 0 visible

@@ -65,6 +65,7 @@ void queueSpritesOverCell(int32_t column, int32_t row);
 // Draws the queued sprites of negative (behind) or other levels, from the
 // end of the queue to its front; drawing those in front empties the queue.
 void drawQueuedSprites(bool behind);
+bool anySpriteQueuedBehind();
 // Draws one sprite into the frame, clipped to the sprite window and the
 // frame, and extends the dirty rectangle by what it drew.
 void drawSprite(int32_t s, const ImageBuffer& frame);

@@ -153,6 +153,12 @@ void queueSpritesOverCell(int32_t column, int32_t row) {
     }
 }
 
+bool anySpriteQueuedBehind() {
+    for (const auto& entry : spriteLists().queue)
+        if (entry.level < 0) return true;
+    return false;
+}
+
 void drawQueuedSprites(bool behind) {
     auto& queue = spriteLists().queue;
     for (size_t i = queue.size(); i-- > 0;)
@@ -200,6 +206,7 @@ double spriteWindowEdge(SpriteWindowEdge e) { return gSpriteWindow.edge[e] / 32.
 void installSpriteEngine() {
     spriteHooks.queueOverCell = &queueSpritesOverCell;
     spriteHooks.drawBehind = &drawBehind;
+    spriteHooks.anyQueuedBehind = &anySpriteQueuedBehind;
     spriteHooks.drawInFront = &drawInFront;
     spriteHooks.advance = &advanceSprites;
     spriteHooks.startOfRun = &showFigure1;

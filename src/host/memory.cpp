@@ -19,6 +19,11 @@
 // lets an 8-byte free block hold its two list links. Offset 0 is the base
 // itself, never a block, and serves as null.
 //
+// WebAssembly has one linear memory of at most 4 GB and no mappings to ask
+// for: there the base is 0, so offsets are addresses, and the regions are
+// carved from one arena taken from malloc at set-up, 1 MB aligned; a region
+// number outside the arena cannot be reserved, as if it were taken.
+//
 // Large blocks live in a private heap over malloc. Each carries a 32-byte
 // header with its rounded size, a check word and the links of the heap's
 // block list; the size answers "the heap block's size" when reallocating, the
@@ -60,8 +65,12 @@ constexpr int32_t kReserveAttempts = 1919;
 constexpr int32_t kMapSize = 4096;  // one byte per MB of a 4 GB window
 constexpr int32_t kClassCount = 10;
 constexpr int32_t kLargestSmall = 4096;
+#ifdef __EMSCRIPTEN__
+constexpr uintptr_t kArenaSize = uintptr_t{128} << 20;
+#else
 constexpr uintptr_t kBaseHint = uintptr_t{0x200000000000};  // 32 TB
-constexpr uintptr_t kHeapCheck = 0x4b6573746f486561u;
+#endif
+constexpr uintptr_t kHeapCheck = static_cast<uintptr_t>(0x4b6573746f486561ull);  // its low half on 32-bit systems
 
 struct PageDescriptor {
     uint32_t next;  // links in the free-descriptor list
@@ -97,7 +106,7 @@ struct HeapBlock {
     size_t size;
     uintptr_t check;
 };
-static_assert(sizeof(HeapBlock) == 32);
+static_assert(sizeof(HeapBlock) == 4 * sizeof(uintptr_t));  // 32 bytes on 64-bit systems
 
 struct State {
     bool setUp = false;
@@ -157,6 +166,35 @@ PageDescriptor* liveDescriptor(const void* p) {
 
 // ---- operating-system pages -------------------------------------------------
 
+#ifdef __EMSCRIPTEN__
+uintptr_t arenaStart = 0, arenaEnd = 0;
+
+bool reserveAt(uintptr_t address) {
+    if (g.failReserve) return false;
+    return address >= arenaStart && address + kRegionSize <= arenaEnd;
+}
+
+void unreserve(uintptr_t) {}
+
+// Fresh pages read as zero, as mapped pages do.
+bool commit(uint32_t offset) {
+    if (g.failCommit) return false;
+    std::memset(at<void>(offset), 0, kPageSize);
+    return true;
+}
+
+void decommit(uint32_t) {}
+
+bool chooseBase() {
+    if (arenaStart != 0) return true;
+    void* arena = std::aligned_alloc(kRegionSize, kArenaSize);
+    if (!arena) return false;
+    arenaStart = reinterpret_cast<uintptr_t>(arena);
+    arenaEnd = arenaStart + kArenaSize;
+    g.base = 0;
+    return true;
+}
+#else
 bool reserveAt(uintptr_t address) {
     if (g.failReserve) return false;
     void* want = reinterpret_cast<void*>(address);
@@ -193,6 +231,8 @@ bool chooseBase() {
     g.base = (reinterpret_cast<uintptr_t>(probe) + kRegionSize - 1) & ~(kRegionSize - 1);
     return true;
 }
+
+#endif
 
 // ---- sanitizer support ------------------------------------------------------
 

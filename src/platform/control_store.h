@@ -114,6 +114,8 @@ public:
     // are reused), or a null handle.
     WindowHandle findById(int32_t id) const;
     const StoredWidget* find(WindowHandle handle) const;
+    // Every widget, in creation order (a backend that shows them).
+    const std::map<uint32_t, StoredWidget>& widgets() const { return widgets_; }
     static Size clientSizeOf(const StoredWidget& widget);
 
 protected:

@@ -1,6 +1,8 @@
 // Parsing of the run options, from a command line or from KESTO_OPTIONS.
 #include "platform/run_options.h"
 
+#include "host/decimal.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -64,8 +66,7 @@ bool parseCdTracks(const std::string& s, std::vector<int32_t>& tracksMs) {
     for (size_t start = 0; start <= s.size();) {
         const size_t comma = std::min(s.find(',', start), s.size());
         double seconds = 0;
-        const auto r = std::from_chars(s.data() + start, s.data() + comma, seconds);
-        if (r.ec != std::errc() || r.ptr != s.data() + comma || !(seconds >= 0.001)) return false;
+        if (!host::parseDecimal(s.data() + start, s.data() + comma, seconds) || !(seconds >= 0.001)) return false;
         total += seconds;
         if (total > 86400 || tracksMs.size() >= 999) return false;
         tracksMs.push_back(int32_t(std::lround(seconds * 1000)));

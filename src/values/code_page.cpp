@@ -1,11 +1,9 @@
-// Code-page tables built from iconv (byte to UTF-16) and ICU (simple case
-// mapping). iconv stops with EILSEQ on bytes a code page leaves undefined;
+// Code-page tables built from iconv (byte to UTF-16) and the simple case
+// mapping of values/unicode. iconv stops with EILSEQ on bytes a code page leaves undefined;
 // those map to the code point of the same value when the code page does not
 // already use it (the C1 controls for 0x80..0x9F), otherwise to U+F700 + byte,
 // so that every byte survives a round trip through UTF-16.
 #include "values/code_page.h"
-
-#include <unicode/uchar.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -13,6 +11,7 @@
 #include <iconv.h>
 
 #include "values/text_locale.h"
+#include "values/unicode/unicode_chars.h"
 
 namespace kesto::values::codepage {
 namespace {
@@ -105,18 +104,18 @@ void buildReverse(Table& t) {
     }
 }
 
-// Upper/lower case through ICU's simple (locale-independent) mapping; a
+// Upper/lower case through the simple (locale-independent) mapping; a
 // byte whose counterpart is not in the code page stays as it is.
 void buildCaseTables(Table& t) {
     for (int b = 0; b < 256; ++b) {
-        UChar32 u = t.toWide[b];
-        auto counterpart = [&](UChar32 mapped) {
+        int32_t u = t.toWide[b];
+        auto counterpart = [&](int32_t mapped) {
             if (mapped == u || mapped > 0xFFFF) return static_cast<uint8_t>(b);
             uint8_t r = t.byteOf(static_cast<char16_t>(mapped));
             return r == '?' && mapped != '?' ? static_cast<uint8_t>(b) : r;
         };
-        t.upper[b] = counterpart(u_toupper(u));
-        t.lower[b] = counterpart(u_tolower(u));
+        t.upper[b] = counterpart(unicode::toUpper(u));
+        t.lower[b] = counterpart(unicode::toLower(u));
     }
 }
 

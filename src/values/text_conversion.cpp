@@ -1,13 +1,12 @@
 // The code-page and locale-aware text operations: UTF-16 conversion with the
 // current code page, case conversion and the locale-aware comparison.
-#include <unicode/ucol.h>
-
 #include <cstring>
 
 #include "host/memory.h"
 #include "values/code_page.h"
 #include "values/text.h"
 #include "values/text_locale.h"
+#include "values/unicode/unicode_chars.h"
 
 namespace kesto::values {
 namespace {
@@ -42,24 +41,6 @@ private:
     char16_t* data_;
     int32_t length_ = 0;
 };
-
-// One collator for the user locale, reopened when the locale changes.
-UCollator* collatorFor(const char* localeId) {
-    static UCollator* collator = nullptr;
-    static char openedFor[64] = {1};  // never a valid id, so the first call opens
-    if (std::strncmp(openedFor, localeId, sizeof openedFor) != 0) {
-        if (collator) ucol_close(collator);
-        UErrorCode status = U_ZERO_ERROR;
-        collator = ucol_open(localeId, &status);
-        if (U_FAILURE(status)) {
-            if (collator) ucol_close(collator);
-            collator = nullptr;
-        }
-        std::strncpy(openedFor, localeId, sizeof openedFor - 1);
-        openedFor[sizeof openedFor - 1] = 0;
-    }
-    return collator;
-}
 
 }  // namespace
 
@@ -100,10 +81,10 @@ void Text::toLower() { mapCase(*this, false); }
 bool Text::isLessOrEqual(const Text& other) const {
     if (block_ == other.block_) return true;
     const codepage::Table* table = codepage::currentTable();
-    UCollator* collator = collatorFor(textlocale::userLocale());
-    if (!table || !collator) return true;  // a failed comparison counts as "less or equal"
+    if (!table) return true;  // a failed comparison counts as "less or equal"
     WideCopy a(*this, table), b(other, table);
-    return ucol_strcoll(collator, a.data(), a.length(), b.data(), b.length()) != UCOL_GREATER;
+    return unicode::collate(a.data(), a.length(), b.data(), b.length(), textlocale::userLocale()) !=
+           unicode::Order::Greater;
 }
 
 }  // namespace kesto::values

@@ -3,6 +3,8 @@
 // file can make the parser read outside it.
 #include "platform/headless/event_script.h"
 
+#include "host/decimal.h"
+
 #include <algorithm>
 #include <cctype>
 #include <charconv>
@@ -128,8 +130,7 @@ bool parseInteger(const std::string& s, int64_t low, int64_t high, int64_t& out)
 
 bool parseNumber(const std::string& s, double& out) {
     double v = 0;
-    const auto r = std::from_chars(s.data(), s.data() + s.size(), v);
-    if (r.ec != std::errc() || r.ptr != s.data() + s.size() || !std::isfinite(v)) return false;
+    if (!host::parseDecimal(s.data(), s.data() + s.size(), v) || !std::isfinite(v)) return false;
     out = v;
     return true;
 }

@@ -16,7 +16,7 @@ namespace {
 const char* const kButtonNames[8] = {"", "OK", "Cancel", "Abort", "Retry", "Ignore", "Yes", "No"};
 const char* const kIconNames[5] = {"none", "stop", "question", "exclamation", "information"};
 
-std::string quoted(const std::string& s) { return platform::quotedBytes(s); }
+std::string quote(const std::string& s) { return platform::quotedBytes(s); }
 
 const char* kindName(DialogKind k) {
     switch (k) {
@@ -80,16 +80,16 @@ int32_t HeadlessDialogs::messageBox(const MessageBoxRequest& r) {
     const int32_t count = kMessageButtonCounts[std::clamp(r.buttons, 0, 5)];
     const int32_t* results = kMessageButtonResults[std::clamp(r.buttons, 0, 5)];
     const int32_t defaultResult = results[std::clamp(r.defaultButton, 1, count) - 1];
-    std::string line = "tick " + std::to_string(backend_.tick()) + ": message box " + quoted(r.caption) + " text " +
-                       quoted(r.text) + " buttons " + buttonList(r) + " default " + kButtonNames[defaultResult] +
+    std::string line = "tick " + std::to_string(backend_.tick()) + ": message box " + quote(r.caption) + " text " +
+                       quote(r.text) + " buttons " + buttonList(r) + " default " + kButtonNames[defaultResult] +
                        " icon " + kIconNames[int(r.icon)];
-    const ScriptEntry* a = await(DialogKind::Message, "message box " + quoted(r.caption));
+    const ScriptEntry* a = await(DialogKind::Message, "message box " + quote(r.caption));
     int32_t result = results[count - 1];  // the run ends: as the last button (Esc or closing)
     if (a) {
         result = a->answerButton == 0 ? defaultResult : a->answerButton;
         if (std::find(results, results + count, result) == results + count)
             fail("line " + std::to_string(a->line) + " of the event script answers " + kButtonNames[result] +
-                 ", but the message box " + quoted(r.caption) + " shows " + buttonList(r));
+                 ", but the message box " + quote(r.caption) + " shows " + buttonList(r));
     }
     log(line + " -> " + kButtonNames[result]);
     return result;
@@ -101,33 +101,33 @@ bool HeadlessDialogs::inputText(const InputDialogRequest& r, std::string& out) {
     const int32_t w = r.client.width + 8, h = r.client.height + 30;
     const int32_t x = r.centreOn.left + (r.centreOn.width() - w) / 2, y = r.centreOn.top + (r.centreOn.height() - h) / 2;
     std::string line = "tick " + std::to_string(backend_.tick()) + ": input dialog at " + std::to_string(x) + "," +
-                       std::to_string(y) + " size " + std::to_string(w) + "x" + std::to_string(h) + " " + quoted(r.caption) + " lines " +
-                       quoted(r.line1) + " " + quoted(r.line2) + " " + quoted(r.line3) + " initial " +
-                       quoted(r.initialText) + " buttons " + quoted(r.okText) + "," + quoted(r.cancelText);
-    const ScriptEntry* a = await(DialogKind::Input, "input dialog " + quoted(r.caption));
+                       std::to_string(y) + " size " + std::to_string(w) + "x" + std::to_string(h) + " " + quote(r.caption) + " lines " +
+                       quote(r.line1) + " " + quote(r.line2) + " " + quote(r.line3) + " initial " +
+                       quote(r.initialText) + " buttons " + quote(r.okText) + "," + quote(r.cancelText);
+    const ScriptEntry* a = await(DialogKind::Input, "input dialog " + quote(r.caption));
     if (!a || a->cancel) {
         log(line + " -> cancel");
         return false;
     }
     out = a->keepText ? r.initialText : a->bytes;
-    log(line + " -> ok " + quoted(out));
+    log(line + " -> ok " + quote(out));
     return true;
 }
 
 std::string HeadlessDialogs::chooseFile(const FileDialogRequest& r) {
     std::string line = "tick " + std::to_string(backend_.tick()) + ": " + (r.save ? "save" : "open") + " dialog title " +
-                       (r.title.empty() ? std::string("(default)") : quoted(r.title)) + " directory " +
-                       quoted(r.directory) + " name " + quoted(r.fileName) + " extension " +
-                       quoted(r.defaultExtension) + " filters";
+                       (r.title.empty() ? std::string("(default)") : quote(r.title)) + " directory " +
+                       quote(r.directory) + " name " + quote(r.fileName) + " extension " +
+                       quote(r.defaultExtension) + " filters";
     for (size_t i = 0; i < r.filters.size(); ++i)
         line += std::string(" ") + (int32_t(i) + 1 == r.filterIndex ? "*" : "") + std::to_string(i + 1) + ":" +
-                quoted(r.filters[i].description) + "=" + quoted(r.filters[i].pattern);
+                quote(r.filters[i].description) + "=" + quote(r.filters[i].pattern);
     const ScriptEntry* a = await(DialogKind::File, std::string(r.save ? "save" : "open") + " dialog");
     if (!a || a->cancel) {
         log(line + " -> cancel");
         return {};
     }
-    log(line + " -> " + quoted(a->bytes));
+    log(line + " -> " + quote(a->bytes));
     return a->bytes;
 }
 

@@ -50,6 +50,8 @@ public:
     int64_t tick() const { return tick_; }
     int32_t periodMs() const { return periodMs_; }
     bool timerRunning() const { return timerRunning_; }
+    // On the real clock: when the next timer period ends.
+    std::chrono::steady_clock::time_point deadline() const { return deadline_; }
 
     // One timer period passes.
     void advance();

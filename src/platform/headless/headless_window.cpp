@@ -163,6 +163,7 @@ void HeadlessWindow::applyClientSize(Size client) {
     }
     image_.swap(image);
     client_ = client;
+    if (onChange_) onChange_({0, 0, client.width, client.height});
     postSize();
 }
 
@@ -273,6 +274,9 @@ void HeadlessWindow::present(const FrameRegion& region) {
         PaletteEntry* dst = image_.data() + ptrdiff_t(y) * client_.width;
         for (int32_t x = x0; x < x1; ++x) dst[x] = palette_[src[x - region.destination.x]];
     }
+    const int32_t y0 = std::max(region.destination.y, 0);
+    const int32_t y1 = std::min(region.destination.y + region.height, client_.height);
+    if (onChange_ && x0 < x1 && y0 < y1) onChange_({x0, y0, x1, y1});
 }
 
 void HeadlessWindow::fillClient(const Rect& area, PaletteEntry colour) {
@@ -282,6 +286,7 @@ void HeadlessWindow::fillClient(const Rect& area, PaletteEntry colour) {
         PaletteEntry* row = image_.data() + ptrdiff_t(y) * client_.width;
         std::fill(row + std::max(x0, 0), row + std::max(x1, x0), colour);
     }
+    if (onChange_ && x0 < x1 && y0 < y1) onChange_({x0, y0, x1, y1});
 }
 
 PaletteEntry HeadlessWindow::pixel(int32_t x, int32_t y) const {

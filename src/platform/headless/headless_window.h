@@ -5,6 +5,7 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -107,6 +108,9 @@ public:
     // The mouse is over a client pixel: the window asks which cursor to
     // show, as the window system does before each mouse message.
     void cursorRequest(Point client);
+    // Told of every client rectangle whose pixels changed (frames, fills,
+    // a new client size), for a backend that shows the image somewhere.
+    void setChangeObserver(std::function<void(const Rect& changed)> observer) { onChange_ = std::move(observer); }
 
 private:
     void applyClientSize(Size client);
@@ -137,6 +141,7 @@ private:
     CursorHandle cursor_;
     IconHandle icon_;
     int32_t cursorCount_ = 0;
+    std::function<void(const Rect&)> onChange_;
 };
 
 }  // namespace kesto::platform::headless

@@ -91,7 +91,7 @@ private:
     DisplayPlacement placement_;
     bool placementKnown_ = false;
     bool altDown_ = false;  // as the recorded keys leave it
-    int64_t framesTaken_ = 0, lastFrameTick_ = -1;
+    int64_t framesTaken_ = 0;
     bool framePresented_ = false;
     bool finished_ = false;
     bool checkPassed_ = true;

@@ -180,8 +180,21 @@ TEST(IconDrawing, BlendsEachPixelByItsKind) {
         Frame f(80, 72, 0);
         for (auto& v : f.bytes) v = uint8_t(rng());
         const Pixels before = f.bytes;
+        // Over another image: as if that image's cells were copied in first.
+        Frame over(80, 72, 0);
+        for (auto& v : over.bytes) v = uint8_t(rng());
+        Frame copied = over;
+        copied.buffer.pixels = copied.bytes.data();
+        const Pixels under = f.bytes;
+        drawIconOverImage(icon, over.buffer, under.data(), 0, 0);
+        drawIconOverImage(icon, over.buffer, under.data(), 2, 2);
         drawIconIntoCell(icon, f.buffer, 0, 0);
         drawIconIntoCell(icon, f.buffer, 2, 2);  // 16 columns and 8 rows inside
+        for (int32_t y = 0; y < 72; ++y)
+            for (int32_t x = 0; x < 80; ++x) {
+                const bool inCell = (x < 32 && y < 32) || (x >= 64 && y >= 64);
+                ASSERT_EQ(over.at(x, y), inCell ? f.at(x, y) : copied.at(x, y)) << "over an image, at " << x << "," << y;
+            }
         for (int32_t y = 0; y < 72; ++y)
             for (int32_t x = 0; x < 80; ++x) {
                 const uint8_t old = before[size_t(y) * 80 + x];

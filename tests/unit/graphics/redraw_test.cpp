@@ -163,6 +163,7 @@ void drawSprite(bool behind) {
         for (int32_t x = s.x; x < s.x + s.width; ++x) gDisplay.frame.pixels[y * gDisplay.frame.width + x] = s.colour;
 }
 void drawBehind() { drawSprite(true); }
+bool queuedBehind() { return gSprite->queued && gSprite->behind; }
 void drawInFront() {
     drawSprite(false);
     gSprite->queued = false;
@@ -175,6 +176,7 @@ protected:
         gSprite = &sprite;
         spriteHooks.queueOverCell = &queueOverCell;
         spriteHooks.drawBehind = &drawBehind;
+        spriteHooks.anyQueuedBehind = &queuedBehind;
         spriteHooks.drawInFront = &drawInFront;
     }
 };

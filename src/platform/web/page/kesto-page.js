@@ -1,0 +1,637 @@
+// The page side of the Kesto web run-time: fetches the program, mounts the
+// data files' folder from IndexedDB, starts the module and serves its
+// imports (kesto_library.js): the canvas, input events, the console panel,
+// waits, collation and file persistence.
+//
+// Query: ?seed=N and ?clock=YYYY-MM-DD HH:MM:SS fix the random seed and the
+// local clock; ?fit=0 keeps the window's own client size instead of the
+// page's; ?program=FILE runs another container of the folder than the
+// page's own (the data-program of its script tag, which `kesto build --web`
+// names after the source).
+(function () {
+  'use strict';
+  var params = new URLSearchParams(location.search);
+  var ownProgram = (document.currentScript && document.currentScript.dataset.program) || 'program.kesprg';
+  var canvas = document.getElementById('screen');
+  var context = canvas.getContext('2d');
+  var statusBar = document.getElementById('status');
+  var panel = document.getElementById('console');
+  var lineInput = document.getElementById('console-input');
+  var endedNote = document.getElementById('ended');
+  var fit = params.get('fit') !== '0';
+
+  var kesto = {
+    inputs: [],
+    wake: null,
+    ended: false,
+    exitCode: null,
+    synced: 0,        // completed writes to the browser's storage
+    storedAtEnd: false, // the files as the program left them are stored
+    frames: 0,        // rectangles shown
+    firstFrameMs: null,   // page times in ms since navigation start
+    runtimeReadyMs: null, // the module compiled and its files mounted
+  };
+  window.kesto = kesto;
+
+  function post(e) {
+    if (kesto.ended) return;
+    kesto.inputs.push(e);
+    if (kesto.wake) kesto.wake();
+  }
+
+  kesto.sleep = function (ms, wakeUp) {
+    var done = false;
+    var timer = null;
+    var finish = function () {
+      if (done) return;
+      done = true;
+      if (timer !== null) clearTimeout(timer);
+      kesto.wake = null;
+      wakeUp();
+    };
+    kesto.wake = finish;
+    if (kesto.inputs.length) { setTimeout(finish, 0); return; }
+    timer = setTimeout(finish, ms);
+  };
+
+  var fitted = false;
+  function pageClient() {
+    var status = statusBar.style.display === 'block' ? statusBar.offsetHeight : 0;
+    return { width: Math.max(1, window.innerWidth), height: Math.max(1, window.innerHeight - status) };
+  }
+  function fitToPage() {
+    if (!fit) return;
+    var c = pageClient();
+    post({ kind: 7, x: c.width, y: c.height });
+  }
+  window.addEventListener('resize', fitToPage);
+
+  kesto.blit = function (rgba, x, y, w, h, clientWidth, clientHeight) {
+    if (canvas.width !== clientWidth || canvas.height !== clientHeight) {
+      canvas.width = clientWidth;
+      canvas.height = clientHeight;
+    }
+    context.putImageData(new ImageData(new Uint8ClampedArray(rgba), w, h), x, y);
+    kesto.frames++;
+    if (kesto.firstFrameMs === null) kesto.firstFrameMs = performance.now();  // since navigation start
+    if (!fitted) { fitted = true; fitToPage(); }
+  };
+
+  kesto.setText = function (which, text, shown) {
+    if (which === 0) { document.title = text || 'Kesto'; return; }
+    statusBar.textContent = text;
+    var was = statusBar.style.display === 'block';
+    statusBar.style.display = shown ? 'block' : 'none';
+    if (was !== shown && fitted) fitToPage();  // the client area gives the bar its room
+  };
+
+  var decoders = [new TextDecoder('utf-8'), new TextDecoder('utf-8')];
+  kesto.consoleOpen = function () { panel.style.display = 'block'; };
+  kesto.consoleWrite = function (bytes, isError) {
+    panel.style.display = 'block';
+    panel.appendChild(document.createTextNode(decoders[isError ? 1 : 0].decode(bytes, { stream: true })));
+  };
+  kesto.readLine = function (deliver) {
+    lineInput.style.display = 'block';
+    lineInput.focus();
+    var take = function (ev) {
+      if (ev.key !== 'Enter') return;
+      ev.preventDefault();
+      lineInput.removeEventListener('keydown', take);
+      var line = lineInput.value;
+      lineInput.value = '';
+      lineInput.style.display = 'none';
+      panel.appendChild(document.createTextNode(line + '\n'));
+      deliver(new TextEncoder().encode(line + '\n'));
+    };
+    lineInput.addEventListener('keydown', take);
+  };
+
+  // Web Audio: each stream's frames are scheduled one after the other on
+  // one AudioContext. Browsers start a context suspended until the user
+  // does something on the page; the first key or click resumes it.
+  var audio = { context: null, streams: {}, paused: 0 };
+  kesto.audioFrames = 0;     // frames handed to Web Audio
+  kesto.audioChecksum = 0;   // over the samples that are not zero, in order
+  kesto.audioNonZero = 0;
+  function audioContext(rate) {
+    if (!audio.context) {
+      var Context = window.AudioContext || window.webkitAudioContext;
+      if (!Context) return null;
+      try { audio.context = new Context({ sampleRate: rate }); } catch (e) { audio.context = new Context(); }
+    }
+    return audio.context;
+  }
+  kesto.audioState = function () {
+    return audio.context ? { state: audio.context.state, time: audio.context.currentTime } : null;
+  };
+  function resumeAudio() {
+    if (audio.context && audio.context.state === 'suspended' && audio.paused === 0) audio.context.resume();
+  }
+  ['keydown', 'mousedown', 'touchstart'].forEach(function (t) { document.addEventListener(t, resumeAudio, true); });
+  function stopSources(s) {
+    s.sources.forEach(function (src) { try { src.stop(); } catch (e) { /* already ended */ } });
+    s.sources = [];
+    s.next = 0;
+  }
+  kesto.audio = function (id, op, frames, count) {
+    var s = audio.streams[id];
+    if (op === 0) {
+      var context = audioContext(count);
+      audio.streams[id] = { rate: count, next: 0, sources: [], paused: false, context: context };
+      return;
+    }
+    if (!s) return;
+    if (op === 1) {
+      for (var k = 0; k < frames.length; k++) {
+        if (frames[k] !== 0) {
+          kesto.audioChecksum = (Math.imul(kesto.audioChecksum, 31) + (frames[k] & 0xffff)) >>> 0;
+          kesto.audioNonZero++;
+        }
+      }
+      kesto.audioFrames += count;
+      if (!s.context) return;
+      var buffer = s.context.createBuffer(2, count, s.rate);
+      var left = buffer.getChannelData(0), right = buffer.getChannelData(1);
+      for (var i = 0; i < count; i++) {
+        left[i] = frames[2 * i] / 32768;
+        right[i] = frames[2 * i + 1] / 32768;
+      }
+      var source = s.context.createBufferSource();
+      source.buffer = buffer;
+      source.connect(s.context.destination);
+      var at = Math.max(s.next, s.context.currentTime + 0.05);
+      source.start(at);
+      s.next = at + count / s.rate;
+      s.sources.push(source);
+      source.onended = function () { var n = s.sources.indexOf(source); if (n >= 0) s.sources.splice(n, 1); };
+    } else if (op === 2 || op === 3) {
+      var on = op === 2;
+      if (on === s.paused) return;
+      s.paused = on;
+      audio.paused += on ? 1 : -1;
+      if (!s.context) return;
+      if (audio.paused > 0) s.context.suspend(); else s.context.resume();
+    } else if (op === 4 || op === 5) {
+      stopSources(s);
+      if (op === 5) {
+        if (s.paused) audio.paused--;
+        delete audio.streams[id];
+      }
+    }
+  };
+
+  // The Liberation faces, as the desktop uses them (fonts/ beside the page).
+  var families = ['LiberationSans', 'LiberationSerif', 'LiberationMono'];
+  var styles = [['Regular', 'normal', 'normal'], ['Bold', 'bold', 'normal'], ['Italic', 'normal', 'italic'],
+                ['BoldItalic', 'bold', 'italic']];
+  var faceMetrics = {};  // 'family/style': [unitsPerEm, winAscent, winDescent]
+  // The Windows ascent and descent of a TrueType file (OS/2) and its
+  // units per em (head), which the browser's own metrics do not give.
+  function readMetrics(bytes) {
+    var v = new DataView(bytes), tables = v.getUint16(4), m = [2048, 1854, 434];
+    for (var i = 0; i < tables; i++) {
+      var at = 12 + 16 * i, tag = String.fromCharCode(v.getUint8(at), v.getUint8(at + 1), v.getUint8(at + 2), v.getUint8(at + 3));
+      var offset = v.getUint32(at + 8), length = v.getUint32(at + 12);
+      if (tag === 'head' && length >= 20) m[0] = v.getUint16(offset + 18);
+      if (tag === 'OS/2' && length >= 78) { m[1] = v.getUint16(offset + 74); m[2] = v.getUint16(offset + 76); }
+    }
+    return m;
+  }
+  function loadFonts() {
+    var loads = [];
+    families.forEach(function (f, fi) {
+      styles.forEach(function (st, si) {
+        var file = 'fonts/' + f + '-' + st[0] + '.ttf';
+        loads.push(fetch(file).then(function (r) {
+          if (!r.ok) throw new Error(r.status);
+          return r.arrayBuffer();
+        }).then(function (bytes) {
+          faceMetrics[fi + '/' + si] = readMetrics(bytes);
+          var face = new FontFace('Kesto ' + f, bytes, { weight: st[1], style: st[2] });
+          document.fonts.add(face);
+          return face.load();
+        }).catch(function (e) { console.warn('kesto: font ' + file + ': ' + e); }));
+      });
+    });
+    return Promise.all(loads);
+  }
+  var textCanvas = document.createElement('canvas');
+  var textContext = textCanvas.getContext('2d', { willReadFrequently: true });
+  function cssFont(family, bold, italic, em) {
+    return (italic ? 'italic ' : '') + (bold ? 'bold ' : '') + em + 'px "Kesto ' + families[family] + '"';
+  }
+  // The weights of the lower-case letters and the space in the average
+  // character width of the first OS/2 tables, as the desktop computes it.
+  var letterWeights = [64, 14, 27, 35, 100, 20, 14, 42, 63, 3, 6, 35, 20, 56, 56, 17, 4, 49, 56, 71, 31, 10, 18, 3, 18, 2];
+  // In units of a 2048-unit em: winAscent, winDescent, average width.
+  kesto.fontMetrics = function (family, bold, italic) {
+    var m = faceMetrics[family + '/' + ((bold ? 1 : 0) + (italic ? 2 : 0))] || [2048, 1854, 434];
+    var toEm = 2048 / m[0];
+    textContext.font = cssFont(family, bold, italic, 2048);
+    var sum = 0;
+    for (var i = 0; i < 26; i++) sum += textContext.measureText(String.fromCharCode(97 + i)).width * letterWeights[i];
+    sum += textContext.measureText(' ').width * 166;
+    return [m[1] * toEm, m[2] * toEm, sum / 1000];
+  };
+  // Glyph by glyph with whole-pixel advances, as the desktop's hinted
+  // metrics place them.
+  function advances(c, text) {
+    var out = [], x = 0;
+    [...text].forEach(function (ch) {
+      out.push([ch, x]);
+      x += Math.round(c.measureText(ch).width);
+    });
+    return { glyphs: out, width: x };
+  }
+  kesto.textWidth = function (family, bold, italic, em, text) {
+    textContext.font = cssFont(family, bold, italic, em);
+    return advances(textContext, text).width;
+  };
+  kesto.textDraw = function (family, bold, italic, em, text, x, y, angle, xScale, ascent, underline, strikeout,
+                             width, height) {
+    if (textCanvas.width !== width || textCanvas.height !== height) {
+      textCanvas.width = width;
+      textCanvas.height = height;
+    }
+    var c = textContext;
+    c.setTransform(1, 0, 0, 1, 0, 0);
+    c.clearRect(0, 0, width, height);
+    c.translate(x, y);
+    c.rotate(-angle);
+    c.scale(xScale, 1);
+    c.font = cssFont(family, bold, italic, em);
+    c.textBaseline = 'alphabetic';
+    c.fillStyle = '#000';
+    var laid = advances(c, text);
+    laid.glyphs.forEach(function (g) { c.fillText(g[0], g[1], ascent); });
+    var advance = laid.width, bar = Math.max(1, Math.round(em / 14));
+    if (underline) c.fillRect(0, ascent + Math.max(1, Math.round(em / 10)), advance, bar);
+    if (strikeout) c.fillRect(0, ascent - Math.round(em * 0.26), advance, bar);
+    var alpha = c.getImageData(0, 0, width, height).data;
+    var ink = new Uint8Array(width * height);
+    for (var i = 0; i < ink.length; i++) ink[i] = alpha[i * 4 + 3] >= 128 ? 1 : 0;
+    return ink;
+  };
+
+  // Modal dialogs (web_dialogs.cpp): a box over the page that answers once.
+  kesto.dialogs = 0;  // shown so far
+  kesto.dialog = function (kind, f, answer) {
+    var overlay = document.createElement('div');
+    overlay.className = 'kesto-dialog';
+    var box = document.createElement('form');
+    box.setAttribute('role', 'dialog');
+    overlay.appendChild(box);
+    var title = document.createElement('div');
+    title.className = 'kesto-dialog-title';
+    box.appendChild(title);
+    var done = false;
+    function finish(result, text) {
+      if (done) return;
+      done = true;
+      overlay.remove();
+      canvas.focus();
+      answer(result, text);
+    }
+    function line(text) {
+      if (!text) return;
+      var p = document.createElement('div');
+      p.className = 'kesto-dialog-text';
+      p.textContent = text.replace(/\r\n?/g, '\n');
+      box.appendChild(p);
+    }
+    function button(label, result, isDefault) {
+      var b = document.createElement('button');
+      b.type = isDefault ? 'submit' : 'button';
+      b.textContent = label;
+      b.dataset.result = result;
+      if (!isDefault) b.addEventListener('click', function () { finish(result, field ? field.value : ''); });
+      buttons.appendChild(b);
+      return b;
+    }
+    var field = null, buttons = document.createElement('div'), focus = null;
+    buttons.className = 'kesto-dialog-buttons';
+    if (kind === 0) {
+      title.textContent = f[0];
+      line(f[1]);
+      var def = Number(f[2]);
+      box.appendChild(buttons);
+      for (var i = 3; i < f.length; i++) {
+        var b = button(f[i], i - 3, i - 3 === def);
+        if (i - 3 === def) focus = b;
+      }
+      box.addEventListener('submit', function (ev) { ev.preventDefault(); finish(def, ''); });
+      overlay.addEventListener('keydown', function (ev) { if (ev.key === 'Escape') finish(-1, ''); });
+    } else {
+      title.textContent = kind === 1 ? f[0] : (f[1] || (f[0] === 'save' ? 'Save As' : 'Open'));
+      if (kind === 1) { line(f[1]); line(f[2]); line(f[3]); }
+      field = document.createElement('input');
+      field.type = 'text';
+      field.value = kind === 1 ? f[4] : f[2];
+      box.appendChild(field);
+      if (kind === 2 && f.length > 3) {
+        var list = document.createElement('select');
+        list.size = Math.min(8, f.length - 3);
+        f.slice(3).forEach(function (name) {
+          var o = document.createElement('option');
+          o.textContent = name;
+          list.appendChild(o);
+        });
+        list.addEventListener('change', function () { field.value = list.value; });
+        list.addEventListener('dblclick', function () { finish(1, list.value); });
+        box.appendChild(list);
+      }
+      box.appendChild(buttons);
+      button(kind === 1 ? (f[5] || 'OK') : (f[0] === 'save' ? 'Save' : 'Open'), 1, true);
+      button(kind === 1 ? (f[6] || 'Cancel') : 'Cancel', 0, false);
+      box.addEventListener('submit', function (ev) { ev.preventDefault(); finish(1, field.value); });
+      overlay.addEventListener('keydown', function (ev) { if (ev.key === 'Escape') finish(0, ''); });
+      focus = field;
+    }
+    document.body.appendChild(overlay);
+    kesto.dialogs++;
+    if (focus) focus.focus();
+  };
+
+  // Window controls and program windows (web_controls.cpp): one element per
+  // widget, made or updated from the store's records; what the user does
+  // goes back as an action, and the element then shows the store's answer.
+  var controlLayer = document.getElementById('controls');
+  var controlElements = {};
+  var classes = ['window', 'button', 'edit', 'richedit', 'listbox', 'combobox', 'static', 'progress', 'trackbar'];
+  function act(handle, action, value, text) {
+    post({ kind: 11, x: handle, y: action, button: value, code: text || '' });
+  }
+  function controlKind(cls, style) {
+    var name = classes[cls];
+    if (name !== 'button') return name;
+    var type = style & 15;
+    if (type === 7) return 'group';
+    if (type === 2 || type === 3 || type === 5 || type === 6) return 'check';
+    if (type === 4 || type === 9) return 'radio';
+    return 'push';
+  }
+  function makeControl(kind, handle, style) {
+    var el, input = null;
+    switch (kind) {
+      case 'window':
+        el = document.createElement('div');
+        el.className = 'kesto-window';
+        var title = document.createElement('div');
+        title.className = 'kesto-window-title';
+        var close = document.createElement('span');
+        close.className = 'kesto-window-close';
+        close.textContent = '\u00d7';
+        close.addEventListener('click', function () { act(handle, 5, 0); });
+        var caption = document.createElement('span');
+        title.append(close, caption);
+        var clientArea = document.createElement('div');
+        clientArea.className = 'kesto-window-client';
+        el.append(title, clientArea);
+        el.caption = caption;
+        el.clientArea = clientArea;
+        return el;
+      case 'push':
+        el = document.createElement('button');
+        el.type = 'button';
+        el.addEventListener('click', function () { act(handle, 0, 0); });
+        break;
+      case 'check': case 'radio':
+        el = document.createElement('label');
+        input = document.createElement('input');
+        input.type = kind === 'check' ? 'checkbox' : 'radio';
+        el.append(input, document.createElement('span'));
+        input.addEventListener('click', function (ev) { ev.preventDefault(); act(handle, 0, 0); });
+        break;
+      case 'group':
+        el = document.createElement('fieldset');
+        el.appendChild(document.createElement('legend'));
+        break;
+      case 'edit': case 'richedit':
+        el = document.createElement((style & 4) ? 'textarea' : 'input');
+        el.addEventListener('input', function () { act(handle, 1, 0, el.value); });
+        break;
+      case 'listbox': case 'combobox':
+        el = document.createElement('select');
+        if (kind === 'listbox') el.size = 2;
+        el.addEventListener('change', function () { act(handle, 2, el.selectedIndex); });
+        break;
+      case 'progress':
+        el = document.createElement('progress');
+        break;
+      case 'trackbar':
+        el = document.createElement('input');
+        el.type = 'range';
+        el.addEventListener('input', function () { act(handle, 3, Number(el.value)); });
+        break;
+      default:
+        el = document.createElement('div');
+        el.addEventListener('click', function () { act(handle, 0, 0); });
+    }
+    el.addEventListener('focus', function () { act(handle, 4, 0); }, true);
+    el.classList.add('kesto-control');
+    el.input = input;
+    return el;
+  }
+  function updateControl(el, kind, w) {
+    el.style.display = w.visible ? '' : 'none';
+    el.style.left = w.left + 'px';
+    el.style.top = w.top + 'px';
+    el.style.width = (w.right - w.left) + 'px';
+    el.style.height = (w.bottom - w.top) + 'px';
+    var target = el.input || el;
+    if ('disabled' in target) target.disabled = !w.enabled;
+    switch (kind) {
+      case 'window':
+        el.caption.textContent = w.text;
+        var inset = Math.max(0, Math.round((w.right - w.left - w.clientWidth) / 2));
+        el.clientArea.style.left = inset + 'px';
+        el.clientArea.style.top = Math.max(0, w.bottom - w.top - w.clientHeight - inset) + 'px';
+        el.clientArea.style.width = w.clientWidth + 'px';
+        el.clientArea.style.height = w.clientHeight + 'px';
+        break;
+      case 'push': el.textContent = w.text.replace(/&(.)/g, '$1'); break;
+      case 'check': case 'radio':
+        el.lastChild.textContent = w.text.replace(/&(.)/g, '$1');
+        el.input.checked = w.check === 1;
+        el.input.indeterminate = w.check === 2;
+        break;
+      case 'group': el.firstChild.textContent = w.text; break;
+      case 'edit': case 'richedit':
+        if (el.value !== w.text) el.value = w.text;
+        el.readOnly = w.readOnly;
+        break;
+      case 'listbox': case 'combobox':
+        var texts = w.items ? w.items.split('\x1d') : [];
+        if (el.options.length !== texts.length || texts.some(function (t, i) { return el.options[i].text !== t; })) {
+          el.textContent = '';
+          texts.forEach(function (t) { var o = document.createElement('option'); o.text = t; el.add(o); });
+        }
+        el.selectedIndex = w.selection;
+        break;
+      case 'progress':
+        el.max = Math.max(1, w.high - w.low);
+        el.value = Math.min(Math.max(w.position - w.low, 0), el.max);
+        break;
+      case 'trackbar':
+        el.min = w.low;
+        el.max = w.high;
+        el.value = w.position;
+        break;
+      default: el.textContent = w.text;
+    }
+    if (w.focused && document.activeElement !== target && kind !== 'window' && target.focus) target.focus({ preventScroll: true });
+  }
+  kesto.controls = function (text) {
+    var records = text.split('\x1e'), head = records[0].split('\x1f');
+    var originX = Number(head[0]), originY = Number(head[1]), seen = {};
+    records.slice(1).forEach(function (r) {
+      var f = r.split('\x1f');
+      var w = { handle: Number(f[0]), parent: Number(f[1]), cls: Number(f[2]), style: Number(f[3]) >>> 0,
+                visible: f[4] === '1', enabled: f[5] === '1', readOnly: f[6] === '1', left: Number(f[7]),
+                top: Number(f[8]), right: Number(f[9]), bottom: Number(f[10]), clientWidth: Number(f[11]),
+                clientHeight: Number(f[12]), text: f[13], check: Number(f[14]), selection: Number(f[15]),
+                items: f[16], low: Number(f[17]), high: Number(f[18]), position: Number(f[19]), focused: f[20] === '1' };
+      var kind = controlKind(w.cls, w.style);
+      var el = controlElements[w.handle];
+      if (!el || el.kind !== kind) {
+        if (el) el.remove();
+        el = controlElements[w.handle] = makeControl(kind, w.handle, w.style);
+        el.kind = kind;
+        el.dataset.handle = w.handle;
+      }
+      if (kind === 'window') {  // screen coordinates: the main client area's origin is the page's
+        w.left -= originX; w.right -= originX; w.top -= originY; w.bottom -= originY;
+      }
+      var parent = controlElements[w.parent];
+      var home = parent && parent.kind === 'window' ? parent.clientArea : controlLayer;
+      if (el.parentNode !== home) home.appendChild(el);
+      updateControl(el, kind, w);
+      seen[w.handle] = true;
+    });
+    Object.keys(controlElements).forEach(function (h) {
+      if (!seen[h]) { controlElements[h].remove(); delete controlElements[h]; }
+    });
+  };
+
+  var collators = {};
+  kesto.collate = function (a, b, locale) {
+    var tag = (locale || 'en').replace(/_/g, '-').replace(/\..*$/, '');
+    try {
+      var c = collators[tag] || (collators[tag] = new Intl.Collator(tag));
+      var r = c.compare(a, b);
+      return r < 0 ? -1 : r > 0 ? 1 : 0;
+    } catch (e) {
+      return 2;
+    }
+  };
+
+  var syncing = false, syncAgain = false;
+  kesto.syncFiles = function () {
+    if (typeof FS === 'undefined') return;
+    if (syncing) { syncAgain = true; return; }
+    syncing = true;
+    var afterEnd = kesto.ended;
+    FS.syncfs(false, function (err) {
+      syncing = false;
+      if (err) console.warn('kesto: data files not stored: ' + err);
+      else kesto.synced++;
+      if (!err && afterEnd) kesto.storedAtEnd = true;
+      if (syncAgain) { syncAgain = false; kesto.syncFiles(); }
+    });
+  };
+  setInterval(function () { if (!kesto.ended) kesto.syncFiles(); }, 1000);
+  window.addEventListener('pagehide', function () { kesto.syncFiles(); });
+
+  kesto.ended = false;
+  kesto.endedWith = function (code) {
+    if (kesto.ended) return;
+    kesto.ended = true;
+    kesto.exitCode = code;
+    endedNote.textContent = 'The program ended (exit code ' + code + ').';
+    endedNote.style.display = 'block';
+    kesto.syncFiles();
+  };
+
+  // Keys go to the program unless the console's input line has them.
+  function keyEvent(kind) {
+    return function (ev) {
+      if (ev.target === lineInput || (ev.target.closest && ev.target.closest('.kesto-dialog, #controls'))) return;
+      var cp = [...ev.key].length === 1 ? ev.key.codePointAt(0) : 0;
+      post({ kind: kind, code: ev.code, cp: cp, ctrl: ev.ctrlKey, alt: ev.altKey, shift: ev.shiftKey });
+      ev.preventDefault();
+    };
+  }
+  document.addEventListener('keydown', keyEvent(1));
+  document.addEventListener('keyup', keyEvent(2));
+
+  function clientPoint(ev) {
+    var r = canvas.getBoundingClientRect();
+    var sx = r.width ? canvas.width / r.width : 1, sy = r.height ? canvas.height / r.height : 1;
+    return { x: Math.floor((ev.clientX - r.left) * sx), y: Math.floor((ev.clientY - r.top) * sy) };
+  }
+  canvas.addEventListener('mousemove', function (ev) {
+    var p = clientPoint(ev);
+    post({ kind: 3, x: p.x, y: p.y });
+  });
+  // The second press of a double click is reported as the double click.
+  canvas.addEventListener('mousedown', function (ev) {
+    var p = clientPoint(ev);
+    post({ kind: ev.detail >= 2 && ev.detail % 2 === 0 ? 6 : 4, x: p.x, y: p.y, button: ev.button });
+    canvas.focus();
+    ev.preventDefault();
+  });
+  canvas.addEventListener('mouseup', function (ev) {
+    var p = clientPoint(ev);
+    post({ kind: 5, x: p.x, y: p.y, button: ev.button });
+  });
+  canvas.addEventListener('contextmenu', function (ev) { ev.preventDefault(); });
+  window.addEventListener('focus', function () { post({ kind: 8 }); });
+  window.addEventListener('blur', function () { post({ kind: 9 }); });
+
+  var args = [];
+  if (params.has('seed')) args.push('--seed', params.get('seed'));
+  if (params.has('clock')) args.push('--clock', params.get('clock'));
+  args.push('--screen', Math.max(screen.width, 640) + 'x' + Math.max(screen.height, 480));
+
+  var programUrl = params.get('program') || ownProgram;
+  var programName = programUrl.replace(/^.*\//, '').replace(/[^A-Za-z0-9._-]/g, '_') || 'program.kesprg';
+  args.unshift('--program', '/' + programName);
+  var fontsLoaded = loadFonts();
+  fetch(programUrl).then(function (response) {
+    if (!response.ok) throw new Error(programUrl + ': ' + response.status);
+    return response.arrayBuffer();
+  }).then(function (program) {
+    return fontsLoaded.then(function () { return program; });
+  }).then(function (program) {
+    window.Module = {
+      arguments: args,
+      kesto: kesto,
+      preRun: [function () {
+        FS.writeFile('/' + programName, new Uint8Array(program));
+        FS.mkdir('/kesto');
+        FS.mount(IDBFS, {}, '/kesto');
+        addRunDependency('kesto-files');
+        FS.syncfs(true, function (err) {
+          if (err) console.warn('kesto: stored data files not read: ' + err);
+          try { FS.mkdir('/kesto/drive_c'); } catch (e) { /* there from an earlier visit */ }
+          FS.chdir('/kesto/drive_c');
+          removeRunDependency('kesto-files');
+        });
+      }],
+      print: function (text) { console.log(text); },
+      printErr: function (text) { console.warn(text); },
+      onRuntimeInitialized: function () { kesto.runtimeReadyMs = performance.now(); },
+      onExit: function (code) { kesto.endedWith(code); },
+      onAbort: function (what) { kesto.endedWith(-1); console.error('kesto: ' + what); },
+    };
+    kesto.ended = false;
+    var script = document.createElement('script');
+    script.src = 'kesto-web.js';
+    document.body.appendChild(script);
+  }).catch(function (e) {
+    endedNote.textContent = 'The program could not be loaded: ' + e.message;
+    endedNote.style.display = 'block';
+    kesto.endedWith(-2);
+  });
+})();

@@ -1,0 +1,358 @@
+// The web run-time in a real browser: Debian's chromium, headless, driven by
+// playwright-core. Programs are built with `kesto build --web` and served by
+// `kesto serve`; frames are compared with the headless backend's.
+// KESTO names the native tool (default: build/bin/kesto of this tree).
+'use strict';
+const { test, before, after } = require('node:test');
+const assert = require('node:assert');
+const { spawn, execFileSync } = require('node:child_process');
+const fs = require('node:fs');
+const os = require('node:os');
+const path = require('node:path');
+const net = require('node:net');
+const { chromium } = require('playwright-core');
+const { decodePng } = require('./png.js');
+
+const root = path.resolve(__dirname, '..', '..');
+const kesto = process.env.KESTO || path.join(root, 'build', 'bin', 'kesto');
+const programs = path.join(__dirname, 'programs');
+const work = fs.mkdtempSync(path.join(os.tmpdir(), 'kesto-web-test-'));
+const site = path.join(work, 'site');
+const clock = '2024-05-06 07:08:09';
+let server, browser, base;
+
+function build(source, out, web) {
+  execFileSync(kesto, ['build', ...(web ? ['--web'] : []), source, '-o', out], { stdio: 'inherit' });
+}
+
+function startServer() {
+  return new Promise((resolve, reject) => {
+    server = spawn(kesto, ['serve', site, '--port', '0'], { stdio: ['ignore', 'pipe', 'inherit'] });
+    let out = '';
+    server.stdout.on('data', (chunk) => {
+      out += chunk;
+      const m = /http:\/\/127\.0\.0\.1:(\d+)\//.exec(out);
+      if (m) resolve(`http://127.0.0.1:${m[1]}/`);
+    });
+    server.on('exit', (code) => reject(new Error(`kesto serve ended with ${code}`)));
+  });
+}
+
+async function launch() {
+  const args = ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
+    '--disable-component-update', '--disable-sync', '--autoplay-policy=no-user-gesture-required'];
+  if (process.geteuid() === 0) args.push('--no-sandbox');  // chromium's sandbox refuses root
+  return chromium.launchPersistentContext(fs.mkdtempSync(path.join(work, 'profile-')), {
+    executablePath: '/usr/bin/chromium', headless: true, args, viewport: { width: 1024, height: 768 },
+  });
+}
+
+async function openPage(context, query) {
+  const page = await context.newPage();
+  const problems = [];
+  page.on('pageerror', (e) => problems.push(e.message));
+  page.problems = problems;
+  await page.goto(base + 'index.html?' + query);
+  return page;
+}
+
+// Waits until the canvas has shown frames and then none for a while.
+async function settled(page) {
+  await page.waitForFunction(() => window.kesto && kesto.frames > 0, null, { timeout: 20000 });
+  let last = -1;
+  for (let quiet = 0; quiet < 4;) {
+    const frames = await page.evaluate(() => kesto.frames);
+    quiet = frames === last ? quiet + 1 : 0;
+    last = frames;
+    await page.waitForTimeout(200);
+  }
+}
+
+async function canvasPixels(page) {
+  const r = await page.evaluate(() => {
+    const c = document.getElementById('screen');
+    const d = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
+    let s = '';
+    for (let i = 0; i < d.length; i += 0x8000) s += String.fromCharCode.apply(null, d.subarray(i, i + 0x8000));
+    return { width: c.width, height: c.height, rgba: btoa(s) };
+  });
+  return { width: r.width, height: r.height, rgba: Buffer.from(r.rgba, 'base64') };
+}
+
+// The client area as the headless backend leaves it at the end of the run.
+function headlessFrame(source, scriptLines, ticks) {
+  const dir = fs.mkdtempSync(path.join(work, 'headless-'));
+  const png = path.join(dir, 'frame.png');
+  const args = ['run', '--headless', '--seed', '1', '--clock', clock, '--max-ticks', String(ticks),
+    '--screenshot-at-exit', png];
+  if (scriptLines.length) {
+    fs.writeFileSync(path.join(dir, 'keys'), scriptLines.join('\n') + '\n');
+    args.push('--script', path.join(dir, 'keys'));
+  }
+  execFileSync(kesto, [...args, source], { stdio: 'inherit' });
+  return decodePng(fs.readFileSync(png));
+}
+
+function assertSamePixels(canvas, frame) {
+  assert.deepStrictEqual([canvas.width, canvas.height], [frame.width, frame.height], 'canvas size');
+  let differing = 0, first = null;
+  for (let i = 0; i < frame.width * frame.height; i++) {
+    const c = canvas.rgba.subarray(i * 4, i * 4 + 3), f = frame.rgb.subarray(i * 3, i * 3 + 3);
+    if (c[0] !== f[0] || c[1] !== f[1] || c[2] !== f[2]) {
+      if (!first) first = { x: i % frame.width, y: Math.floor(i / frame.width), canvas: [...c], headless: [...f] };
+      differing++;
+    }
+  }
+  assert.strictEqual(differing, 0, `${differing} pixels differ, first ${JSON.stringify(first)}`);
+}
+
+// The status line of a request sent as written (fetch would normalise the target).
+function rawStatus(target) {
+  return new Promise((resolve, reject) => {
+    const url = new URL(base);
+    const socket = net.connect(Number(url.port), url.hostname, () => socket.end(`GET ${target} HTTP/1.1\r\nHost: x\r\n\r\n`));
+    let answer = '';
+    socket.on('data', (d) => { answer += d; });
+    socket.on('end', () => resolve(Number(/^HTTP\/1\.1 (\d+)/.exec(answer)?.[1])));
+    socket.on('error', reject);
+  });
+}
+
+// The samples of a WAV file's data chunk that are not zero: how many, and
+// the page's checksum over them.
+function nonZeroSamples(wav) {
+  const at = wav.indexOf('data', 12, 'latin1');
+  const data = wav.subarray(at + 8, at + 8 + wav.readUInt32LE(at + 4));
+  let count = 0, checksum = 0;
+  for (let i = 0; i + 1 < data.length; i += 2) {
+    const v = data.readInt16LE(i);
+    if (v === 0) continue;
+    checksum = (Math.imul(checksum, 31) + (v & 0xffff)) >>> 0;
+    count++;
+  }
+  return { count, checksum };
+}
+
+const statusText = (page) => page.evaluate(() => document.getElementById('status').textContent);
+const consoleText = (page) => page.evaluate(() => document.getElementById('console').textContent);
+
+before(async () => {
+  build(path.join(programs, 'walk.kes'), site, true);
+  build(path.join(root, 'examples', 'hello.kes'), path.join(site, 'hello.kesprg'), false);
+  build(path.join(programs, 'persist.kes'), path.join(site, 'persist.kesprg'), false);
+  build(path.join(programs, 'tone.kes'), path.join(site, 'tone.kesprg'), false);
+  build(path.join(root, 'tests', 'programs', 'text', 'cases.kes'), path.join(site, 'text.kesprg'), false);
+  build(path.join(root, 'examples', 'demo', 'demo.kes'), path.join(site, 'demo.kesprg'), false);
+  build(path.join(programs, 'dialogs.kes'), path.join(site, 'dialogs.kesprg'), false);
+  build(path.join(programs, 'controls.kes'), path.join(site, 'controls.kesprg'), false);
+  build(path.join(programs, 'input.kes'), path.join(site, 'input.kesprg'), false);
+  build(path.join(programs, 'echo.kes'), path.join(site, 'echo.kesprg'), false);
+  base = await startServer();
+  browser = await launch();
+});
+
+after(async () => {
+  if (browser) await browser.close();
+  if (server) server.kill();
+  fs.rmSync(work, { recursive: true, force: true });
+});
+
+test('kesto build --web writes the run-time and the program', () => {
+  for (const f of ['index.html', 'kesto-page.js', 'kesto-web.js', 'kesto-web.wasm', 'walk.kesprg', 'fonts/LiberationSans-Regular.ttf'])
+    assert.ok(fs.statSync(path.join(site, f)).size > 0, f);
+});
+
+test('kesto serve answers with content types and keeps requests inside the folder', async () => {
+  const wasm = await fetch(base + 'kesto-web.wasm');
+  assert.strictEqual(wasm.status, 200);
+  assert.strictEqual(wasm.headers.get('content-type'), 'application/wasm');
+  assert.strictEqual((await fetch(base)).headers.get('content-type'), 'text/html; charset=utf-8');
+  assert.strictEqual(await rawStatus('/index.html?seed=3'), 200);
+  const outside = ['/missing.html', '/../site/index.html', '/%2e%2e/site/index.html', '/./index.html', '/a%00b', 'index.html'];
+  for (const target of outside) assert.strictEqual(await rawStatus(target), 404, target);
+});
+
+test('the display on the canvas equals the headless frame pixel for pixel', async () => {
+  const page = await openPage(browser, `fit=0&seed=1&clock=${encodeURIComponent(clock)}`);
+  await settled(page);
+  assert.strictEqual(await statusText(page), 'moves 0 at 1 1');
+  assert.strictEqual(await page.evaluate(() => document.title), 'walk', 'the title is the program\'s name');
+  assertSamePixels(await canvasPixels(page), headlessFrame(path.join(programs, 'walk.kes'), [], 60));
+  assert.deepStrictEqual(page.problems, []);
+  await page.close();
+});
+
+test('key presses walk the figure as the same keys do headless', async () => {
+  const page = await openPage(browser, 'fit=0');
+  await settled(page);
+  const steps = [['ArrowRight', 'moves 1 at 2 1'], ['ArrowRight', 'moves 2 at 3 1'], ['ArrowUp', 'moves 3 at 3 2'],
+    ['ArrowLeft', 'moves 4 at 2 2']];
+  for (const [key, status] of steps) {
+    await page.keyboard.press(key);
+    await page.waitForFunction((s) => document.getElementById('status').textContent === s, status, { timeout: 10000 });
+  }
+  await settled(page);
+  const frame = headlessFrame(path.join(programs, 'walk.kes'),
+    ['20 key press right', '50 key press right', '80 key press up', '110 key press left'], 200);
+  assertSamePixels(await canvasPixels(page), frame);
+  await page.close();
+});
+
+test('a console program writes on the page and ends with its return code', async () => {
+  const page = await openPage(browser, 'program=hello.kesprg');
+  await page.waitForFunction(() => window.kesto && kesto.ended, null, { timeout: 20000 });
+  assert.strictEqual(await page.evaluate(() => kesto.exitCode), 3);
+  assert.match(await consoleText(page), /Hello, world!/);
+  await page.close();
+});
+
+test('a data file written survives a reload of the page', async () => {
+  const context = await launch();  // its own storage
+  try {
+    const page = await openPage(context, 'program=persist.kesprg');
+    for (const visit of [1, 2, 3]) {
+      await page.waitForFunction(() => window.kesto && kesto.ended && kesto.storedAtEnd, null, { timeout: 20000 });
+      assert.match(await consoleText(page), new RegExp(`visit ${visit}\\n`));
+      if (visit < 3) await page.reload();
+    }
+  } finally {
+    await context.close();
+  }
+});
+
+test('the wave output plays on Web Audio the samples the headless device gets', async () => {
+  const dir = fs.mkdtempSync(path.join(work, 'audio-'));
+  execFileSync(kesto, ['run', '--headless', '--record-audio', path.join(dir, 'tone.wav'), path.join(programs, 'tone.kes')]);
+  const expected = nonZeroSamples(fs.readFileSync(path.join(dir, 'tone.wav')));
+  assert.ok(expected.count > 10000, 'the headless run played the tones');
+  const page = await openPage(browser, 'program=tone.kesprg');
+  await page.waitForFunction(() => window.kesto && kesto.ended, null, { timeout: 20000 });
+  const played = await page.evaluate(() => ({ count: kesto.audioNonZero, checksum: kesto.audioChecksum, audio: kesto.audioState() }));
+  assert.deepStrictEqual({ count: played.count, checksum: played.checksum }, expected);
+  assert.strictEqual(played.audio.state, 'running');
+  assert.ok(played.audio.time > 0.2, `the context played for ${played.audio.time} s`);
+  await page.close();
+});
+
+// Graphic text comes from the same Liberation files and the same sizing, but
+// the browser's rasteriser is not FreeType's: the text must stand where the
+// desktop's stands, with about as much ink, while single glyph pixels differ.
+test('graphic text is drawn in the Liberation fonts where the desktop draws it', async () => {
+  const page = await openPage(browser, 'fit=0&program=text.kesprg');
+  await page.waitForFunction(() => window.kesto && kesto.ended, null, { timeout: 20000 });
+  const canvas = await canvasPixels(page);
+  const frame = headlessFrame(path.join(root, 'tests', 'programs', 'text', 'cases.kes'), [], 100);
+  assert.deepStrictEqual([canvas.width, canvas.height], [frame.width, frame.height]);
+  const ground = frame.rgb.readUIntBE(0, 3), box = frame.rgb.readUIntBE((122 * frame.width + 300) * 3, 3);
+  let inkWeb = 0, inkHeadless = 0, differing = 0;
+  for (let i = 0; i < frame.width * frame.height; i++) {
+    const f = frame.rgb.readUIntBE(i * 3, 3), c = canvas.rgba.readUIntBE(i * 4, 3);
+    if (f !== ground && f !== box) inkHeadless++;
+    if (c !== ground && c !== box) inkWeb++;
+    if (f !== c) differing++;
+  }
+  assert.ok(inkHeadless > 1500, `the headless frame has text (${inkHeadless} pixels)`);
+  assert.ok(Math.abs(inkWeb - inkHeadless) < inkHeadless * 0.15, `ink ${inkWeb} on the page, ${inkHeadless} headless`);
+  assert.ok(differing < inkHeadless * 0.6, `${differing} pixels differ of ${inkHeadless} ink pixels`);
+  await page.close();
+});
+
+test('the demo game plays as a web page', async () => {
+  const page = await openPage(browser, 'program=demo.kesprg&fit=0');
+  await page.waitForFunction(() => window.kesto && kesto.frames > 0, null, { timeout: 20000 });
+  assert.strictEqual(await statusText(page), 'Pick the five flowers with the arrow keys');
+  const before = await canvasPixels(page);
+  await page.keyboard.press('ArrowUp');
+  await page.waitForTimeout(1500);
+  const after = await canvasPixels(page);
+  assert.notDeepStrictEqual(after.rgba, before.rgba, 'the hero walked');
+  assert.deepStrictEqual(page.problems, []);
+  await page.close();
+});
+
+test('standard dialogs are HTML boxes that the program waits for', async () => {
+  const page = await openPage(browser, 'program=dialogs.kesprg');
+  const dialog = page.locator('.kesto-dialog');
+  await dialog.waitFor();
+  assert.strictEqual(await dialog.locator('.kesto-dialog-title').textContent(), 'Question');
+  assert.strictEqual(await dialog.locator('.kesto-dialog-text').textContent(), 'Really?');
+  assert.deepStrictEqual(await dialog.locator('button').allTextContents(), ['Yes', 'No']);
+  assert.strictEqual(await page.evaluate(() => document.activeElement.textContent), 'No', 'the default button has the focus');
+  await dialog.locator('button', { hasText: 'Yes' }).click();
+  await page.waitForFunction(() => kesto.dialogs === 2);
+  assert.strictEqual(await page.locator('.kesto-dialog input').inputValue(), 'Ann');
+  await page.locator('.kesto-dialog input').fill('Zo\u00eb');  // a letter of the program's code page
+  await page.keyboard.press('Enter');
+  await page.waitForFunction(() => kesto.dialogs === 3);
+  await page.keyboard.press('Escape');
+  await page.waitForFunction(() => kesto.dialogs === 4);
+  await page.locator('.kesto-dialog input').fill('scores.dat');
+  await page.locator('.kesto-dialog button', { hasText: 'Save' }).click();
+  await page.waitForFunction(() => kesto.ended, null, { timeout: 20000 });
+  assert.strictEqual(await consoleText(page), 'message box: 6\ninput: [Zo\u00eb]\ninput: []\nsave: [scores.dat]\n');
+  await page.close();
+});
+
+test('by default the client area follows the page, the status bar below it', async () => {
+  const page = await openPage(browser, 'program=demo.kesprg');
+  const size = () => page.evaluate(() => [document.getElementById('screen').width, document.getElementById('screen').height]);
+  await page.waitForFunction(() => document.getElementById('screen').width === 1024 &&
+                                   document.getElementById('screen').height === 748, null, { timeout: 20000 });
+  await page.setViewportSize({ width: 800, height: 600 });
+  await page.waitForFunction(() => document.getElementById('screen').width === 800, null, { timeout: 10000 });
+  assert.deepStrictEqual(await size(), [800, 580]);
+  assert.strictEqual(await page.evaluate(() => document.documentElement.scrollHeight), 600, 'nothing below the page');
+  await page.close();
+});
+
+test('window controls are HTML elements whose use reaches the program', async () => {
+  const page = await openPage(browser, 'program=controls.kesprg&fit=0');
+  const button = page.locator('#controls button');
+  await button.waitFor();
+  assert.strictEqual(await button.textContent(), 'Go');
+  const edit = page.locator('#controls input');
+  assert.strictEqual(await edit.inputValue(), 'start');
+  const list = page.locator('#controls select');
+  await page.waitForFunction(() => document.querySelectorAll('#controls select option').length === 2);
+  assert.deepStrictEqual(await list.locator('option').allTextContents(), ['one', 'two']);
+  await edit.fill('hello');
+  await list.selectOption('two');
+  await button.click();
+  await page.waitForFunction(() => /list:/.test(document.getElementById('console').textContent), null, { timeout: 10000 });
+  assert.strictEqual(await consoleText(page), 'edit: [hello] list: [two]\n');
+  await page.waitForFunction(() => document.querySelector('#controls input').value === 'done', null, { timeout: 5000 });
+  assert.deepStrictEqual(page.problems, []);
+  await page.close();
+});
+
+test('seed, clock, a typed character and a click reach the program as headless', async () => {
+  const dir = fs.mkdtempSync(path.join(work, 'input-'));
+  fs.writeFileSync(path.join(dir, 'script'), '20 char "\\xe9"\n30 click left 100 250\n');
+  execFileSync(kesto, ['run', '--headless', '--seed', '7', '--clock', clock, '--script', path.join(dir, 'script'),
+    '--max-ticks', '60', path.join(programs, 'input.kes')], { cwd: dir, env: { ...process.env, KESTO_DRIVES: 'C=.' } });
+  const expected = fs.readFileSync(path.join(dir, 'input.txt'), 'latin1').replace(/\0$/, '');
+  const page = await openPage(browser, `program=input.kesprg&fit=0&seed=7&clock=${encodeURIComponent(clock)}`);
+  const start = expected.slice(0, expected.indexOf(' char'));
+  await page.waitForFunction((s) => document.getElementById('status').textContent === s, start, { timeout: 20000 });
+  // A key of a layout with \u00e9 on the E key: the character arrives in the program's code page.
+  await page.evaluate(() => {
+    for (const type of ['keydown', 'keyup'])
+      document.dispatchEvent(new KeyboardEvent(type, { key: '\u00e9', code: 'KeyE', bubbles: true }));
+  });
+  await page.waitForFunction(() => / char /.test(document.getElementById('status').textContent), null, { timeout: 10000 });
+  await page.mouse.click(100, 250);
+  await page.waitForFunction(() => / click /.test(document.getElementById('status').textContent), null, { timeout: 10000 });
+  assert.strictEqual(await statusText(page), expected);
+  await page.close();
+});
+
+test('console input is a line typed into the page', async () => {
+  const page = await openPage(browser, 'program=echo.kesprg');
+  const field = page.locator('#console-input');
+  await field.waitFor({ state: 'visible', timeout: 20000 });
+  await field.fill('Gr\u00fc\u00dfe');
+  await field.press('Enter');
+  await page.waitForFunction(() => kesto.ended, null, { timeout: 20000 });
+  assert.strictEqual(await consoleText(page), 'Your name? Gr\u00fc\u00dfe\nHello, [Gr\u00fc\u00dfe]\n');
+  await page.close();
+});
