@@ -16,7 +16,7 @@
 #endif
 
 #include "engine/items.h"
-#include "engine/loop_body.h"
+#include "engine/blocks.h"
 #include "engine/variables.h"
 
 namespace kesto::engine::fused {
@@ -137,7 +137,7 @@ void whileCompare() {
     if (!C(Operand<L, true>::get(it), Operand<R, false>::get(it))) return skipPast(body);
     LoopRun loop;
     for (;;) {
-        runLoopBody(body);
+        runBlock(body);
         if (flags) {
             flags &= ~flagBreak;
             return;
