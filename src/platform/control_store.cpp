@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "host/locale.h"
+
 namespace kesto::platform {
 namespace {
 
@@ -142,7 +144,7 @@ void ControlStore::setText(WindowHandle h, const std::string& bytes) {
     StoredWidget* w = widget(h);
     if (!w) return;
     w->text = bytes;
-    if (w->spec.controlClass == ControlClass::RichEdit) w->richIsRtf = false;
+    if (w->spec.controlClass == ControlClass::RichEdit) ControlStore::setRichText(h, bytes, false);
 }
 std::string ControlStore::text(WindowHandle h) {
     const StoredWidget* w = widget(h);
@@ -152,17 +154,15 @@ std::string ControlStore::text(WindowHandle h) {
 void ControlStore::setRichText(WindowHandle h, const std::string& bytes, bool rtf) {
     StoredWidget* w = widget(h);
     if (!w) return;
-    w->text = bytes;
+    w->rich = rtf ? readRtf(bytes) : richFromPlain(bytes);
+    w->text = plainText(w->rich);
     w->richIsRtf = rtf;
 }
 
-// Streaming out as RTF wraps plain content in the smallest RTF document;
-// plain text of RTF content is not reconstructed beyond the stored bytes.
 std::string ControlStore::richText(WindowHandle h, bool rtf) {
     const StoredWidget* w = widget(h);
     if (!w) return {};
-    if (rtf && !w->richIsRtf) return "{\\rtf1 " + w->text + "}";
-    return w->text;
+    return rtf ? writeRtf(w->rich, host::localeState().codePage) : w->text;
 }
 
 void ControlStore::setFont(WindowHandle h, FontHandle f) {
@@ -369,7 +369,10 @@ bool ControlStore::userType(WindowHandle h, const std::string& bytes, std::strin
     std::string typed = bytes.substr(0, size_t(std::max(0, w->textLimit - int32_t(w->text.size() - (end - start)))));
     w->text.replace(start, end - start, typed);
     w->selectionStart = w->selectionEnd = int32_t(start + typed.size());
-    if (w->spec.controlClass == ControlClass::RichEdit) w->richIsRtf = false;
+    if (w->spec.controlClass == ControlClass::RichEdit) {
+        w->rich = richFromPlain(w->text);  // typing here keeps no formatting
+        w->richIsRtf = false;
+    }
     if (focus_ != h) {
         focus_ = h;
         notify(*w, focusCode(*w));

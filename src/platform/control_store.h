@@ -13,6 +13,7 @@
 
 #include "platform/controls.h"
 #include "platform/headless/event_script.h"
+#include "platform/rich_text.h"
 
 namespace kesto::platform {
 
@@ -25,6 +26,7 @@ struct StoredWidget {
     Rect normalBounds;  // while maximised or minimised
     std::string text;
     bool richIsRtf = false;  // a rich editor's content was streamed in as RTF
+    RichText rich;           // a rich editor's content; `text` is its plain text
     FontHandle font;
     PaletteEntry textColour, background;
     bool hatched = false;
@@ -122,9 +124,9 @@ protected:
     // Asks the action hook about an action on `w`; true when it may go on.
     bool admitted(const StoredWidget& w, headless::ControlAction action, int32_t value = 0,
                   const std::string& bytes = {}, int32_t valueEnd = 0);
+    StoredWidget* widget(WindowHandle handle);
 
 private:
-    StoredWidget* widget(WindowHandle handle);
     bool reachable(const StoredWidget* w, std::string* why) const;
     void notify(const StoredWidget& w, int32_t code);
     void clickButton(StoredWidget& w);

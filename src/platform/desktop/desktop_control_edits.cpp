@@ -1,5 +1,5 @@
-// What the user does to the text of an edit or a combo box's field, as the
-// control store's user actions: each change GTK reports is the typing of
+// What the user does to the text of an edit, an editor or a combo box's
+// field, as the control store's user actions: each change GTK reports is the typing of
 // one stretch over the store's selection, after the caret has been put
 // there, so that an event script can do it again (a key that typed a
 // character is done again by the script's char line). Caret moves are kept
@@ -52,8 +52,46 @@ void DesktopControls::userEdited(WindowHandle h, GtkWidget* entry) {
     const bool combo = w->spec.controlClass == ControlClass::ComboBox;
     // Picking an item puts its text in the field: no edit by the user.
     GtkWidget* widget = widgetOf(h);
-    if (combo && widget && gtk_combo_box_get_active(GTK_COMBO_BOX(widget)) >= 0) return;
+    if (combo && widget && GTK_IS_COMBO_BOX(widget) && gtk_combo_box_get_active(GTK_COMBO_BOX(widget)) >= 0) return;
     const std::string was = w->text, now = programText(gtk_entry_get_text(GTK_ENTRY(entry)));
+    size_t start = 0, end = 0;
+    changedStretch(was, now, w->selectionStart, w->selectionEnd, start, end);
+    const std::string typed = now.substr(start, now.size() - (was.size() - end) - start);
+    bool taken = true;
+    if (int32_t(start) != w->selectionStart || int32_t(end) != w->selectionEnd)
+        taken = userCaret(h, int32_t(start), int32_t(end));
+    userFocused(h);
+    // Typing over a selection comes as two changes: the deletion, then the key's character.
+    typedByKey_ = focus() == h && window_.takeTyped(typed);
+    taken = taken && userType(h, typed);
+    typedByKey_ = false;
+    if (!taken || find(h)->text != now) showText(h);  // the store has the text: a replay's, or one cut at the limit
+}
+
+void DesktopControls::userMovedCaret(WindowHandle h, GtkWidget* entry) {
+    const StoredWidget* w = find(h);
+    // While the text changes, the caret moves with it; the change sets it.
+    if (syncing_ || !w || programText(gtk_entry_get_text(GTK_ENTRY(entry))) != w->text) return;
+    gint from = 0, to = 0;
+    if (!gtk_editable_get_selection_bounds(GTK_EDITABLE(entry), &from, &to))
+        from = to = gtk_editable_get_position(GTK_EDITABLE(entry));
+    const char* utf8 = gtk_entry_get_text(GTK_ENTRY(entry));  // characters to the program's bytes
+    const int32_t start = programOffset(utf8, from, false), end = programOffset(utf8, to, false);
+    if (start == w->selectionStart && end == w->selectionEnd) return;
+    if (!userCaret(h, start, end)) setTextSelection(h, w->selectionStart, w->selectionEnd);
+}
+
+// Multi-line and rich editors as edits: the change is typed over the
+// stretch it replaces, line ends as CR LF in the program's text; a rich
+// editor then keeps the formatting its view shows (typing keeps text only).
+void DesktopControls::userEditedText(WindowHandle h) {
+    auto it = shown_.find(h.value);
+    const StoredWidget* w = find(h);
+    if (syncing_ || !w || it == shown_.end() || !it->second.text) return;
+    GtkTextBuffer* b = gtk_text_view_get_buffer(GTK_TEXT_VIEW(it->second.text));
+    const bool rich = w->spec.controlClass == ControlClass::RichEdit;
+    if (rich) formatTyped(it->second, b);
+    const std::string was = w->text, now = programText(bufferText(b).c_str(), true);
     size_t start = 0, end = 0;
     changedStretch(was, now, w->selectionStart, w->selectionEnd, start, end);
     const std::string typed = now.substr(start, now.size() - (was.size() - end) - start);
@@ -65,16 +103,21 @@ void DesktopControls::userEdited(WindowHandle h, GtkWidget* entry) {
     typedByKey_ = !typed.empty() && typed == byKey && focus() == h;
     taken = taken && userType(h, typed);
     typedByKey_ = false;
-    if (!taken || find(h)->text != now) showText(h);  // the store has the text: a replay's, or one cut at the limit
+    if (taken && rich) widget(h)->rich = readRich(b);
+    if (!taken || find(h)->text != now) showText(h);
 }
 
-void DesktopControls::userMovedCaret(WindowHandle h, GtkWidget* entry) {
+void DesktopControls::userMovedCaretText(WindowHandle h) {
+    auto it = shown_.find(h.value);
     const StoredWidget* w = find(h);
-    // While the text changes, the caret moves with it; the change sets it.
-    if (syncing_ || !w || programText(gtk_entry_get_text(GTK_ENTRY(entry))) != w->text) return;
-    gint start = 0, end = 0;
-    if (!gtk_editable_get_selection_bounds(GTK_EDITABLE(entry), &start, &end))
-        start = end = gtk_editable_get_position(GTK_EDITABLE(entry));
+    if (syncing_ || !w || it == shown_.end() || !it->second.text) return;
+    GtkTextBuffer* b = gtk_text_view_get_buffer(GTK_TEXT_VIEW(it->second.text));
+    const std::string utf8 = bufferText(b);
+    if (programText(utf8.c_str(), true) != w->text) return;  // the change sets the caret
+    GtkTextIter from, to;
+    gtk_text_buffer_get_selection_bounds(b, &from, &to);
+    const int32_t start = programOffset(utf8.c_str(), gtk_text_iter_get_offset(&from), true);
+    const int32_t end = programOffset(utf8.c_str(), gtk_text_iter_get_offset(&to), true);
     if (start == w->selectionStart && end == w->selectionEnd) return;
     if (!userCaret(h, start, end)) setTextSelection(h, w->selectionStart, w->selectionEnd);
 }

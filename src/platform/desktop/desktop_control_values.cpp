@@ -17,19 +17,6 @@ GtkListBoxRow* rowAt(GtkWidget* list, int32_t index) {
 
 }  // namespace
 
-void DesktopControls::userSelected(WindowHandle h, int32_t index) {
-    if (syncing_ || selection(h) == index) return;
-    userFocused(h);
-    userSelect(h, index);
-}
-
-void DesktopControls::userMoved(WindowHandle h, int32_t position) {
-    if (syncing_) return;
-    userFocused(h);
-    if (position != ControlStore::position(h)) userTrack(h, position);
-    showPosition(h);  // the store's clamped position
-}
-
 void DesktopControls::setRange(WindowHandle h, int32_t low, int32_t high) {
     ControlStore::setRange(h, low, high);
     showPosition(h);
@@ -55,10 +42,6 @@ void DesktopControls::showPosition(WindowHandle h) {
         gtk_range_set_value(GTK_RANGE(widget), w->position);
     }
     syncing_ = false;
-}
-
-void DesktopControls::userActivated(WindowHandle h) {
-    if (!syncing_) userDoubleClick(h);
 }
 
 int32_t DesktopControls::addItem(WindowHandle h, const std::string& bytes) {

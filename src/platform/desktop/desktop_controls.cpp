@@ -18,6 +18,17 @@ constexpr uint32_t kCheckBox = 2, kAutoCheckBox = 3, kRadio = 4, kThreeState = 5
 constexpr uint32_t kMultiLine = 0x4, kIconButton = 0x40, kVerticalTrack = 0x2, kStaticKind = 0x1F;
 constexpr int32_t kComboFieldHeight = 24;
 constexpr const char* kHandleKey = "kesto-control";
+// Beside the layer's exact sizes: scroll bars of lists and editors take
+// room and show their thumbs, as the window system's do; a trackbar's
+// thumb stays inside its rectangle at either end (GTK centres it on the
+// channel's end); a progress bar has no least length.
+constexpr const char* kControlStyle =
+    "#kesto-controls scrollbar slider { min-width: 7px; min-height: 12px; margin: 1px; }"
+    "#kesto-controls scrollbar { background-color: #f0f0f0; }"
+    "#kesto-controls scale.horizontal { padding: 0 5px; }"
+    "#kesto-controls scale.vertical { padding: 5px 0; }"
+    "#kesto-controls progressbar { -GtkProgressBar-min-horizontal-bar-width: 1;"
+    " -GtkProgressBar-min-vertical-bar-height: 1; }";
 
 uint32_t buttonType(const StoredWidget& w) { return w.spec.style & style::kButtonTypeMask; }
 bool isCheckType(uint32_t t) { return t == kCheckBox || t == kAutoCheckBox || t == kThreeState || t == kAutoThreeState; }
@@ -35,7 +46,7 @@ void letShrink(GtkWidget* widget) {
 
 GtkWidget* makeButton(const StoredWidget& w, GtkWidget*& off) {
     const uint32_t type = buttonType(w);
-    if (w.spec.style & kIconButton) return gtk_button_new();  // its icon is not shown yet
+    if (w.spec.style & kIconButton) return gtk_toggle_button_new();  // push-like: pressed while checked
     if (type == kGroupBox) return gtk_frame_new("");
     if (isCheckType(type)) return gtk_check_button_new_with_label("");
     if (isRadioType(type)) {
@@ -53,7 +64,6 @@ GtkWidget* makeButton(const StoredWidget& w, GtkWidget*& off) {
 }
 
 GtkWidget* makeStatic(const StoredWidget& w) {
-    if ((w.spec.style & kStaticKind) > 2) return nullptr;  // icons and pictures: not shown yet
     GtkWidget* label = gtk_label_new("");
     const uint32_t align = w.spec.style & 0x3;
     gtk_label_set_xalign(GTK_LABEL(label), align == 1 ? 0.5f : align == 2 ? 1.0f : 0.0f);
@@ -64,7 +74,6 @@ GtkWidget* makeStatic(const StoredWidget& w) {
 }
 
 GtkWidget* makeEdit(const StoredWidget& w) {
-    if (w.spec.style & kMultiLine) return nullptr;  // multi-line edits: not shown yet
     GtkWidget* entry = gtk_entry_new();
     gtk_entry_set_width_chars(GTK_ENTRY(entry), 0);
     gtk_entry_set_has_frame(GTK_ENTRY(entry), (w.spec.style & style::kBorder) || (w.spec.extendedStyle & style::kClientEdge));
@@ -90,6 +99,16 @@ std::string cssFont(FontHandle font) {
     return css;
 }
 
+// Static controls notify clicks: their label, image or picture lies in an
+// event box that takes the pointer for them.
+GtkWidget* clickable(GtkWidget* content) {
+    GtkWidget* box = gtk_event_box_new();
+    gtk_event_box_set_visible_window(GTK_EVENT_BOX(box), FALSE);
+    gtk_container_add(GTK_CONTAINER(box), content);
+    gtk_widget_show(content);
+    return box;
+}
+
 GtkWidget* makeCombo(const StoredWidget& w) {
     const bool dropList = (w.spec.style & 3) == 3;
     GtkWidget* combo = dropList ? gtk_combo_box_text_new() : gtk_combo_box_text_new_with_entry();
@@ -109,24 +128,6 @@ GtkWidget* makeTrackbar(const StoredWidget& w) {
 
 }  // namespace
 
-std::string widgetText(const std::string& bytes) {
-    std::string text = bytes.substr(0, std::strlen(bytes.c_str()));  // a NUL ends a window text
-    std::string out(text.size() * 3 + 1, '\0');
-    host::codePageToUtf8(text.c_str(), host::localeState().codePage, out.data(), out.size());
-    out.resize(std::strlen(out.c_str()));
-    return out;
-}
-
-std::string programText(const char* utf8) {
-    std::string out;
-    const int32_t page = host::localeState().codePage;
-    for (const char* p = utf8; p && *p; p = g_utf8_next_char(p)) {
-        const int32_t c = unicodeToCodePage(g_utf8_get_char(p), page);
-        out += c >= 0 ? char(c) : '?';
-    }
-    return out;
-}
-
 // What the user does with a widget, as the store's user actions.
 struct ControlSignals {
     static void clicked(GtkWidget* widget, gpointer self) {
@@ -142,6 +143,32 @@ struct ControlSignals {
         g_signal_connect(entry, "changed", G_CALLBACK(changed), self);
         g_signal_connect(entry, "notify::cursor-position", G_CALLBACK(caretMoved), self);
         g_signal_connect(entry, "notify::selection-bound", G_CALLBACK(caretMoved), self);
+    }
+    static WindowHandle bufferHandle(GtkTextBuffer* buffer) {
+        return handleOf(GTK_WIDGET(g_object_get_data(G_OBJECT(buffer), kHandleKey)));
+    }
+    static void inserting(GtkTextBuffer* buffer, GtkTextIter* at, gchar* text, gint length, gpointer self) {
+        static_cast<DesktopControls*>(self)->noteInsertion(bufferHandle(buffer), at, text, length);
+    }
+    static void bufferChanged(GtkTextBuffer* buffer, gpointer self) {
+        static_cast<DesktopControls*>(self)->userEditedText(bufferHandle(buffer));
+    }
+    static void markSet(GtkTextBuffer* buffer, GtkTextIter*, GtkTextMark* mark, gpointer self) {
+        if (mark == gtk_text_buffer_get_insert(buffer) || mark == gtk_text_buffer_get_selection_bound(buffer))
+            static_cast<DesktopControls*>(self)->userMovedCaretText(bufferHandle(buffer));
+    }
+    static gboolean pressed(GtkWidget* widget, GdkEventButton* event, gpointer self) {
+        // The second press of a double click is a click of its own.
+        if (event->button == 1 && event->type == GDK_BUTTON_PRESS)
+            static_cast<DesktopControls*>(self)->userClicked(handleOf(widget));
+        return FALSE;
+    }
+    static gboolean drawPicture(GtkWidget* widget, cairo_t* cr, gpointer self) {
+        static_cast<DesktopControls*>(self)->drawPicture(handleOf(widget), cr);
+        return FALSE;
+    }
+    static void layerAllocated(GtkWidget*, GdkRectangle*, gpointer self) {
+        static_cast<DesktopControls*>(self)->shapeLayer();
     }
     static gboolean focused(GtkWidget* widget, GdkEvent*, gpointer self) {
         static_cast<DesktopControls*>(self)->userFocused(handleOf(widget));
@@ -173,10 +200,15 @@ struct ControlSignals {
 };
 
 DesktopControls::~DesktopControls() {
-    for (auto& [value, s] : shown_) {
-        if (s.off) g_object_unref(s.off);
-        if (s.style) g_object_unref(s.style);
-    }
+    for (auto& [value, s] : shown_) release(s);
+}
+
+void DesktopControls::release(Shown& s) {
+    for (GtkTextTag* tag : s.typedTags) g_object_unref(tag);
+    if (s.off) g_object_unref(s.off);
+    if (s.style) g_object_unref(s.style);
+    if (s.picture) cairo_surface_destroy(s.picture);
+    s = {};
 }
 
 GtkWidget* DesktopControls::widgetOf(WindowHandle h) const {
@@ -184,27 +216,50 @@ GtkWidget* DesktopControls::widgetOf(WindowHandle h) const {
     return it == shown_.end() ? nullptr : it->second.widget;
 }
 
-// The list lies directly in the layer: the pointer passes through the
-// layer to its direct child windows only, not into a scrolled window's. So
-// a list box has no scroll bar yet; rows beyond its height are cut off.
+// A list of rows in a scrolled window; the scroll bar shows when the rows
+// do not fit. A double click activates a row.
 GtkWidget* DesktopControls::makeList(Shown& s) {
     s.inner = gtk_list_box_new();
     gtk_list_box_set_activate_on_single_click(GTK_LIST_BOX(s.inner), FALSE);
-    gtk_style_context_add_class(gtk_widget_get_style_context(s.inner), "frame");
-    return s.inner;
+    gtk_widget_set_can_focus(s.inner, TRUE);  // the list has the focus, as a list box does
+    GtkWidget* scrolled = gtk_scrolled_window_new(nullptr, nullptr);
+    gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(scrolled), GTK_POLICY_NEVER, GTK_POLICY_AUTOMATIC);
+    gtk_scrolled_window_set_overlay_scrolling(GTK_SCROLLED_WINDOW(scrolled), FALSE);
+    gtk_scrolled_window_set_shadow_type(GTK_SCROLLED_WINDOW(scrolled), GTK_SHADOW_IN);
+    gtk_container_add(GTK_CONTAINER(scrolled), s.inner);
+    gtk_widget_show_all(gtk_bin_get_child(GTK_BIN(scrolled)));
+    return scrolled;
+}
+
+// The simple combo box's list is always open under its field.
+GtkWidget* DesktopControls::makeSimpleCombo(Shown& s) {
+    GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+    s.field = gtk_entry_new();
+    gtk_entry_set_width_chars(GTK_ENTRY(s.field), 0);
+    gtk_widget_set_size_request(s.field, -1, kComboFieldHeight);
+    GtkWidget* list = makeList(s);
+    gtk_box_pack_start(GTK_BOX(box), s.field, FALSE, FALSE, 0);
+    gtk_box_pack_start(GTK_BOX(box), list, TRUE, TRUE, 0);
+    gtk_widget_show(s.field);
+    gtk_widget_show(list);
+    return box;
 }
 
 GtkWidget* DesktopControls::makeWidget(const StoredWidget& w) {
     Shown s;
     switch (w.spec.controlClass) {
         case ControlClass::Button: s.widget = makeButton(w, s.off); break;
-        case ControlClass::Static: s.widget = makeStatic(w); break;
-        case ControlClass::Edit: s.widget = makeEdit(w); break;
+        case ControlClass::Static:
+            s.content = (w.spec.style & kStaticKind) > 2 ? makeImage(w, s) : makeStatic(w);
+            s.widget = s.content ? clickable(s.content) : nullptr;
+            break;
+        case ControlClass::Edit: s.widget = w.spec.style & kMultiLine ? makeEditor(w, s) : makeEdit(w); break;
+        case ControlClass::RichEdit: s.widget = makeEditor(w, s); break;
         case ControlClass::ListBox: s.widget = makeList(s); break;
-        case ControlClass::ComboBox: s.widget = makeCombo(w); break;
+        case ControlClass::ComboBox: s.widget = (w.spec.style & 3) == 1 ? makeSimpleCombo(s) : makeCombo(w); break;
         case ControlClass::ProgressBar: s.widget = gtk_progress_bar_new(); break;
         case ControlClass::Trackbar: s.widget = makeTrackbar(w); break;
-        default: break;  // the other classes are state only for now
+        default: break;
     }
     if (!s.widget) return nullptr;
     letShrink(s.widget);
@@ -223,6 +278,15 @@ GtkWidget* DesktopControls::layerOf(WindowHandle window) const {
 // Controls of the main window and of program windows become widgets in
 // their window's layer; program windows of the main window become windows.
 WindowHandle DesktopControls::create(const ControlSpec& spec) {
+    static bool styled = false;
+    if (!styled && gdk_screen_get_default()) {
+        GtkCssProvider* css = gtk_css_provider_new();
+        gtk_css_provider_load_from_data(css, kControlStyle, -1, nullptr);
+        gtk_style_context_add_provider_for_screen(gdk_screen_get_default(), GTK_STYLE_PROVIDER(css),
+                                                  GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 1);
+        g_object_unref(css);
+        styled = true;
+    }
     const WindowHandle h = ControlStore::create(spec);
     const StoredWidget* w = find(h);
     const bool programWindow = spec.controlClass == ControlClass::Window;
@@ -234,6 +298,10 @@ WindowHandle DesktopControls::create(const ControlSpec& spec) {
     g_object_set_data(G_OBJECT(widget), kHandleKey, GUINT_TO_POINTER(h.value));
     gtk_widget_set_no_show_all(widget, TRUE);
     if (layer) gtk_fixed_put(GTK_FIXED(layer), widget, 0, 0);
+    if (layer == window_.controlLayer() && !g_object_get_data(G_OBJECT(layer), kHandleKey)) {
+        g_object_set_data(G_OBJECT(layer), kHandleKey, GUINT_TO_POINTER(window_.handle().value));
+        g_signal_connect(layer, "size-allocate", G_CALLBACK(ControlSignals::layerAllocated), this);
+    }
     connectSignals(h, widget);
     place(h);
     showText(h);
@@ -242,6 +310,7 @@ WindowHandle DesktopControls::create(const ControlSpec& spec) {
     showPosition(h);
     applyStyle(h);
     gtk_widget_set_visible(widget, w->visible);
+    shapeLayer();
     return h;
 }
 
@@ -267,11 +336,36 @@ void DesktopControls::connectSignals(WindowHandle h, GtkWidget* widget) {
             g_signal_connect(entry, "focus-in-event", G_CALLBACK(ControlSignals::focused), this);
         }
     }
+    const Shown& s = shown_[h.value];
     if (GTK_IS_BUTTON(widget)) g_signal_connect(widget, "clicked", G_CALLBACK(ControlSignals::clicked), this);
     if (GTK_IS_ENTRY(widget)) ControlSignals::watchEntry(widget, this);
+    if (s.content) {
+        g_object_set_data(G_OBJECT(s.content), kHandleKey, GUINT_TO_POINTER(h.value));
+        g_signal_connect(widget, "button-press-event", G_CALLBACK(ControlSignals::pressed), this);
+        if (GTK_IS_DRAWING_AREA(s.content))
+            g_signal_connect(s.content, "draw", G_CALLBACK(ControlSignals::drawPicture), this);
+    }
+    if (s.text) {
+        GtkTextBuffer* buffer = gtk_text_view_get_buffer(GTK_TEXT_VIEW(s.text));
+        g_object_set_data(G_OBJECT(buffer), kHandleKey, widget);
+        g_signal_connect(buffer, "changed", G_CALLBACK(ControlSignals::bufferChanged), this);
+        g_signal_connect(buffer, "mark-set", G_CALLBACK(ControlSignals::markSet), this);
+        if (w && w->spec.controlClass == ControlClass::RichEdit)
+            g_signal_connect(buffer, "insert-text", G_CALLBACK(ControlSignals::inserting), this);
+    }
+    if (s.field) {
+        g_object_set_data(G_OBJECT(s.field), kHandleKey, GUINT_TO_POINTER(h.value));
+        ControlSignals::watchEntry(s.field, this);
+    }
+    for (GtkWidget* part : {s.text, s.field})
+        if (part) {
+            g_object_set_data(G_OBJECT(part), kHandleKey, GUINT_TO_POINTER(h.value));
+            g_signal_connect(part, "focus-in-event", G_CALLBACK(ControlSignals::focused), this);
+        }
+    if (s.inner) g_signal_connect(s.inner, "focus-in-event", G_CALLBACK(ControlSignals::focused), this);
     if (w && w->spec.controlClass != ControlClass::Static) {
         gtk_widget_set_can_focus(widget, GTK_IS_BUTTON(widget) || GTK_IS_ENTRY(widget) || GTK_IS_COMBO_BOX(widget) ||
-                                             GTK_IS_LIST_BOX(widget) || GTK_IS_RANGE(widget));
+                                             GTK_IS_RANGE(widget));
         g_signal_connect(widget, "focus-in-event", G_CALLBACK(ControlSignals::focused), this);
     }
     g_signal_connect(widget, "destroy", G_CALLBACK(ControlSignals::destroyed), this);
@@ -280,14 +374,14 @@ void DesktopControls::connectSignals(WindowHandle h, GtkWidget* widget) {
 void DesktopControls::forget(WindowHandle h) {
     auto it = shown_.find(h.value);
     if (it == shown_.end()) return;
-    if (it->second.off) g_object_unref(it->second.off);
-    if (it->second.style) g_object_unref(it->second.style);
+    release(it->second);
     shown_.erase(it);
 }
 
 void DesktopControls::destroy(WindowHandle h) {
     if (GtkWidget* widget = widgetOf(h)) gtk_widget_destroy(widget);  // forgets it
     ControlStore::destroy(h);
+    shapeLayer();
 }
 
 void DesktopControls::place(WindowHandle h) {
@@ -313,9 +407,16 @@ void DesktopControls::showText(WindowHandle h) {
     GtkWidget* widget = widgetOf(h);
     const StoredWidget* w = find(h);
     if (!widget || !w) return;
+    if (showEditorText(h)) return;
     const std::string text = widgetText(w->text);
+    const Shown& s = shown_[h.value];
     syncing_ = true;
-    if (GTK_IS_WINDOW(widget)) {
+    if (s.field) {
+        if (text != gtk_entry_get_text(GTK_ENTRY(s.field))) gtk_entry_set_text(GTK_ENTRY(s.field), text.c_str());
+    } else if (s.image || (s.content && GTK_IS_DRAWING_AREA(s.content)) ||
+               (w->spec.controlClass == ControlClass::Button && (w->spec.style & kIconButton))) {
+        // icons and pictures show no text
+    } else if (GTK_IS_WINDOW(widget)) {
         gtk_window_set_title(GTK_WINDOW(widget), text.c_str());
     } else if (GTK_IS_FRAME(widget)) {
         gtk_frame_set_label(GTK_FRAME(widget), text.empty() ? nullptr : text.c_str());
@@ -324,8 +425,8 @@ void DesktopControls::showText(WindowHandle h) {
         letShrink(widget);
     } else if (GTK_IS_ENTRY(widget)) {
         if (text != gtk_entry_get_text(GTK_ENTRY(widget))) gtk_entry_set_text(GTK_ENTRY(widget), text.c_str());
-    } else if (GTK_IS_LABEL(widget)) {
-        gtk_label_set_text(GTK_LABEL(widget), text.c_str());
+    } else if (s.content && GTK_IS_LABEL(s.content)) {
+        gtk_label_set_text(GTK_LABEL(s.content), text.c_str());
     } else if (GTK_IS_COMBO_BOX(widget) && gtk_combo_box_get_has_entry(GTK_COMBO_BOX(widget))) {
         GtkEntry* entry = GTK_ENTRY(gtk_bin_get_child(GTK_BIN(widget)));
         if (text != gtk_entry_get_text(entry)) gtk_entry_set_text(entry, text.c_str());
@@ -364,6 +465,7 @@ void DesktopControls::setVisible(WindowHandle h, bool on) {
     if (!widget) return;
     gtk_widget_set_visible(widget, on);
     if (on && GTK_IS_WINDOW(widget)) gtk_window_present(GTK_WINDOW(widget));  // above the main window
+    shapeLayer();
 }
 
 void DesktopControls::setEnabled(WindowHandle h, bool on) {
@@ -371,18 +473,15 @@ void DesktopControls::setEnabled(WindowHandle h, bool on) {
     if (GtkWidget* widget = widgetOf(h)) gtk_widget_set_sensitive(widget, on);
 }
 
-void DesktopControls::setReadOnly(WindowHandle h, bool on) {
-    ControlStore::setReadOnly(h, on);
-    if (GtkWidget* widget = widgetOf(h); widget && GTK_IS_EDITABLE(widget))
-        gtk_editable_set_editable(GTK_EDITABLE(widget), !on);
-}
-
 // The store has the focus first, so the widget's focus-in is no user action.
 void DesktopControls::setFocus(WindowHandle h) {
     ControlStore::setFocus(h);
     GtkWidget* widget = widgetOf(h);
     auto it = shown_.find(h.value);
-    if (it != shown_.end() && it->second.inner) widget = it->second.inner;
+    if (it != shown_.end()) {
+        const Shown& s = it->second;
+        widget = s.text ? s.text : s.field ? s.field : s.inner ? s.inner : widget;
+    }
     if (!widget) {
         if (h == window_.handle() && window_.clientArea()) gtk_widget_grab_focus(window_.clientArea());
         return;
@@ -394,7 +493,7 @@ void DesktopControls::setFocus(WindowHandle h) {
     else if (gtk_widget_get_can_focus(widget))
         gtk_widget_grab_focus(widget);
     syncing_ = false;
-    if (const StoredWidget* w = find(h); w && GTK_IS_EDITABLE(widget))
+    if (const StoredWidget* w = find(h); w && (GTK_IS_EDITABLE(widget) || GTK_IS_TEXT_VIEW(widget)))
         setTextSelection(h, w->selectionStart, w->selectionEnd);
 }
 
@@ -412,17 +511,6 @@ void DesktopControls::setCheck(WindowHandle h, int32_t state) {
 void DesktopControls::press(WindowHandle h) {
     ControlStore::press(h);
     if (const StoredWidget* w = find(h)) showChecks(w->spec.parent);
-}
-
-void DesktopControls::setTextSelection(WindowHandle h, int32_t start, int32_t end) {
-    ControlStore::setTextSelection(h, start, end);
-    GtkWidget* widget = widgetOf(h);
-    const StoredWidget* w = find(h);
-    if (!widget || !w || !GTK_IS_EDITABLE(widget)) return;
-    // Byte offsets of the code page are character offsets of the widget.
-    syncing_ = true;
-    gtk_editable_select_region(GTK_EDITABLE(widget), w->selectionStart, w->selectionEnd);
-    syncing_ = false;
 }
 
 void DesktopControls::setTextLimit(WindowHandle h, int32_t limit) {
@@ -446,53 +534,35 @@ void DesktopControls::setColours(WindowHandle h, PaletteEntry text, PaletteEntry
     applyStyle(h);
 }
 
-// Push buttons keep the theme's colours, as the window system draws them;
-// a hatched background shows as its colour.
+// Push buttons keep the theme's colours, as the window system draws them.
+// Other controls take the run-time's: a background brush that is hatched
+// draws its hatch in the background colour over that same colour, which
+// is the colour alone. Selections, progress fills and a scrolled window's
+// edge shades keep the theme's look (an opaque shade would cover the text).
 void DesktopControls::applyStyle(WindowHandle h) {
     auto it = shown_.find(h.value);
     const StoredWidget* w = find(h);
     if (it == shown_.end() || !w) return;
     Shown& s = it->second;
-    std::string css = "* { " + cssFont(w->font);
+    std::string css = "* { " + cssFont(w->font) + " }";
     const bool pushButton = GTK_IS_BUTTON(s.widget) && !GTK_IS_TOGGLE_BUTTON(s.widget);
     if (s.coloured && !pushButton)
-        css += " color: " + cssColour(w->textColour) + "; background-color: " + cssColour(w->background) +
-               "; background-image: none;";
-    css += " }";
-    GtkStyleContext* context = gtk_widget_get_style_context(s.widget);
+        css += " *:not(selection):not(overshoot):not(undershoot):not(progress) { color: " + cssColour(w->textColour) +
+               "; background-color: " + cssColour(w->background) + "; background-image: none; }";
     if (!s.style) {
         s.style = gtk_css_provider_new();
-        gtk_style_context_add_provider(context, GTK_STYLE_PROVIDER(s.style), GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 1);
+        for (GtkWidget* part : {s.widget, s.inner, s.text, s.field, s.content})
+            if (part)
+                gtk_style_context_add_provider(gtk_widget_get_style_context(part), GTK_STYLE_PROVIDER(s.style),
+                                               GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 1);
     }
     gtk_css_provider_load_from_data(s.style, css.c_str(), -1, nullptr);
 }
 
-void DesktopControls::userClicked(WindowHandle h) {
-    if (syncing_) return;
-    userClick(h);
-    // GTK toggled the widget on its own; the store says what it shows.
-    if (const StoredWidget* w = find(h)) showChecks(w->spec.parent);
-}
-
-void DesktopControls::post(WindowHandle h, int32_t code) {
-    const StoredWidget* w = find(h);
-    if (!w || !poster_) return;
-    Event e;
-    e.kind = EventKind::ControlNotify;
-    e.window = w->spec.parent;
-    e.control = h;
-    e.code = code;
-    poster_(e);
-}
-
+// The focus may lie on a part of the control (a list's row).
 void DesktopControls::keyReaches(GtkWidget* widget) {
-    const WindowHandle h = handleOf(widget);
-    if (find(h)) userFocused(h);
-}
-
-void DesktopControls::userFocused(WindowHandle h) {
-    if (syncing_ || focus() == h) return;
-    userFocus(h);
+    for (GtkWidget* part = widget; part; part = gtk_widget_get_parent(part))
+        if (const WindowHandle h = handleOf(part); find(h)) return userFocused(h);
 }
 
 }  // namespace kesto::platform::desktop

@@ -3,14 +3,15 @@
 // decides what a user action does, exactly as on headless; the widgets show
 // that state at the program's pixel positions in the main window's control
 // layer and turn what the user does with them into the store's user
-// actions, which post the notifications. Program windows are GTK windows
-// transient for their parent window and modal (desktop_program_windows.cpp).
-// Classes without a widget yet stay state only.
+// actions, which post the notifications (all of them in
+// desktop_control_actions.cpp). Program windows are GTK windows transient
+// for their parent window and modal (desktop_program_windows.cpp).
 #pragma once
 #include <gtk/gtk.h>
 
 #include <functional>
 #include <map>
+#include <vector>
 
 #include "platform/control_store.h"
 #include "platform/desktop/desktop_window.h"
@@ -39,6 +40,9 @@ public:
     void setCheck(WindowHandle control, int32_t state) override;
     void press(WindowHandle control) override;
     void setTextSelection(WindowHandle control, int32_t start, int32_t end) override;
+    void setRichText(WindowHandle control, const std::string& bytes, bool rtf) override;
+    void setIcon(WindowHandle control, IconHandle icon) override;
+    void setPicture(WindowHandle control, const FrameRegion& picture) override;
     void setTextLimit(WindowHandle control, int32_t limit) override;
     void setFont(WindowHandle control, FontHandle font) override;
     void setColours(WindowHandle control, PaletteEntry text, PaletteEntry background, bool hatched) override;
@@ -74,7 +78,15 @@ private:
     friend struct ProgramWindowSignals;
     struct Shown {
         GtkWidget* widget = nullptr;  // what is placed
-        GtkWidget* inner = nullptr;   // a list box's list
+        GtkWidget* inner = nullptr;   // the list of a list box or simple combo box
+        GtkWidget* text = nullptr;    // a multi-line or rich editor's text view
+        GtkWidget* field = nullptr;   // a simple combo box's edit field
+        GtkWidget* image = nullptr;   // an icon button's or static icon's image
+        GtkWidget* content = nullptr; // a static control's label, image or picture
+        cairo_surface_t* picture = nullptr;  // a picture control's pixels
+        // What the user is typing into a rich editor, and the format it takes.
+        int32_t typedStart = 0, typedLength = 0;
+        std::vector<GtkTextTag*> typedTags;
         GtkWidget* layer = nullptr;   // a program window's fixed container
         GtkWidget* off = nullptr;  // a radio button's unseen partner: active when it is unchecked
         GtkCssProvider* style = nullptr;  // the control's font and colours
@@ -82,6 +94,15 @@ private:
     };
 
     GtkWidget* makeWidget(const StoredWidget& w);
+    GtkWidget* makeEditor(const StoredWidget& w, Shown& s);
+    GtkWidget* makeSimpleCombo(Shown& s);
+    GtkWidget* makeImage(const StoredWidget& w, Shown& s);
+    bool showEditorText(WindowHandle h);
+    void showEditorSelection(WindowHandle h);
+    void noteInsertion(WindowHandle h, const GtkTextIter* at, const char* text, int length);
+    void formatTyped(Shown& s, GtkTextBuffer* buffer);
+    void drawPicture(WindowHandle h, cairo_t* cr);
+    void shapeLayer();
     GtkWidget* makeWindow(Shown& s, const ControlSpec& spec);
     GtkWidget* layerOf(WindowHandle window) const;
     void raiseWindows();
@@ -92,9 +113,12 @@ private:
     void showCheck(const StoredWidget& w, const Shown& s);
     void applyStyle(WindowHandle h);
     void forget(WindowHandle h);
+    static void release(Shown& s);
     void userClicked(WindowHandle h);
     void userEdited(WindowHandle h, GtkWidget* entry);
     void userMovedCaret(WindowHandle h, GtkWidget* entry);
+    void userEditedText(WindowHandle h);
+    void userMovedCaretText(WindowHandle h);
     void userFocused(WindowHandle h);
     void userSelected(WindowHandle h, int32_t index);
     void userActivated(WindowHandle h);
@@ -114,8 +138,16 @@ private:
     bool typedByKey_ = false;  // the typing now taken comes from a char line's key
 };
 
-// Code-page bytes as UTF-8 for GTK, and back.
-std::string widgetText(const std::string& bytes);
-std::string programText(const char* utf8);
+// Code-page bytes as UTF-8 for GTK, and back. With `lines`, the line ends
+// of multi-line edits: CR LF in the program's text, LF in the widget's.
+std::string widgetText(const std::string& bytes, bool lines = false);
+std::string programText(const char* utf8, bool lines = false);
+// Offsets in the program's bytes and the widget's characters: a character
+// of a double-byte code page is two bytes, a line end of an edit two.
+int32_t widgetOffset(const std::string& bytes, int32_t byteOffset, bool lines);
+int32_t programOffset(const char* utf8, int32_t charOffset, bool lines);
+// A text view's content: text and formatting, or the text alone (UTF-8).
+RichText readRich(GtkTextBuffer* buffer);
+std::string bufferText(GtkTextBuffer* buffer);
 
 }  // namespace kesto::platform::desktop

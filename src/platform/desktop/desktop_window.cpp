@@ -656,6 +656,10 @@ void DesktopWindow::setIcon(IconHandle icon) {
     gtk_window_set_icon(GTK_WINDOW(window_), icons_[icon.value - kFirstIcon]);
 }
 
+GdkPixbuf* DesktopWindow::iconPixbuf(IconHandle icon) const {
+    return icon.value >= kFirstIcon && icon.value - kFirstIcon < icons_.size() ? icons_[icon.value - kFirstIcon] : nullptr;
+}
+
 // --- keys held ---------------------------------------------------------------------
 
 void DesktopWindow::replayInput(const Event& e) {

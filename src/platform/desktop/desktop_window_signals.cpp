@@ -158,7 +158,11 @@ struct WindowSignals {
         // which moves the focus and presses buttons itself.
         GtkWidget* focus = gtk_window_get_focus(GTK_WINDOW(window));
         const bool textField = focus && (GTK_IS_ENTRY(focus) || GTK_IS_TEXT_VIEW(focus));
-        const bool kept = code.key == 9 || code.key == 13 || code.key == 27 || system;
+        // Enter also reaches a multi-line editor, which starts a line, and
+        // Tab an editor that takes it (a writable plain-text editor).
+        const bool editor = focus && GTK_IS_TEXT_VIEW(focus);
+        const bool tabTyped = editor && !(event->state & GDK_SHIFT_MASK) && gtk_text_view_get_accepts_tab(GTK_TEXT_VIEW(focus));
+        const bool kept = (code.key == 9 && !tabTyped) || (code.key == 13 && !editor) || code.key == 27 || system;
         return !(textField && !kept);  // otherwise no mnemonics, no F10 menu
     }
 
