@@ -99,8 +99,7 @@ void DesktopControls::userEditedText(WindowHandle h) {
     if (int32_t(start) != w->selectionStart || int32_t(end) != w->selectionEnd)
         taken = userCaret(h, int32_t(start), int32_t(end));
     userFocused(h);
-    const std::string byKey = window_.takeTyped();
-    typedByKey_ = !typed.empty() && typed == byKey && focus() == h;
+    typedByKey_ = focus() == h && window_.takeTyped(typed);
     taken = taken && userType(h, typed);
     typedByKey_ = false;
     if (taken && rich) widget(h)->rich = readRich(b);
