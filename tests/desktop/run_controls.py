@@ -36,13 +36,15 @@ usage: run_controls.py CHECK KESTO XSEND
            and Shift+Tab goes back; a click on a static text reaches the
            program, and a click between the controls reaches the scene (and
            only that one); the program reads back the edit's text
-           with CR LF, the rich editor's RTF and the plain text
+           with CR LF, the rich editor's RTF and the plain text; the run's
+           recording replays headless to the same console output
 """
 import re
+import subprocess
 import sys
 import time
 
-from run_desktop import (PROGRAMS, TICK, close, fail, find_window, finish, read_png, run_checks, run_headless,
+from run_desktop import (PROGRAMS, TICK, close, env, fail, find_window, finish, read_png, run_checks, run_headless,
                          start_desktop, wait_for_geometry, xdotool)
 
 
@@ -189,7 +191,7 @@ def check_every(kesto, xsend, tmp):
 
 
 def check_editors(kesto, xsend, tmp):
-    p = start_desktop(kesto, "editors.kes", [], PROGRAMS)
+    p = start_desktop(kesto, "editors.kes", ["--record", f"{tmp}/editors.rec"], PROGRAMS)
     window = find_window("editors", p)
     wait_for_geometry(window, (480, 320))
     xdotool("windowfocus", "--sync", window)
@@ -235,8 +237,12 @@ def check_editors(kesto, xsend, tmp):
             fail(f"the rich editor's RTF {rich!r} lacks {part!r}")
     if lines[-1] != "plain [a\tb]":
         fail(f"the plain-text editor has {lines[-1]!r}, expected a Tab between a and b")
+    r = subprocess.run([kesto, "run", "--headless", "--replay", f"{tmp}/editors.rec", "editors.kes"], cwd=PROGRAMS,
+                       env=env("headless"), capture_output=True, text=True, timeout=60)
+    if r.returncode != 0 or r.stdout != out:
+        fail(f"the recording replays headless with exit {r.returncode} and {r.stdout!r}: {r.stderr}")
     print("ok: Tab order, two typed lines, rich text in bold after its bold word, one pick per double click, "
-          "a scrolled pick, a typed Tab")
+          "a scrolled pick, a typed Tab, the same headless from the recording")
 
 
 def check_dbcs(kesto, xsend, tmp):
