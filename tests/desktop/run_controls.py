@@ -19,7 +19,8 @@ usage: run_controls.py CHECK KESTO XSEND
            where the window table places it, within 2 pixels, and where
            the golden reference programs/every_control_layout.png has it;
            the icons and the picture in their colours, the progress bar
-           half filled, its static text in the colours the program gave,
+           half filled, the group box's text in its 24-pixel font, the
+           static text in the colours the program gave,
            and a hidden button not drawn
   window   a program window's button and close box reach the program
   dbcs     programs/dbcs_edit.kes: in code page 932, "-" typed after two
@@ -179,6 +180,10 @@ def check_every(kesto, xsend, tmp):
     columns = [pixel(left + 7 * i + 3, top + h // 2) for i in range(8)]
     if columns != [red, green, blue, white] * 2:
         fail(f"the picture's columns are {columns}")
+    left, top, w, h = at["group"]  # its text 24 pixels high: glyphs from the cap to the descender of "p"
+    dark = [y for y in range(top, top + h) for x in range(left, left + w) if max(pixel(x, y)) < 96]
+    if not dark or max(dark) - min(dark) + 1 < 16:  # 13 rows at the default 13 pixels, 18 at 24
+        fail(f"the group box's 24-pixel text spans {dark and max(dark) - min(dark) + 1} rows")
     left, top, w, h = at["progress"]  # half full
     if pixel(left + w // 4, top + h // 2) == pixel(left + 3 * w // 4, top + h // 2):
         fail("the progress bar at 0.5 shows no fill in its left half")
@@ -187,7 +192,7 @@ def check_every(kesto, xsend, tmp):
     if not hidden or any(p != b"\0\0\0" for p in pixels(*map(int, hidden.groups()))):
         fail(f"the hidden button {hidden and hidden.groups()} is drawn, or the dump lacks it")
     print(f"ok: {len(controls)} controls of every kind where the window table and the reference have them, "
-          "their icons, picture, fill and colours, the hidden button not drawn")
+          "their icons, picture, fill, font and colours, the hidden button not drawn")
 
 
 def check_editors(kesto, xsend, tmp):

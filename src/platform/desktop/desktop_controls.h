@@ -112,6 +112,7 @@ private:
     void showChecks(WindowHandle parent);
     void showCheck(const StoredWidget& w, const Shown& s);
     void applyStyle(WindowHandle h);
+    void styleParts(const Shown& s);
     void forget(WindowHandle h);
     static void release(Shown& s);
     void userClicked(WindowHandle h);
