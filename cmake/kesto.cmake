@@ -8,7 +8,7 @@ function(kesto_subsystem name)
   if(name STREQUAL "platform")
     # The backends and the parts that are also modules have their own targets
     # (src/platform/desktop, cmake/platform_modules.cmake).
-    list(FILTER srcs EXCLUDE REGEX "/platform/(desktop/|web/|fonts/|sndfile_decoder\\.cpp$|mpeg_stream\\.cpp$|fluid_sequencer\\.cpp$|midi_song\\.cpp$)")
+    list(FILTER srcs EXCLUDE REGEX "/platform/(desktop/|web/|fonts/|sndfile_decoder\\.cpp$|mpeg_stream\\.cpp$|fluid_sequencer\\.cpp$|song_sequencer\\.cpp$|midi_song\\.cpp$)")
     if(EMSCRIPTEN)
       list(FILTER srcs EXCLUDE REGEX "/platform/headless/png_writer\\.cpp$")  # no libpng: web/web_png.cpp
     else()

@@ -24,6 +24,7 @@ kesto_platform_module(sound_decoder kesto-sound
                       LIBS PkgConfig::SNDFILE PkgConfig::MPG123)
 kesto_platform_module(music kesto-music
                       SOURCES ${PROJECT_SOURCE_DIR}/src/platform/fluid_sequencer.cpp
+                              ${PROJECT_SOURCE_DIR}/src/platform/song_sequencer.cpp
                               ${PROJECT_SOURCE_DIR}/src/platform/midi_song.cpp
                       LIBS PkgConfig::FLUIDSYNTH)
 # Where modules.cpp looks after the executable's own directory.

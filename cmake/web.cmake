@@ -37,7 +37,10 @@ kesto_subsystem(dialogs DEPS host values platform)
 kesto_subsystem(files DEPS host values platform)
 
 file(GLOB web_srcs CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/src/platform/web/*.cpp)
-add_executable(kesto-web ${web_srcs} ${PROJECT_SOURCE_DIR}/src/app/program_runner.cpp)
+# The songs are sequenced as on the desktop (the music module's sequencing
+# half); the synthesizer is the web backend's own.
+add_executable(kesto-web ${web_srcs} ${PROJECT_SOURCE_DIR}/src/app/program_runner.cpp
+               ${PROJECT_SOURCE_DIR}/src/platform/song_sequencer.cpp ${PROJECT_SOURCE_DIR}/src/platform/midi_song.cpp)
 target_include_directories(kesto-web PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_BINARY_DIR}/generated)
 # wasm-ld resolves archives in any order, so the subsystems' mutual calls
 # need no link group.

@@ -10,7 +10,8 @@ packages=(g++ cmake make pkg-config libgtest-dev libgmock-dev libbenchmark-dev
   timgm6mb-soundfont libcdio-dev libsndfile1-dev libmpg123-dev libicu-dev libpng-dev
   libpango1.0-dev libcairo2-dev libfontconfig-dev libharfbuzz-dev fonts-liberation2
   xvfb xauth xdotool x11-utils libxtst-dev libxfixes-dev lua5.4 python3
-  sox locales)
+  sox locales
+  emscripten node-acorn chromium)  # the web run-time and its browser tests (scripts/web.sh)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

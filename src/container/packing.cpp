@@ -88,7 +88,7 @@ public:
             used_ += count;
         } else {
             store();
-            open();
+            open();  // stores the new word below
             word_ = value >> room;
             used_ = count - room;
         }
@@ -102,6 +102,12 @@ public:
 
     void bit(uint32_t b) { codeLowFirst(b, 1); }
 
+    // A 0 bit: the word is stored as it is opened, so nothing to write.
+    void zeroBit() {
+        if (used_ == 16) open();
+        ++used_;
+    }
+
     void byte(uint8_t b) { dst_[len_++] = b; }
 
     std::size_t length() const { return len_; }
@@ -113,6 +119,7 @@ private:
         len_ += 2;
         word_ = 0;
         used_ = 0;
+        store();
     }
     void store() {
         dst_[wordPos_] = static_cast<uint8_t>(word_);
@@ -145,7 +152,7 @@ public:
 
 private:
     void literal() {
-        out_.codeLowFirst(0, 1);
+        out_.zeroBit();
         out_.byte(src_[i_++]);
     }
 

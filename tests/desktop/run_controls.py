@@ -68,8 +68,21 @@ PRESS, CHECK, SECOND, EDIT, QUIT = (80, 276), (60, 244), (60, 180), (256, 276), 
 LIST_SECOND_ROW, COMBO, TRACK_NEAR_END = (400, 192 + 24), (400, 148), (180, 112)
 
 
+WIDGETS_LOG = ["press clicked", "check on", "second radio, first off", "check off", "list [pear]", "combo [green]",
+               "track at 0.2", "edit [hello]", "yes/no: 7", "ok/cancel: 2", "input [Ann Lee]"]
+
+
 def check_widgets(kesto, xsend, tmp):
     p = start_desktop(kesto, "controls.kes", [], PROGRAMS)
+    use_widgets(p)
+    out, _ = finish(p, "controls")
+    if out.splitlines() != WIDGETS_LOG:
+        fail(f"the program logged {out.splitlines()}, expected {WIDGETS_LOG}")
+    print(f"ok: {len(WIDGETS_LOG)} lines as the user acted")
+
+
+def use_widgets(p):
+    """The user's actions on controls.kes, as check_widgets describes them."""
     window = find_window("controls", p)
     wait_for_geometry(window, (480, 320))
     xdotool("windowfocus", "--sync", window)
@@ -92,13 +105,6 @@ def check_widgets(kesto, xsend, tmp):
     answer_box("Name", "End", p)
     xdotool("type", "--delay", "60", " Lee")
     xdotool("key", "Return")
-    out, _ = finish(p, "controls")
-    expected = ["press clicked", "check on", "second radio, first off", "check off", "list [pear]", "combo [green]", "track at 0.2",
-                "edit [hello]",
-                "yes/no: 7", "ok/cancel: 2", "input [Ann Lee]"]
-    if out.splitlines() != expected:
-        fail(f"the program logged {out.splitlines()}, expected {expected}")
-    print(f"ok: {len(expected)} lines as the user acted")
 
 
 def control_rectangles(dump):

@@ -23,7 +23,9 @@ click, a message box answer, a check box, typing with Backspace and a caret
 move into an edit, an input dialog answer) is recorded as control and answer
 lines and replays headless and on the desktop to the same frames, console
 and data file; without its answer line the replay stops as headless does.
+What the user does with the widgets during the desktop replay changes nothing.
 Joystick lines replay on the desktop as the joystick program reads them headless.
+A program window's button and close box are recorded as control lines and replay.
 """
 import os
 import shutil
@@ -32,9 +34,9 @@ import sys
 import tempfile
 import time
 
-from run_controls import answer_box, click
+from run_controls import WIDGETS_LOG, answer_box, click, use_widgets
 from run_dialogs import FILE_ANSWERS, pick_files
-from run_desktop import (PROGRAMS, read_png, SOUND, TICK, env, fail, find_window, finish, geometry, run_headless, same_image, start_desktop,
+from run_desktop import (PROGRAMS, close, read_png, SOUND, TICK, env, fail, find_window, finish, geometry, run_headless, same_image, start_desktop,
                          status_height, wait_for_geometry, wait_for_place, xdotool)
 
 PROGRAM = "record_me.kes"
@@ -239,8 +241,8 @@ ASK, CHECK, EDIT = (80, 116), (60, 84), (256, 116)
 
 def record_ui(kesto, tmp):
     """A desktop run of record_ui.kes, recorded: the Ask button and its
-    message box, the check box, typing into the edit with a Backspace and a
-    caret move, Q; then keys, a click and Escape; the input dialog last."""
+    message box, the check box, typing into the edit with a Backspace, a
+    caret move and over a selection, Q; then keys, a click and Escape; the input dialog last."""
     d = work_dir(tmp, "ui-desktop")
     p = start_desktop(kesto, UI, ["--record", f"{tmp}/ui.rec", "--frame-hashes", f"{tmp}/ui.hashes"], d)
     window = find_window("record_ui", p)
@@ -255,6 +257,8 @@ def record_ui(kesto, tmp):
     xdotool("type", "--delay", "80", "hix")
     xdotool("key", "--delay", "120", "BackSpace", "Left")
     xdotool("type", "--delay", "80", "e")
+    xdotool("key", "--delay", "120", "shift+Home")  # "he" selected
+    xdotool("type", "--delay", "80", "y")
     time.sleep(4 * TICK)
     xdotool("key", "q")  # typed into the edit too
     time.sleep(6 * TICK)
@@ -265,8 +269,8 @@ def record_ui(kesto, tmp):
     xdotool("type", "--delay", "60", " Lee")
     xdotool("key", "Return")
     out, err = finish(p, "recorded desktop run with controls", timeout=30)
-    expected = ["asked: 6", "check on", "key 72", "key 73", "key 88", "key 8", "key 37", "key 69", "key 81",
-                "edit [heqi]", "key 65", "key 66", "click at 1.25, 0.59375", "key 27", "input [Ann Lee]"]
+    expected = ["asked: 6", "check on", "key 72", "key 73", "key 88", "key 8", "key 37", "key 69", "key 16", "key 36",
+                "key 89", "key 81", "edit [yqi]", "key 65", "key 66", "click at 1.25, 0.59375", "key 27", "input [Ann Lee]"]
     if out.splitlines() != expected:
         fail(f"the recorded run with controls logged {out.splitlines()}, expected {expected}")
     lines = [l.split(" ", 1)[1].split("  #")[0] for l in read(f"{tmp}/ui.rec").splitlines() if not l.startswith("#")]
@@ -285,8 +289,38 @@ def check_ui(kesto, tmp):
         fail(f"the run with controls shows too few different frames: {recorded[2]}")
     same_run("headless replay with controls and dialogs", recorded,
              replay(kesto, tmp, "ui-headless", "headless", f"{tmp}/ui.rec", program=UI))
-    run = replay(kesto, tmp, "ui-replayed", "desktop", f"{tmp}/ui.rec", program=UI)
-    same_run("desktop replay with controls and dialogs", recorded, run)
+    # The user's own clicks and typing on the widgets during the desktop
+    # replay change nothing.
+    d = work_dir(tmp, "ui-replayed")
+    p = start_desktop(kesto, UI, ["--replay", f"{tmp}/ui.rec", "--frame-hashes", f"{tmp}/ui-replayed.hashes"], d)
+    window = find_window("record_ui", p)
+    wait_for_geometry(window, (480, 320))
+    xdotool("windowfocus", "--sync", window)
+    click(window, *CHECK)
+    click(window, *EDIT)
+    xdotool("type", "--delay", "60", "zz")
+    out, err = finish(p, "desktop replay with controls and dialogs", timeout=30)
+    if "nothing happens" in err:
+        fail(f"desktop replay with controls and dialogs: {err}")
+    same_run("desktop replay with controls and dialogs, the user clicking and typing", recorded,
+             (d, out, read(f"{tmp}/ui-replayed.hashes").splitlines()))
+    # Without the check box's click the replay goes another way from there:
+    # no check in the log or the file, and other frames once the controls
+    # are gone and the scene shows the check state.
+    lines = read(f"{tmp}/ui.rec").splitlines(keepends=True)
+    removed = next(l for l in lines if l.split()[1:] == ["control", "2", "click"])
+    with open(f"{tmp}/ui-unchecked.rec", "w") as f:
+        f.writelines(l for l in lines if l != removed)
+    d, out, hashes = replay(kesto, tmp, "ui-unchecked", "headless", f"{tmp}/ui-unchecked.rec", program=UI)
+    if out != recorded[1].replace("check on\n", "", 1):
+        fail(f"without the check box's click: console {out!r}")
+    if read(f"{d}/record.dat", "rb") != read(f"{recorded[0]}/record.dat", "rb").replace((2001).to_bytes(4, "little"), b"", 1):
+        fail("without the check box's click: record.dat is not the recorded one without the click")
+    tick = int(removed.split()[0])
+    if [h for h in hashes if int(h.split()[0]) < tick] != [h for h in recorded[2] if int(h.split()[0]) < tick] or \
+            hashes == recorded[2]:
+        fail(f"without the check box's click: frames {hashes}, recorded {recorded[2]}")
+    print(f"ok: without the check box's click at tick {tick} the replay logs and writes no check and shows other frames")
     # Without the message box's answer the headless replay waits for it to
     # the end of the recording, and says so.
     lines = read(f"{tmp}/ui.rec").splitlines(keepends=True)
@@ -410,6 +444,52 @@ def check_cells(kesto, tmp):
     print(f"ok: cell positions replayed on the desktop as headless: {runs[1][1].splitlines()}")
 
 
+def check_widgets(kesto, tmp):
+    """Every kind of widget used on the desktop, recorded (buttons, radio
+    buttons, a list row, a drop-down list's item picked by keys, a trackbar's
+    channel, typing, three dialogs), replays headless and on the desktop to
+    the same log."""
+    p = start_desktop(kesto, "controls.kes", ["--record", f"{tmp}/widgets.rec"], PROGRAMS)
+    use_widgets(p)
+    out, _ = finish(p, "recorded controls")
+    if out.splitlines() != WIDGETS_LOG:
+        fail(f"recorded controls: the program logged {out.splitlines()}, expected {WIDGETS_LOG}")
+    lines = [l.split(" ", 1)[1] for l in read(f"{tmp}/widgets.rec").splitlines() if not l.startswith("#")]
+    for action in ("select", "track", "click", "focus"):
+        if not any(l.startswith("control ") and l.split()[2] == action for l in lines):
+            fail(f"recorded controls: no control {action} line in {lines}")
+    for backend in ("headless", "desktop"):
+        r = subprocess.run([kesto, "run", *(["--headless"] if backend == "headless" else []), "--replay",
+                            f"{tmp}/widgets.rec", "controls.kes"], cwd=PROGRAMS, env=env(backend),
+                           capture_output=True, text=True, timeout=60)
+        if r.returncode != 0 or r.stdout != out or "nothing happens" in r.stderr:
+            fail(f"{backend} replay of the controls: exit {r.returncode}, output {r.stdout!r}: {r.stderr}")
+    print(f"ok: {len(WIDGETS_LOG)} lines of the controls' log recorded and replayed on both backends")
+
+
+def check_program_window(kesto, xsend, tmp):
+    """A program window's button and close box, recorded on the desktop as
+    control lines (the close box is the window's, not the main window's
+    close), replay headless and on the desktop to the same log."""
+    p = start_desktop(kesto, "tool_window.kes", ["--record", f"{tmp}/tool.rec"], PROGRAMS)
+    window = find_window("Tool", p)
+    wait_for_geometry(window, (440, 258))
+    time.sleep(4 * TICK)
+    click(window, 220, 129)  # the centred button
+    close(xsend, window)
+    out, _ = finish(p, "recorded program window")
+    lines = [l.split(" ", 1)[1] for l in read(f"{tmp}/tool.rec").splitlines() if not l.startswith("#")]
+    if "control 2 click" not in lines or "control 1 close" not in lines or "close" in lines:
+        fail(f"the program window's actions were recorded as {lines}")
+    for backend in ("headless", "desktop"):
+        r = subprocess.run([kesto, "run", *(["--headless"] if backend == "headless" else []), "--replay",
+                            f"{tmp}/tool.rec", "tool_window.kes"], cwd=PROGRAMS, env=env(backend),
+                           capture_output=True, text=True, timeout=60)
+        if r.returncode != 0 or r.stdout != out or "nothing happens" in r.stderr:
+            fail(f"{backend} replay of the program window: exit {r.returncode}, output {r.stdout!r}: {r.stderr}")
+    print(f"ok: a program window's click and close recorded as control lines, replayed: {out.splitlines()}")
+
+
 def check_joysticks(kesto, tmp):
     """A headless recording of the joystick program's script replays on the
     desktop: the program reads the same positions and buttons at the same ticks."""
@@ -456,6 +536,8 @@ def main():
         check_maximize(kesto, tmp)
         check_file_answers(kesto, tmp)
         check_cells(kesto, tmp)
+        check_program_window(kesto, os.path.abspath(sys.argv[2]), tmp)
+        check_widgets(kesto, tmp)
     return 0
 
 

@@ -147,6 +147,7 @@ before(async () => {
   build(path.join(programs, 'controls.kes'), path.join(site, 'controls.kesprg'), false);
   build(path.join(programs, 'input.kes'), path.join(site, 'input.kesprg'), false);
   build(path.join(programs, 'echo.kes'), path.join(site, 'echo.kesprg'), false);
+  build(path.join(programs, 'music.kes'), path.join(site, 'music.kesprg'), false);
   base = await startServer();
   browser = await launch();
 });
@@ -354,5 +355,17 @@ test('console input is a line typed into the page', async () => {
   await field.press('Enter');
   await page.waitForFunction(() => kesto.ended, null, { timeout: 20000 });
   assert.strictEqual(await consoleText(page), 'Your name? Gr\u00fc\u00dfe\nHello, [Gr\u00fc\u00dfe]\n');
+  await page.close();
+});
+
+test('music is sequenced as headless and sounds through the web synthesizer', async () => {
+  const expected = execFileSync(kesto, ['run', '--headless', path.join(programs, 'music.kes')], { encoding: 'utf8' });
+  assert.match(expected, /^length [0-9.]+\nended\n$/);
+  const page = await openPage(browser, 'program=music.kesprg');
+  await page.waitForFunction(() => window.kesto && kesto.ended, null, { timeout: 30000 });
+  assert.strictEqual(await consoleText(page), expected);
+  const played = await page.evaluate(() => kesto.musicNonZero);
+  const seconds = Number(/length ([0-9.]+)/.exec(expected)[1]);
+  assert.ok(played > seconds * 44100, `${played} samples of music for ${seconds} s`);
   await page.close();
 });

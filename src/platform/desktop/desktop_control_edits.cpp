@@ -61,8 +61,8 @@ void DesktopControls::userEdited(WindowHandle h, GtkWidget* entry) {
     if (int32_t(start) != w->selectionStart || int32_t(end) != w->selectionEnd)
         taken = userCaret(h, int32_t(start), int32_t(end));
     userFocused(h);
-    const std::string byKey = window_.takeTyped();
-    typedByKey_ = !typed.empty() && typed == byKey && focus() == h;
+    // Typing over a selection comes as two changes: the deletion, then the key's character.
+    typedByKey_ = focus() == h && window_.takeTyped(typed);
     taken = taken && userType(h, typed);
     typedByKey_ = false;
     if (!taken || find(h)->text != now) showText(h);  // the store has the text: a replay's, or one cut at the limit
@@ -99,8 +99,7 @@ void DesktopControls::userEditedText(WindowHandle h) {
     if (int32_t(start) != w->selectionStart || int32_t(end) != w->selectionEnd)
         taken = userCaret(h, int32_t(start), int32_t(end));
     userFocused(h);
-    const std::string byKey = window_.takeTyped();
-    typedByKey_ = !typed.empty() && typed == byKey && focus() == h;
+    typedByKey_ = focus() == h && window_.takeTyped(typed);
     taken = taken && userType(h, typed);
     typedByKey_ = false;
     if (taken && rich) widget(h)->rich = readRich(b);

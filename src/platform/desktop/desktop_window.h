@@ -13,7 +13,6 @@
 #include <cstdint>
 #include <functional>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "platform/desktop/desktop_events.h"
@@ -109,9 +108,14 @@ public:
     // While a dialog of the run-time is open, the focus it takes from the
     // main window and gives back is none of the program's news.
     void setDialogOpen(bool open) { dialogOpen_ = open; }
-    // The printable character the key being handled types (none with Alt):
-    // what the event script's char line types into a focused edit again.
-    std::string takeTyped() { return std::exchange(typed_, {}); }
+    // Whether `text` is the printable character the key being handled types
+    // (none with Alt), which the event script's char line types into a
+    // focused edit again; it is taken then.
+    bool takeTyped(const std::string& text) {
+        if (text.empty() || text != typed_) return false;
+        typed_.clear();
+        return true;
+    }
     // Sees the widget a key is about to reach, before the key's events are
     // posted (the controls' focus follows it first).
     void setKeyFocusHook(std::function<void(GtkWidget*)> hook) { keyFocusHook_ = std::move(hook); }

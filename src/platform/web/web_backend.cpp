@@ -12,6 +12,7 @@
 #include "platform/web/web_dialogs.h"
 #include "platform/web/web_glue.h"
 #include "platform/web/web_keys.h"
+#include "platform/web/web_synth.h"
 #include "values/code_page.h"
 
 namespace kesto::platform::web {
@@ -78,7 +79,10 @@ WebBackend::WebBackend()
     : headless_(headless::headlessBackend()),
       events_(headless_.headlessEvents(), *this),
       sound_(headless_.soundDevice(), 0),
-      audio_(sound_, *headless_.musicStream(), headless_.audioDecoder()) {}
+      music_(*headless_.musicStream(), 1),
+      audio_(sound_, music_, headless_.audioDecoder()) {
+    setFluidSequencerFactory(&makeWebSynthSequencer);  // the one synthesizer of the browser build
+}
 
 WebBackend& webBackend() {
     static WebBackend backend;
@@ -88,6 +92,7 @@ WebBackend& webBackend() {
 bool WebBackend::start(RunOptions options, std::string& error) {
     options.realClock = true;
     if (!headless_.configure(options, error)) return false;
+    sequencer_.close();
     audio_.configure(options.recordAudio);
     headless_.headlessWindow().setChangeObserver([this](const Rect& r) { showChange(r); });
     lastTurn_ = emscripten_get_now();

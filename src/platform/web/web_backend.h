@@ -11,6 +11,7 @@
 
 #include "platform/backend.h"
 #include "platform/headless/headless_backend.h"
+#include "platform/loading_sequencer.h"
 #include "platform/wave_recorder.h"
 #include "platform/web/web_audio.h"
 #include "platform/web/web_controls.h"
@@ -47,8 +48,8 @@ public:
     Dialogs* dialogs() override;
     WaveOutput* waveOutput() override { return &audio_.waveOutput(); }
     AudioDecoder* audioDecoder() override { return headless_.audioDecoder(); }
-    PcmStream* musicStream() override { return headless_.musicStream(); }
-    Sequencer* sequencer() override { return headless_.sequencer(); }
+    PcmStream* musicStream() override { return &audio_.musicStream(); }
+    Sequencer* sequencer() override { return &sequencer_; }
     CdAudio* cdAudio() override { return headless_.cdAudio(); }
     void finish() override;
 
@@ -68,10 +69,11 @@ private:
 
     headless::HeadlessBackend& headless_;
     WebEvents events_;
-    WebPcmStream sound_;
-    // Music has no synthesizer here (the sequencer does not open); its
-    // stream is the headless one's.
+    WebPcmStream sound_, music_;
     AudioOutputs audio_;
+    // The web synthesizer (web_synth.h) renders into the music stream two
+    // ticks ahead, as the headless device's does.
+    LoadingSequencer sequencer_{[this] { return &audio_.musicStream(); }, 130};
     PageControls controls_{headless_};
     std::vector<uint8_t> rgba_;
     std::string title_, status_;

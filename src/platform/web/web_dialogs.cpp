@@ -43,7 +43,8 @@ std::string joined(const std::vector<std::string>& fields) {
 // The files of a folder that a filter pattern ("*.txt;*.dat") lets through.
 std::vector<std::string> listed(const FileDialogRequest& r) {
     std::vector<std::string> names;
-    const std::string dir = r.systemDirectory.empty() ? "." : r.systemDirectory;
+    std::string dir = r.systemDirectory ? r.systemDirectory() : std::string();
+    if (dir.empty()) dir = ".";
     const std::string pattern = r.filterIndex >= 1 && size_t(r.filterIndex) <= r.filters.size()
                                     ? r.filters[size_t(r.filterIndex - 1)].pattern
                                     : "*.*";

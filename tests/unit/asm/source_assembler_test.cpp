@@ -44,6 +44,11 @@ TEST(SourceAssembler, ErrorsNamePositionAndText) {
         {"var s: sound = png(\"x.png\")", "1:16: no asset 'png' for section sound"},
         {"languages xx", "1:11: unknown language 'xx'"},
         {deep, "1:" + std::to_string(7 * 400 + 1) + ": nesting too deep"},  // the 401st group
+        // The source is read item by item, but the syntax of the whole file
+        // comes first, then the labels, then the records.
+        {"var x: number = 0\nvar x: number = 1\nfunc main() {", "3:14: expected '}', found end of file"},
+        {"func main() { foo }\nvar x: number = 0\nvar x: number = 1", "3:5: 'x' is already declared"},
+        {"func a() {}\nfunc main() { wait(1) $ }", "2:23: unexpected character '$'"},
     };
     for (const auto& c : cases) EXPECT_EQ(firstError(c.src), c.expect) << c.src;
 }

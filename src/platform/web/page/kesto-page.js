@@ -39,6 +39,14 @@
     if (kesto.wake) kesto.wake();
   }
 
+  // A turn without delay is a posted message: zero timeouts are held back
+  // to 4 ms once nested, which a program that computes would lose each time.
+  var turns = new MessageChannel(), turnWaiting = null;
+  turns.port1.onmessage = function () {
+    var f = turnWaiting;
+    turnWaiting = null;
+    if (f) f();
+  };
   kesto.sleep = function (ms, wakeUp) {
     var done = false;
     var timer = null;
@@ -50,7 +58,11 @@
       wakeUp();
     };
     kesto.wake = finish;
-    if (kesto.inputs.length) { setTimeout(finish, 0); return; }
+    if (ms <= 0 || kesto.inputs.length) {
+      turnWaiting = finish;
+      turns.port2.postMessage(0);
+      return;
+    }
     timer = setTimeout(finish, ms);
   };
 
@@ -112,8 +124,9 @@
   // does something on the page; the first key or click resumes it.
   var audio = { context: null, streams: {}, paused: 0 };
   kesto.audioFrames = 0;     // frames handed to Web Audio
-  kesto.audioChecksum = 0;   // over the samples that are not zero, in order
+  kesto.audioChecksum = 0;   // over the sound stream's samples that are not zero, in order
   kesto.audioNonZero = 0;
+  kesto.musicNonZero = 0;    // samples of the music stream that are not zero
   function audioContext(rate) {
     if (!audio.context) {
       var Context = window.AudioContext || window.webkitAudioContext;
@@ -144,9 +157,12 @@
     if (!s) return;
     if (op === 1) {
       for (var k = 0; k < frames.length; k++) {
-        if (frames[k] !== 0) {
+        if (frames[k] === 0) continue;
+        if (id === 0) {
           kesto.audioChecksum = (Math.imul(kesto.audioChecksum, 31) + (frames[k] & 0xffff)) >>> 0;
           kesto.audioNonZero++;
+        } else {
+          kesto.musicNonZero++;
         }
       }
       kesto.audioFrames += count;
@@ -543,7 +559,6 @@
   setInterval(function () { if (!kesto.ended) kesto.syncFiles(); }, 1000);
   window.addEventListener('pagehide', function () { kesto.syncFiles(); });
 
-  kesto.ended = false;
   kesto.endedWith = function (code) {
     if (kesto.ended) return;
     kesto.ended = true;
@@ -625,7 +640,6 @@
       onExit: function (code) { kesto.endedWith(code); },
       onAbort: function (what) { kesto.endedWith(-1); console.error('kesto: ' + what); },
     };
-    kesto.ended = false;
     var script = document.createElement('script');
     script.src = 'kesto-web.js';
     document.body.appendChild(script);
