@@ -367,11 +367,16 @@ bool ControlStore::userType(WindowHandle h, const std::string& bytes, std::strin
     const size_t start = size_t(std::clamp(w->selectionStart, 0, int32_t(w->text.size())));
     const size_t end = size_t(std::clamp(w->selectionEnd, int32_t(start), int32_t(w->text.size())));
     std::string typed = bytes.substr(0, size_t(std::max(0, w->textLimit - int32_t(w->text.size() - (end - start)))));
-    w->text.replace(start, end - start, typed);
-    w->selectionStart = w->selectionEnd = int32_t(start + typed.size());
     if (w->spec.controlClass == ControlClass::RichEdit) {
-        w->rich = richFromPlain(w->text);  // typing here keeps no formatting
+        // The formatting stays; the typed text continues the format before it.
+        const size_t kept = w->text.size() - (end - start);
+        replacePlain(w->rich, start, end, typed);
+        w->text = plainText(w->rich);
         w->richIsRtf = false;
+        w->selectionStart = w->selectionEnd = int32_t(start + (w->text.size() - kept));
+    } else {
+        w->text.replace(start, end - start, typed);
+        w->selectionStart = w->selectionEnd = int32_t(start + typed.size());
     }
     if (focus_ != h) {
         focus_ = h;
