@@ -1,9 +1,6 @@
 // Temporary file beside the target, then rename: see atomic_file.h.
 #include "host/atomic_file.h"
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include "host/posix_io.h"
 
 #include <cerrno>
 #include <chrono>
@@ -103,7 +100,7 @@ bool AtomicFile::commit(std::string& error) {
     fd_ = -1;
     if (::close(fd) != 0 && errno != EINTR) return failed(error, "cannot write", errno);
     if (temporary_.empty()) return true;
-    if (::rename(temporary_.c_str(), target_.c_str()) != 0) return failed(error, "cannot write", errno);
+    if (host::renameReplacing(temporary_.c_str(), target_.c_str()) != 0) return failed(error, "cannot write", errno);
     temporary_.clear();
     return true;
 }
