@@ -51,7 +51,7 @@ set(web_library ${PROJECT_SOURCE_DIR}/src/platform/web/kesto_library.js)
 # Blocking waits (the pump, console input) unwind to the browser through
 # Asyncify; handlers evaluate operands recursively, so its stack is large.
 target_link_options(kesto-web PRIVATE
-  -sASYNCIFY=1 "-sASYNCIFY_IMPORTS=['kesto_web_wait','kesto_web_read_line','kesto_web_dialog']" -sASYNCIFY_STACK_SIZE=1048576
+  -sASYNCIFY=1 "-sASYNCIFY_IMPORTS=['kesto_web_wait','kesto_web_read_line','kesto_web_dialog','kesto_web_font_metrics']" -sASYNCIFY_STACK_SIZE=1048576
   -sALLOW_MEMORY_GROWTH=1 -sEXIT_RUNTIME=1 -sFORCE_FILESYSTEM=1 -lidbfs.js
   "-sEXPORTED_RUNTIME_METHODS=['FS','IDBFS']" --js-library ${web_library})
 set_target_properties(kesto-web PROPERTIES SUFFIX ".js" RUNTIME_OUTPUT_DIRECTORY ${web_out}

@@ -178,6 +178,8 @@ test('the display on the canvas equals the headless frame pixel for pixel', asyn
   await settled(page);
   assert.strictEqual(await statusText(page), 'moves 0 at 1 1');
   assert.strictEqual(await page.evaluate(() => document.title), 'walk', 'the title is the program\'s name');
+  const fonts = await page.evaluate(() => performance.getEntriesByType('resource').filter((r) => /\.ttf$/.test(r.name)).length);
+  assert.strictEqual(fonts, 0, 'a program without text fetches no font');
   assertSamePixels(await canvasPixels(page), headlessFrame(path.join(programs, 'walk.kes'), [], 60));
   assert.deepStrictEqual(page.problems, []);
   await page.close();
@@ -241,6 +243,10 @@ test('the wave output plays on Web Audio the samples the headless device gets', 
 test('graphic text is drawn in the Liberation fonts where the desktop draws it', async () => {
   const page = await openPage(browser, 'fit=0&program=text.kesprg');
   await page.waitForFunction(() => window.kesto && kesto.ended, null, { timeout: 20000 });
+  const faces = await page.evaluate(() => performance.getEntriesByType('resource').map((r) => r.name)
+    .filter((n) => /\.ttf$/.test(n)).map((n) => n.replace(/^.*\//, '')).sort());
+  assert.ok(faces.length > 0 && faces.length < 12, `only the faces the text uses are fetched: ${faces}`);
+  assert.ok(faces.includes('LiberationMono-Bold.ttf') && faces.includes('LiberationSerif-Regular.ttf'), `${faces}`);
   const canvas = await canvasPixels(page);
   const frame = headlessFrame(path.join(root, 'tests', 'programs', 'text', 'cases.kes'), [], 100);
   assert.deepStrictEqual([canvas.width, canvas.height], [frame.width, frame.height]);

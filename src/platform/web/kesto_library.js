@@ -56,8 +56,13 @@ mergeInto(LibraryManager.library, {
     Module.kesto.audio(stream, op, op === 1 ? HEAP16.subarray(frames >> 1, (frames >> 1) + count * 2) : null, count);
   },
   kesto_web_font_metrics: function (family, bold, italic, out) {
-    var m = Module.kesto.fontMetrics(family, bold !== 0, italic !== 0);
-    for (var i = 0; i < 3; i++) HEAPF64[(out >> 3) + i] = m[i];
+    return Asyncify.handleSleep(function (wakeUp) {
+      Module.kesto.ensureFace(family, bold !== 0, italic !== 0, function () {
+        var m = Module.kesto.fontMetrics(family, bold !== 0, italic !== 0);
+        for (var i = 0; i < 3; i++) HEAPF64[(out >> 3) + i] = m[i];
+        wakeUp();
+      });
+    });
   },
   kesto_web_text_width: function (family, bold, italic, em, utf8) {
     return Module.kesto.textWidth(family, bold !== 0, italic !== 0, em, UTF8ToString(utf8));

@@ -1,6 +1,6 @@
 // Fonts on the page: the Liberation faces that stand in for Arial, Times New
 // Roman and Courier New on the desktop, from the same TTF files (served
-// beside the run-time and loaded by the page before the program starts),
+// beside the run-time, fetched by the page when a font of a face is made),
 // sized by the same rule as the desktop's (the cell height over the face's
 // Windows ascent and descent, the width by the classic average character
 // width) and drawn one-bit: the browser's rasteriser antialiases, so ink is
@@ -20,7 +20,8 @@
 
 extern "C" {
 // Metrics of a face at an em of 2048 pixels: winAscent, winDescent and the
-// classic average width (page units = font units).
+// classic average width (page units = font units). The first time a face
+// is asked for, the page fetches it and the run-time waits (Asyncify).
 void kesto_web_font_metrics(int32_t family, int32_t bold, int32_t italic, double* out);
 double kesto_web_text_width(int32_t family, int32_t bold, int32_t italic, int32_t em, const char* utf8);
 void kesto_web_text_draw(int32_t family, int32_t bold, int32_t italic, int32_t em, const char* utf8, double x, double y,

@@ -214,24 +214,31 @@
     }
     return m;
   }
-  function loadFonts() {
-    var loads = [];
-    families.forEach(function (f, fi) {
-      styles.forEach(function (st, si) {
-        var file = 'fonts/' + f + '-' + st[0] + '.ttf';
-        loads.push(fetch(file).then(function (r) {
-          if (!r.ok) throw new Error(r.status);
-          return r.arrayBuffer();
-        }).then(function (bytes) {
-          faceMetrics[fi + '/' + si] = readMetrics(bytes);
-          var face = new FontFace('Kesto ' + f, bytes, { weight: st[1], style: st[2] });
-          document.fonts.add(face);
-          return face.load();
-        }).catch(function (e) { console.warn('kesto: font ' + file + ': ' + e); }));
+  // A face is fetched the first time a font of it is made; the run-time
+  // waits for it (kesto_web_font_metrics), so a program without text
+  // fetches none.
+  var faceLoads = {};
+  kesto.fontFiles = 0;  // faces fetched
+  kesto.ensureFace = function (family, bold, italic, done) {
+    var si = (bold ? 1 : 0) + (italic ? 2 : 0), key = family + '/' + si;
+    if (faceMetrics[key]) { done(); return; }
+    if (!faceLoads[key]) {
+      var f = families[family], st = styles[si], file = 'fonts/' + f + '-' + st[0] + '.ttf';
+      kesto.fontFiles++;
+      faceLoads[key] = fetch(file).then(function (r) {
+        if (!r.ok) throw new Error(r.status);
+        return r.arrayBuffer();
+      }).then(function (bytes) {
+        var face = new FontFace('Kesto ' + f, bytes, { weight: st[1], style: st[2] });
+        document.fonts.add(face);
+        return face.load().then(function () { faceMetrics[key] = readMetrics(bytes); });
+      }).catch(function (e) {
+        console.warn('kesto: font ' + file + ': ' + e);
+        faceMetrics[key] = [2048, 1854, 434];  // the browser's own face stands in
       });
-    });
-    return Promise.all(loads);
-  }
+    }
+    faceLoads[key].then(done);
+  };
   var textCanvas = document.createElement('canvas');
   var textContext = textCanvas.getContext('2d', { willReadFrequently: true });
   function cssFont(family, bold, italic, em) {
@@ -612,12 +619,9 @@
   var programUrl = params.get('program') || ownProgram;
   var programName = programUrl.replace(/^.*\//, '').replace(/[^A-Za-z0-9._-]/g, '_') || 'program.kesprg';
   args.unshift('--program', '/' + programName);
-  var fontsLoaded = loadFonts();
   fetch(programUrl).then(function (response) {
     if (!response.ok) throw new Error(programUrl + ': ' + response.status);
     return response.arrayBuffer();
-  }).then(function (program) {
-    return fontsLoaded.then(function () { return program; });
   }).then(function (program) {
     window.Module = {
       arguments: args,
