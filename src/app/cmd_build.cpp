@@ -4,6 +4,7 @@
 // kesto-runtime beside this tool, or into a web site with the web run-time.
 #include <cstdio>
 #include <filesystem>
+#include <span>
 
 #include "asm/assembler.h"
 #include "asm/compile_check.h"
@@ -47,9 +48,10 @@ int reportCheck(const kasm::CompileReport& check, const std::string& source, con
 }
 
 // A container goes to the temporary file beside OUT before the compile
-// check, which gives up the bytes once the program is loaded: the compiled
-// program never stacks on top of the container. OUT is replaced only after
-// a clean check, and messages and exit codes come as if the check ran
+// check, which reads it back from there: the check does not hold a second
+// copy, and once the program is loaded the pages read are let go, so the
+// compiled program does not stack on top of them. OUT is replaced only
+// after a clean check, and messages and exit codes come as if the check ran
 // first. A device or a pipe (written in place) or a directory is only
 // opened after the check, as before.
 int checkAndWrite(kasm::AssembleResult& r, const std::string& source, const std::string& text, const std::string& out,
@@ -60,8 +62,14 @@ int checkAndWrite(kasm::AssembleResult& r, const std::string& source, const std:
     host::AtomicFile file;
     std::string error;
     const bool early = replaced && file.open(out, error) && file.write(r.container.data(), r.container.size(), error);
-    const kasm::CompileReport check = kasm::checkCompile(r.container, std::move(r.programPositions), [&] {
-        if (early) std::vector<uint8_t>().swap(r.container);
+    std::span<const uint8_t> bytes = r.container;
+    if (const auto mapped = early ? file.mapWritten() : std::span<const uint8_t>(); mapped.size() == bytes.size() &&
+                                                                                   !mapped.empty()) {
+        bytes = mapped;
+        std::vector<uint8_t>().swap(r.container);
+    }
+    const kasm::CompileReport check = kasm::checkCompile(bytes, std::move(r.programPositions), [&] {
+        file.dropResident();
     });
     if (const int code = reportCheck(check, source, text, werror); code != kExitOk) return code;
     if (replaced && !early) return fail(kExitUnreadable, error);

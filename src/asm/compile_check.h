@@ -42,9 +42,10 @@ private:
 // its drops; afterwards nothing stays loaded.
 CompileReport checkCompile(const AssembleResult& assembled);
 // The same for a container and the positions of its PROGRAM records.
-// `loaded` is called once the program is loaded and before it is compiled:
-// from then on the container's bytes are not read again, so the caller may
-// give them up and the compiled program does not stack on top of them.
+// `loaded` is called once the program is loaded and before it is compiled.
+// The bytes must stay readable to the end (media are read from them while
+// compiling), but a caller that maps them from a file may let go of the
+// pages read so far, so that the compiled program does not stack on them.
 CompileReport checkCompile(std::span<const uint8_t> container, std::vector<SourcePos> programPositions,
                            const std::function<void()>& loaded);
 
@@ -54,7 +55,7 @@ std::string formatCompileReport(const CompileReport& report, std::string_view fi
 
 // Compiles a container that has been parsed and visits each drop while the
 // program is still loaded; afterwards nothing stays loaded. `loaded`, when
-// given, is called between loading and compiling (the view is not read after).
+// given, is called between loading and compiling.
 void forEachDrop(const container::ContainerView& view, const std::function<void(const compiler::Drop&)>& visit,
                  const std::function<void()>& loaded = {});
 
