@@ -20,12 +20,26 @@ function(kesto_subsystem name)
     list(FILTER srcs EXCLUDE REGEX "/catalogue_doc\\.cpp$")  # the reference docs are made natively
   endif()
   if(name STREQUAL "values")
-    # ICU where the build has it, else the C library's tables (see unicode_chars.h).
+    # ICU where the build has it, else the C library's tables (see unicode_chars.h);
+    # the system's own on Windows (unicode_win32.cpp).
     if(EMSCRIPTEN)
       list(FILTER srcs EXCLUDE REGEX "/unicode/unicode_icu\\.cpp$")
+    elseif(KESTO_WINDOWS)
+      list(FILTER srcs EXCLUDE REGEX "/unicode/unicode_(icu|plain)\\.cpp$")
     else()
       list(FILTER srcs EXCLUDE REGEX "/unicode/unicode_plain\\.cpp$")
     endif()
+  endif()
+  # A file foo_win32.cpp stands in for foo.cpp in the Windows build; the
+  # Windows backend builds only there.
+  if(KESTO_WINDOWS)
+    foreach(src IN LISTS srcs)
+      if(src MATCHES "^(.*)_win32\\.cpp$")
+        list(REMOVE_ITEM srcs "${CMAKE_MATCH_1}.cpp")
+      endif()
+    endforeach()
+  else()
+    list(FILTER srcs EXCLUDE REGEX "(_win32\\.cpp$|/platform/win32/)")
   endif()
   list(TRANSFORM ARG_DEPS PREPEND kesto_)
   if(srcs)

@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
 # Builds and runs the whole test suite twice: a normal build and one with the
-# address and undefined-behaviour sanitizers, then the web run-time in a
-# browser (scripts/web.sh). Exits non-zero on any failure.
+# address and undefined-behaviour sanitizers; between them the Windows
+# run-time and its program tests under Wine (scripts/windows.sh) and the web
+# run-time in a browser (scripts/web.sh). Exits non-zero on any failure.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
 scripts/setup.sh build
 (cd build && ctest --output-on-failure -j"$jobs")
+# The Windows run-time, cross-built, and the program tests on it under Wine.
+scripts/windows.sh build
 scripts/web.sh build
 scripts/setup.sh build-asan -DKESTO_SANITIZE=ON -DKESTO_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug
 (cd build-asan && ctest --output-on-failure -j"$jobs")

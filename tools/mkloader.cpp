@@ -1,7 +1,8 @@
 // Build-time generator of the "LOADER" resource: computes the colour-match
 // table by the nearest-colour rule, packs it as an XCD stream behind its
-// 6-byte header and writes it out as a C++ byte array for kesto_resources.
-// Usage: mkloader OUTPUT.cpp
+// 6-byte header and writes it out as a C++ byte array for kesto_resources,
+// or as the raw bytes that the Windows build's resource script takes.
+// Usage: mkloader OUTPUT.cpp | OUTPUT.bin
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -65,7 +66,7 @@ bool writeIfChanged(const char* path, const std::string& text) {
 
 int main(int argc, char** argv) {
     if (argc != 2) {
-        std::fprintf(stderr, "usage: mkloader OUTPUT.cpp\n");
+        std::fprintf(stderr, "usage: mkloader OUTPUT.cpp | OUTPUT.bin\n");
         return 2;
     }
     std::vector<uint8_t> table(kesto::gfx::kColourMatchSize);
@@ -75,7 +76,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "mkloader: packed table does not decode back to the table\n");
         return 1;
     }
-    if (!writeIfChanged(argv[1], cppSource(resource))) {
+    const std::string path = argv[1];
+    const bool raw = path.size() > 4 && path.compare(path.size() - 4, 4, ".bin") == 0;
+    if (!writeIfChanged(argv[1], raw ? std::string(resource.begin(), resource.end()) : cppSource(resource))) {
         std::fprintf(stderr, "mkloader: cannot write %s\n", argv[1]);
         return 1;
     }

@@ -1,8 +1,10 @@
 // `kesto build SOURCE -o OUT [--rel]`, `kesto build --embed SOURCE -o
 // PROGRAM` and `kesto build --web SOURCE -o SITE`: assembles a program
 // source into a container, into a stand-alone executable made from the
-// kesto-runtime beside this tool, or into a web site with the web run-time.
+// kesto-runtime beside this tool (kesto-runtime.exe with --target windows),
+// or into a web site with the web run-time.
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <span>
 
@@ -17,7 +19,7 @@ namespace kesto::app {
 namespace {
 
 int runBuild(const std::vector<std::string>& args);
-const Command kBuild{"build", "build [--rel] [--embed | --web] [--werror] SOURCE -o OUT",
+const Command kBuild{"build", "build [--rel] [--embed [--target linux|windows] | --web] [--werror] SOURCE -o OUT",
                      "assemble a .kes source into a container (an executable with --embed, a web site with --web)",
                      runBuild,
                      "Assets (PNG, WAV, MIDI, map files) are read relative to SOURCE. OUT is\n"
@@ -26,6 +28,10 @@ const Command kBuild{"build", "build [--rel] [--embed | --web] [--werror] SOURCE
                      "  -o OUT       the container (.kesprg) or executable to write\n"
                      "  --embed      write a stand-alone executable: a copy of the kesto-runtime\n"
                      "               beside this tool, carrying the program\n"
+                     "  --target T   with --embed: linux (the default) or windows, a 32-bit\n"
+                     "               Windows program made from kesto-runtime.exe, found in\n"
+                     "               $KESTO_WINDOWS_RUNTIME, beside this tool or in\n"
+                     "               ../share/kesto from it\n"
                      "  --web        write OUT as a folder for any static web server: the web\n"
                      "               run-time and the program (try it with `kesto serve OUT`)\n"
                      "  --rel        write a \"REL\" container, its texts scrambled\n"
@@ -77,9 +83,22 @@ int checkAndWrite(kasm::AssembleResult& r, const std::string& source, const std:
     return file.commit(error) ? kExitOk : fail(kExitUnreadable, error);
 }
 
+// The Windows run-time; empty when none is there.
+std::filesystem::path windowsRuntime() {
+    if (const char* given = std::getenv("KESTO_WINDOWS_RUNTIME"); given && *given) return given;
+    std::error_code ec;
+    const auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (ec) return {};
+    for (const auto& candidate : {self.parent_path() / "kesto-runtime.exe",
+                                  self.parent_path().parent_path() / "share" / "kesto" / "kesto-runtime.exe"})
+        if (std::filesystem::is_regular_file(candidate, ec)) return candidate;
+    return {};
+}
+
 int runBuild(const std::vector<std::string>& args) {
     std::string source, out;
-    bool rel = false, embed = false, web = false, werror = false;
+    std::string target = "linux";
+    bool rel = false, embed = false, web = false, werror = false, targetGiven = false;
     for (std::size_t i = 1; i < args.size(); ++i) {
         if (args[i] == "--rel") rel = true;
         else if (args[i] == "--embed") embed = true;
@@ -87,6 +106,13 @@ int runBuild(const std::vector<std::string>& args) {
         else if (args[i] == "-o") {
             if (i + 1 >= args.size()) return usageError(kBuild, "-o needs a FILE");
             out = args[++i];
+        }
+        else if (args[i] == "--target") {
+            if (i + 1 >= args.size()) return usageError(kBuild, "--target needs linux or windows");
+            target = args[++i];
+            targetGiven = true;
+            if (target != "linux" && target != "windows")
+                return usageError(kBuild, "unknown target '" + target + "' (linux or windows)");
         }
         else if (args[i] == "--werror") werror = true;
         else if (!args[i].empty() && args[i][0] == '-') return usageError(kBuild, "unknown option '" + args[i] + "'");
@@ -96,6 +122,14 @@ int runBuild(const std::vector<std::string>& args) {
     if (source.empty()) return usageError(kBuild, "build needs a SOURCE");
     if (out.empty()) return usageError(kBuild, "build needs -o OUT");
     if (embed && web) return usageError(kBuild, "--embed and --web cannot be combined");
+    if (targetGiven && !embed) return usageError(kBuild, "--target goes with --embed");
+    std::filesystem::path runtime = runtimeBesideTool();
+    if (embed && target == "windows") {
+        runtime = windowsRuntime();
+        if (runtime.empty())
+            return fail(kExitUnreadable, "no Windows run-time (kesto-runtime.exe) beside this tool or in "
+                                         "../share/kesto; set KESTO_WINDOWS_RUNTIME to its path");
+    }
     std::string webRuntime, error;
     if (web && (webRuntime = findWebRuntime(error)).empty()) return fail(kExitUnreadable, error);
 
@@ -113,7 +147,7 @@ int runBuild(const std::vector<std::string>& args) {
     if (const int code = reportCheck(check, source, text, werror); code != kExitOk) return code;
     // Both write beside OUT and rename: a failure leaves OUT as it was.
     if (web) return writeWebSite(webRuntime, r.container, source, out, error) ? kExitOk : fail(kExitUnreadable, error);
-    const bool written = container::embedContainerFile(runtimeBesideTool().string(), r.container, out, error);
+    const bool written = container::embedContainerFile(runtime.string(), r.container, out, error);
     return written ? kExitOk : fail(kExitUnreadable, error);
 }
 

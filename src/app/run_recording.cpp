@@ -1,5 +1,6 @@
 // Recording and replay set-up of `kesto run`, and `kesto replay-check REC`.
 #include "app/run_recording.h"
+#include "host/posix_io.h"
 
 #include <cstdlib>
 #include <ctime>

@@ -1,6 +1,9 @@
 // The music player's state machine, step by step as the run-time defines it.
 #include "audio/music_player.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -35,10 +38,16 @@ void removeTemporaryFileAtOnce() {
 }
 
 std::string temporaryDirectory() {
+#ifdef _WIN32
+    char buffer[MAX_PATH + 1];
+    const DWORD n = GetTempPathA(sizeof buffer, buffer);  // with its trailing backslash
+    return n > 0 && n <= MAX_PATH ? std::string(buffer, n) : std::string(".\\");
+#else
     const char* dir = std::getenv("TMPDIR");
     std::string d = dir && *dir ? dir : "/tmp";
     if (d.back() != '/') d += '/';
     return d;
+#endif
 }
 
 // Makes the temporary file (created empty by the system, private to this

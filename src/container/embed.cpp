@@ -130,7 +130,9 @@ bool embedContainerFile(const std::string& runtimePath, std::span<const uint8_t>
     std::vector<uint8_t> runtime;
     if (!readWholeFile(runtimePath, runtime, error)) return false;
     std::vector<uint8_t> program;
-    if (!embedContainer(runtime, container, program, error)) return fail(error, runtimePath + ": " + error);
+    const bool made = looksLikePe(runtime) ? embedContainerPe(runtime, container, program, error)
+                                           : embedContainer(runtime, container, program, error);
+    if (!made) return fail(error, runtimePath + ": " + error);
     return host::writeFileAtomically(outPath, program, error, 0777);
 }
 

@@ -13,8 +13,12 @@ namespace kesto::container {
 
 bool embedContainer(std::span<const uint8_t> runtimeElf, std::span<const uint8_t> container,
                     std::vector<uint8_t>& out, std::string& error);
+// The same for the Windows run-time, a PE32 image (pe_embed.cpp).
+bool embedContainerPe(std::span<const uint8_t> runtimePe, std::span<const uint8_t> container,
+                      std::vector<uint8_t>& out, std::string& error);
 
-// Reads runtimePath, embeds container and writes an executable outPath.
+// Reads runtimePath, embeds container (as PE or ELF, after what the run-time
+// is) and writes an executable outPath.
 bool embedContainerFile(const std::string& runtimePath, std::span<const uint8_t> container,
                         const std::string& outPath, std::string& error);
 

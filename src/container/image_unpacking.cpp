@@ -15,6 +15,14 @@
 namespace kesto::pack {
 namespace {
 
+#ifdef __SIZEOF_INT128__
+using Word16 = __uint128_t;
+#else
+struct Word16 {  // 32-bit targets: the same 16-byte moves
+    uint8_t bytes[16];
+};
+#endif
+
 uint32_t load16(const uint8_t* p) { return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8; }
 
 template <class T>
@@ -32,7 +40,7 @@ T load(const uint8_t* p) {
 // stores of whole words write exactly count bytes.
 void copyDisjoint(uint8_t* to, const uint8_t* from, int32_t count) {
     if (count >= 16) {
-        const auto a = load<__uint128_t>(from), b = load<__uint128_t>(from + count - 16);
+        const auto a = load<Word16>(from), b = load<Word16>(from + count - 16);
         store(to, a);
         store(to + count - 16, b);
     } else if (count >= 8) {

@@ -1,9 +1,10 @@
 // The locator record of kesto-runtime and the reading of its own container.
 #include "container/locator.h"
+#include "host/posix_io.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 #include <cstring>
 
@@ -36,6 +37,7 @@ bool fail(std::string& error, const std::string& what) {
     return false;
 }
 
+#ifndef _WIN32
 bool readAt(int fd, uint64_t offset, uint32_t size, std::vector<uint8_t>& out) {
     out.resize(size);
     uint64_t done = 0;
@@ -65,6 +67,7 @@ bool findMovedSection(int fd, uint64_t fileSize, uint32_t size, std::vector<uint
                file.begin() + static_cast<std::ptrdiff_t>(section.offset + section.size));
     return true;
 }
+#endif
 
 }  // namespace
 
@@ -78,6 +81,23 @@ void locatorPattern(uint8_t out[kLocatorSize + kLocatorSignatureSize]) {
 
 LocatorValue ownLocator() { return {locatorWord(8), locatorWord(12)}; }
 
+#ifdef _WIN32
+// The loader maps the `.kesprg` section with the image: its bytes are at the
+// recorded address from the image base, which the image's own size bounds.
+bool readOwnContainer(std::vector<uint8_t>& out, std::string& error) {
+    LocatorValue loc = ownLocator();
+    if (loc.size == 0) return fail(error, "no program is embedded in this executable");
+    const auto* base = static_cast<const uint8_t*>(static_cast<const void*>(GetModuleHandleA(nullptr)));
+    const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
+    const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
+    const uint64_t imageSize = nt->OptionalHeader.SizeOfImage;
+    if (loc.address == 0 || static_cast<uint64_t>(loc.address) + loc.size > imageSize)
+        return fail(error, "the recorded program section lies outside the executable image");
+    out.assign(base + loc.address, base + loc.address + loc.size);
+    return true;
+}
+
+#else
 bool readOwnContainer(std::vector<uint8_t>& out, std::string& error) {
     LocatorValue loc = ownLocator();
     if (loc.size == 0) return fail(error, "no program is embedded in this executable");
@@ -93,5 +113,6 @@ bool readOwnContainer(std::vector<uint8_t>& out, std::string& error) {
     if (!found) return fail(error, "the recorded program section lies outside the executable file");
     return true;
 }
+#endif
 
 }  // namespace kesto::container

@@ -1,11 +1,9 @@
 // Reading a program file and finding and validating its container.
 #include "container/program_file.h"
+#include "host/posix_io.h"
 
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace kesto::container {
 

@@ -1,7 +1,6 @@
 // Alias lookup and update through the INI reader and writer.
 #include "files/aliases.h"
-
-#include <unistd.h>
+#include "host/posix_io.h"
 
 #include <optional>
 #include <string>

@@ -1,9 +1,6 @@
 // Times, size, attributes, copy and move of the data files by name.
 #include "files/data_file_operations.h"
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include "host/posix_io.h"
 
 #include <cerrno>
 #include <cstdio>

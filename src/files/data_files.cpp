@@ -1,10 +1,7 @@
 // The data-file state, the read window, the pending writes and the
 // closing rules.
 #include "files/data_files.h"
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include "host/posix_io.h"
 
 #include <cerrno>
 #include <algorithm>

@@ -7,6 +7,13 @@
 #include "host/utf8.h"
 
 namespace kesto::files {
+
+#ifdef _WIN32
+// The system's ANSI calls take the program's own bytes.
+std::string toSystemName(const char* bytes, int32_t n) { return std::string(bytes, size_t(n > 0 ? n : 0)); }
+
+values::Text fromSystemName(std::string_view name) { return values::Text::fromChars(name.data(), int32_t(name.size())); }
+#else
 std::string toSystemName(const char* bytes, int32_t n) {
     const values::codepage::Table* table = values::codepage::currentTable();
     std::string out;
@@ -32,6 +39,7 @@ values::Text fromSystemName(std::string_view utf8) {
     }
     return values::Text::fromChars(bytes.data(), int32_t(bytes.size()));
 }
+#endif
 
 std::u16string foldedName(std::string_view utf8) {
     std::u16string out;

@@ -1,10 +1,8 @@
 // Creating, deleting, testing and listing files and directories by name.
 #include "files/file_system.h"
+#include "host/posix_io.h"
 
 #include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <optional>

@@ -1,9 +1,6 @@
 // INI parsing and editing by lines.
 #include "files/ini_file.h"
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include "host/posix_io.h"
 
 #include <cerrno>
 #include <cstdint>
@@ -173,7 +170,7 @@ bool IniFile::save(const std::string& path) const {
     if (fd < 0) return false;
     const bool written = writeAll(fd, contents());
     const bool closed = ::close(fd) == 0;
-    if (!written || !closed || ::rename(temporary.c_str(), path.c_str()) != 0) {
+    if (!written || !closed || host::renameReplacing(temporary.c_str(), path.c_str()) != 0) {
         ::unlink(temporary.c_str());
         return false;
     }

@@ -1,10 +1,9 @@
 // Drive table, full Windows paths and their case-insensitive resolution on
 // the file system.
 #include "files/path_mapping.h"
+#include "host/posix_io.h"
 
 #include <dirent.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <array>
 #include <cerrno>

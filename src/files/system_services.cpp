@@ -1,12 +1,16 @@
-// Starting processes with posix_spawn, the directory-change forms, and the
-// handlers of the run-command elements.
+// Starting processes with posix_spawn (CreateProcess on Windows), the
+// directory-change forms, and the handlers of the run-command elements.
 #include "files/system_services.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <fcntl.h>
 #include <spawn.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <cerrno>
 #include <cstdio>
@@ -20,16 +24,21 @@
 #include "files/file_names.h"
 #include "files/path_mapping.h"
 
+#ifndef _WIN32
 extern char** environ;
+#endif
 
 namespace kesto::files {
 namespace {
 
 using values::Text;
 
-std::vector<pid_t> detached;
-
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
+
+#ifdef _WIN32
+void reapDetached() {}
+#else
+std::vector<pid_t> detached;
 
 void reapDetached() {
     std::vector<pid_t> running;
@@ -37,6 +46,7 @@ void reapDetached() {
         if (::waitpid(pid, nullptr, WNOHANG) == 0) running.push_back(pid);
     detached.swap(running);
 }
+#endif
 
 // The argument starting at i, with the quotation-mark and backslash rules.
 std::string nextArgument(std::string_view line, size_t& i) {
@@ -76,6 +86,7 @@ std::string programName(std::string_view line, size_t& i) {
     return name;
 }
 
+#ifndef _WIN32
 struct SpawnSetup {
     posix_spawn_file_actions_t actions;
     posix_spawnattr_t attributes;
@@ -125,6 +136,7 @@ std::optional<pid_t> spawnProgram(const Text& command, bool detach) {
     }
     return spawn(name, args, !hasPath, detach);
 }
+#endif
 
 bool isDriveChange(const Text& c) { return c.length() == 2 && c.charAt(1) == ':'; }
 
@@ -140,6 +152,42 @@ uint32_t changeDirectory(const Text& target) {
     return 1;
 }
 
+#ifdef _WIN32
+// The command line as given, started as a program; when no program of that
+// name starts, through the command interpreter as the shell would run it.
+uint32_t runCommandText(const Text& command, bool wait) {
+    if (isDriveChange(command)) return changeDirectory(command);
+    if (isDirectoryChange(command)) {
+        Text rest = command.rightPart(command.length() - 2);
+        rest.trimLeft();
+        rest.trimRight();
+        return changeDirectory(rest);
+    }
+    std::fflush(nullptr);  // what was written so far comes before the program's output
+    std::string line(command.chars(), size_t(command.length()));
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    bool started = CreateProcessA(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process);
+    if (!started) {
+        std::string shell = "cmd.exe /c " + line;
+        started = CreateProcessA(nullptr, shell.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process);
+    }
+    if (!started) {
+        setFileError();
+        return 1;
+    }
+    DWORD code = 0;
+    if (wait) {
+        WaitForSingleObject(process.hProcess, INFINITE);
+        if (!GetExitCodeProcess(process.hProcess, &code)) code = 1;
+    }
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    return code;
+}
+
+#else
 uint32_t exitCodeOf(pid_t pid) {
     int status = 0;
     while (::waitpid(pid, &status, 0) < 0) {
@@ -171,6 +219,7 @@ uint32_t runCommandText(const Text& command, bool wait) {
     }
     return exitCodeOf(*pid);
 }
+#endif
 
 Text readTextOperand() {
     Text t;

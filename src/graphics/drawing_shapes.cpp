@@ -8,6 +8,7 @@
 #include "graphics/drawing.h"
 #include "graphics/drawing_pixels.h"
 #include "host/memory.h"
+#include "host/wide_math.h"
 #include "values/number_convert.h"
 
 namespace kesto::gfx {
@@ -120,9 +121,7 @@ struct Vertex {
 };
 
 // a + (b - a) * num quot den without overflow for any 32-bit inputs.
-int64_t along(int64_t a, int64_t b, int64_t num, int64_t den) {
-    return a + int64_t(static_cast<__int128>(b - a) * num / den);
-}
+int64_t along(int64_t a, int64_t b, int64_t num, int64_t den) { return a + host::mulDiv(b - a, num, den); }
 
 }  // namespace
 

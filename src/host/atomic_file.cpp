@@ -1,10 +1,10 @@
 // Temporary file beside the target, then rename: see atomic_file.h.
 #include "host/atomic_file.h"
+#include "host/posix_io.h"
 
-#include <fcntl.h>
+#ifndef _WIN32
 #include <sys/mman.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#endif
 
 #include <cerrno>
 #include <chrono>
@@ -107,7 +107,7 @@ bool AtomicFile::commit(std::string& error) {
     fd_ = -1;
     if (::close(fd) != 0 && errno != EINTR) return failed(error, "cannot write", errno);
     if (temporary_.empty()) return true;
-    if (::rename(temporary_.c_str(), target_.c_str()) != 0) return failed(error, "cannot write", errno);
+    if (host::renameReplacing(temporary_.c_str(), target_.c_str()) != 0) return failed(error, "cannot write", errno);
     temporary_.clear();
     return true;
 }
@@ -121,7 +121,9 @@ void AtomicFile::discard() {
     temporary_.clear();
 }
 
+// Windows has no mapping here: the caller keeps its own copy instead.
 std::span<const uint8_t> AtomicFile::mapWritten() {
+#ifndef _WIN32
     if (fd_ < 0 || temporary_.empty() || written_ == 0) return {};
     if (map_ && mapSize_ == written_) return {static_cast<const uint8_t*>(map_), mapSize_};
     unmap();
@@ -130,14 +132,21 @@ std::span<const uint8_t> AtomicFile::mapWritten() {
     map_ = m;
     mapSize_ = written_;
     return {static_cast<const uint8_t*>(map_), mapSize_};
+#else
+    return {};
+#endif
 }
 
 void AtomicFile::dropResident() {
+#ifndef _WIN32
     if (map_) ::madvise(map_, mapSize_, MADV_DONTNEED);
+#endif
 }
 
 void AtomicFile::unmap() {
+#ifndef _WIN32
     if (map_) ::munmap(map_, mapSize_);
+#endif
     map_ = nullptr;
     mapSize_ = 0;
 }

@@ -1,10 +1,10 @@
 // Exit routine and its ordered tear-down hooks.
 #include "host/exit.h"
+#include "host/posix_io.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <initializer_list>
-#include <unistd.h>
 
 #include "host/termination_signals.h"
 

@@ -1,8 +1,14 @@
 // Host state and the process queries behind it.
 #include "host/host_state.h"
 
+#ifdef _WIN32
+#include <windows.h>
+
+#include <cstdlib>
+#else
 #include <link.h>
 #include <unistd.h>
+#endif
 
 #include "host/settings.h"
 
@@ -11,15 +17,30 @@ namespace {
 
 HostState g_host;
 
+#ifndef _WIN32
 int firstObject(struct dl_phdr_info* info, size_t, void* out) {
     *static_cast<const void**>(out) = reinterpret_cast<const void*>(info->dlpi_addr);
     return 1;  // the first object listed is the executable
 }
+#endif
 
 }  // namespace
 
 HostState& hostState() { return g_host; }
 
+#ifdef _WIN32
+std::string executablePath() {
+    char path[MAX_PATH + 1];
+    const DWORD n = GetModuleFileNameA(nullptr, path, sizeof path);
+    return n == 0 || n >= sizeof path ? std::string() : std::string(path, n);
+}
+
+const void* executableBase() { return GetModuleHandleA(nullptr); }
+
+// The C run-time splits the command line by the Windows rules.
+std::vector<std::string> processArguments() { return std::vector<std::string>(__argv, __argv + __argc); }
+
+#else
 std::string executablePath() {
     std::string path(4096, '\0');
     ssize_t n = readlink("/proc/self/exe", path.data(), path.size());
@@ -47,6 +68,7 @@ std::vector<std::string> processArguments() {
     }
     return args;
 }
+#endif
 
 std::string joinCommandLine(const std::vector<std::string>& arguments) {
     std::string line;

@@ -11,7 +11,8 @@
 // stack), then unmapping the probe: the span stays free in practice, but each
 // region is still reserved and released whole with its own mapping
 // (MAP_FIXED_NOREPLACE), and a number whose address is taken meanwhile is
-// simply skipped, as any failed reservation is.
+// simply skipped, as any failed reservation is. On 32-bit Windows the base
+// is 0: region n is the address n MB itself, reserved with VirtualAlloc.
 //
 // Because every small block lies within 4 GB of the base, all links (page
 // descriptors, free-block lists) are 32-bit offsets from the base. That keeps
@@ -31,7 +32,11 @@
 // heap whole.
 #include "host/memory.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <sys/mman.h>
+#endif
 
 #include <algorithm>
 #include <bit>
@@ -67,7 +72,7 @@ constexpr int32_t kClassCount = 10;
 constexpr int32_t kLargestSmall = 4096;
 #ifdef __EMSCRIPTEN__
 constexpr uintptr_t kArenaSize = uintptr_t{128} << 20;
-#else
+#elif !defined(_WIN32)
 constexpr uintptr_t kBaseHint = uintptr_t{0x200000000000};  // 32 TB
 #endif
 constexpr uintptr_t kHeapCheck = static_cast<uintptr_t>(0x4b6573746f486561ull);  // its low half on 32-bit systems
@@ -166,7 +171,36 @@ PageDescriptor* liveDescriptor(const void* p) {
 
 // ---- operating-system pages -------------------------------------------------
 
-#ifdef __EMSCRIPTEN__
+#ifdef _WIN32
+bool reserveAt(uintptr_t address) {
+    if (g.failReserve) return false;
+    void* want = reinterpret_cast<void*>(address);
+    void* got = VirtualAlloc(want, kRegionSize, MEM_RESERVE, PAGE_NOACCESS);
+    if (!got) return false;
+    if (got != want) {
+        VirtualFree(got, 0, MEM_RELEASE);
+        return false;
+    }
+    return true;
+}
+
+void unreserve(uintptr_t address) { VirtualFree(reinterpret_cast<void*>(address), 0, MEM_RELEASE); }
+
+bool commit(uint32_t offset) {
+    if (g.failCommit) return false;
+    return VirtualAlloc(at<void>(offset), kPageSize, MEM_COMMIT, PAGE_READWRITE) != nullptr;
+}
+
+void decommit(uint32_t offset) {
+    unpoison(offset, kPageSize);
+    VirtualFree(at<void>(offset), kPageSize, MEM_DECOMMIT);
+}
+
+bool chooseBase() {
+    g.base = 0;  // the whole address space is the 4 GB window
+    return true;
+}
+#elif defined(__EMSCRIPTEN__)
 uintptr_t arenaStart = 0, arenaEnd = 0;
 
 bool reserveAt(uintptr_t address) {
@@ -231,7 +265,6 @@ bool chooseBase() {
     g.base = (reinterpret_cast<uintptr_t>(probe) + kRegionSize - 1) & ~(kRegionSize - 1);
     return true;
 }
-
 #endif
 
 // ---- sanitizer support ------------------------------------------------------

@@ -2,14 +2,21 @@
 // to simulate a missing or damaged resource.
 #include "host/resources.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 #include <array>
 #include <cstddef>
+#include <string>
 
 namespace kesto::host {
 
+#ifndef _WIN32
 // Defined by the generated resource sources (library kesto_resources).
 extern const uint8_t kLoaderResourceData[];
 extern const std::size_t kLoaderResourceSize;
+#endif
 // Defined in resource_images.cpp.
 extern const uint8_t* const kIconResourceData;
 extern const std::size_t kIconResourceSize;
@@ -42,9 +49,26 @@ bool sameType(std::string_view a, std::string_view b) {
     return true;
 }
 
+#ifdef _WIN32
+// The resource script puts the colour-match table among the image's own
+// resources; the others are compiled in as on every system.
+std::span<const uint8_t> imageResource(std::string_view type, int32_t id) {
+    const std::string name(type);
+    HRSRC found = FindResourceA(nullptr, MAKEINTRESOURCEA(id), name.c_str());
+    HGLOBAL loaded = found ? LoadResource(nullptr, found) : nullptr;
+    const void* bytes = loaded ? LockResource(loaded) : nullptr;
+    if (!bytes) return {};
+    return {static_cast<const uint8_t*>(bytes), SizeofResource(nullptr, found)};
+}
+#endif
+
 std::span<const Entry> builtIns() {
     static const Entry table[] = {
+#ifdef _WIN32
+        {"LOADER", 54, imageResource("LOADER", 54)},
+#else
         {"LOADER", 54, {kLoaderResourceData, kLoaderResourceSize}},
+#endif
         {"ICON", 1, {kIconResourceData, kIconResourceSize}},
         {"CURSOR", 4, {kCursorResourceData, kCursorResourceSize}},
     };

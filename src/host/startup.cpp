@@ -6,6 +6,7 @@
 #include "host/host_state.h"
 #include "host/locale.h"
 #include "host/memory.h"
+#include "host/registry.h"
 #include "host/termination_signals.h"
 
 namespace kesto::host {
@@ -23,6 +24,22 @@ void queryVersion() {
     h.moduleHandle = executableBase();
 }
 
+#ifdef _WIN32
+// The system's code page and user language; the registry value in place of
+// the configuration file. KESTO_LANGUAGE still comes first.
+void chooseLanguage(const EnvironmentSnapshot& env) {
+    HostState& h = hostState();
+    h.systemCodePage = systemAnsiCodePage();
+    h.userLocale = userLocaleId(collationLocaleName(env));
+    applySystemCodePage(h.systemCodePage);
+    const std::optional<std::string> line = registryLanguageLine();
+    const std::optional<int32_t> named = env.kestoLanguage ? parseLanguageNumber(*env.kestoLanguage) : std::nullopt;
+    const std::optional<int32_t> stored = line ? languageFromConfig(*line) : std::nullopt;
+    // Neither names a language: the system's user language, not LANG's.
+    const bool given = (named && *named != 0) || (stored && *stored != 0);
+    selectStartupLanguage(given ? resolveLanguageValue(env, line) : userPrimaryLanguage());
+}
+#else
 void chooseLanguage(const EnvironmentSnapshot& env) {
     HostState& h = hostState();
     h.systemCodePage = ansiCodePageOfLocale(effectiveLocaleName(env));
@@ -30,6 +47,7 @@ void chooseLanguage(const EnvironmentSnapshot& env) {
     applySystemCodePage(h.systemCodePage);
     selectStartupLanguage(resolveLanguageValue(env, readTextFile(configFilePath(env))));
 }
+#endif
 
 void shutDownMemory() { mem::shutDown(); }
 

@@ -7,6 +7,9 @@
 #include "platform/headless/headless_backend.h"
 #include "platform/headless/virtual_clock.h"
 #include "platform/modules.h"
+#ifdef _WIN32
+#include "platform/win32/win32_backend.h"
+#endif
 
 namespace kesto::platform {
 namespace {
@@ -15,6 +18,12 @@ Backend* current = nullptr;
 
 void finishBackend() { backend().finish(); }
 
+#ifdef _WIN32
+// Windows always has its display, and the Windows backend is linked in.
+BackendFactory desktopFactory = &win32::startWin32Backend;
+
+bool displayNamed() { return true; }
+#else
 BackendFactory desktopFactory = nullptr;
 
 // A display is there when the environment names one.
@@ -23,6 +32,7 @@ bool displayNamed() {
     const char* wayland = std::getenv("WAYLAND_DISPLAY");
     return (x && *x) || (wayland && *wayland);
 }
+#endif
 
 // The desktop backend is a module, loaded the first time a window is
 // wanted; its windows draw text in the shared fonts, which come first.

@@ -1,14 +1,19 @@
-// Code-page tables built from iconv (byte to UTF-16) and the simple case
-// mapping of values/unicode. iconv stops with EILSEQ on bytes a code page leaves undefined;
+// Code-page tables built from iconv (the system's tables on Windows; byte to
+// UTF-16) and the simple case mapping of values/unicode. iconv stops with EILSEQ on bytes a code page leaves undefined;
 // those map to the code point of the same value when the code page does not
 // already use it (the C1 controls for 0x80..0x9F), otherwise to U+F700 + byte,
 // so that every byte survives a round trip through UTF-16.
 #include "values/code_page.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <iconv.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <iconv.h>
+#endif
 
 #include "values/text_locale.h"
 #include "values/unicode/unicode_chars.h"
@@ -19,6 +24,22 @@ namespace {
 constexpr char16_t kUndefined = 0xFFFF;
 constexpr int kCacheSize = 8;
 
+#ifdef _WIN32
+// Decodes every single byte with the system's tables. False when the code
+// page is unknown or has lead bytes of multi-byte characters.
+bool decodeBytes(int32_t codePage, char16_t* toWide) {
+    CPINFO info;
+    if (!GetCPInfo(static_cast<UINT>(codePage), &info) || info.MaxCharSize != 1) return false;
+    for (int b = 0; b < 256; ++b) {
+        const char in = static_cast<char>(b);
+        wchar_t out[2];
+        const int n = MultiByteToWideChar(static_cast<UINT>(codePage), MB_ERR_INVALID_CHARS, &in, 1, out, 2);
+        toWide[b] = n == 1 ? static_cast<char16_t>(out[0]) : kUndefined;
+    }
+    return true;
+}
+
+#else
 // Windows code page numbers that iconv knows under another name.
 void iconvName(int32_t codePage, char* out, std::size_t size) {
     if (codePage >= 28591 && codePage <= 28606) {
@@ -65,6 +86,7 @@ bool decodeBytes(int32_t codePage, char16_t* toWide) {
     iconv_close(cd);
     return singleByte;
 }
+#endif
 
 bool unitUsed(const char16_t* toWide, char16_t unit) {
     for (int b = 0; b < 256; ++b)

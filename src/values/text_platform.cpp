@@ -1,6 +1,9 @@
 // Texts that come from the platform: window and dialog item texts through
 // the TextWindow interface, the current directory and unique temporary file
 // names.
+#ifdef _WIN32
+#include <windows.h>
+#endif
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -46,13 +49,25 @@ namespace {
 
 // The temporary directory with a trailing separator, at most 255 characters.
 bool tempDirectory(char* out, size_t size) {
+#ifdef _WIN32
+    char system[MAX_PATH + 1];
+    const DWORD got = GetTempPathA(sizeof system, system);
+    const char* dir = got > 0 && got <= MAX_PATH ? system : ".";
+#else
     const char* dir = std::getenv("TMPDIR");
     if (!dir || !*dir) dir = "/tmp";
+#endif
     size_t n = std::strlen(dir);
-    bool slash = dir[n - 1] == '/';
+#ifdef _WIN32
+    const bool slash = dir[n - 1] == '\\' || dir[n - 1] == '/';
+    const char separator = '\\';
+#else
+    const bool slash = dir[n - 1] == '/';
+    const char separator = '/';
+#endif
     if (n + (slash ? 0 : 1) > 255 || n + 2 > size) return false;
     std::memcpy(out, dir, n);
-    if (!slash) out[n++] = '/';
+    if (!slash) out[n++] = separator;
     out[n] = 0;
     return true;
 }

@@ -5,6 +5,7 @@
 #include <ctime>
 
 #include "values/time.h"
+#include "host/posix_io.h"
 
 namespace kesto::values {
 
@@ -40,7 +41,14 @@ int64_t utcOffsetAt(int64_t posixSeconds) {
     const time_t t = static_cast<time_t>(posixSeconds);
     tm local{};
     if (!localtime_r(&t, &local)) return 0;
+#ifdef _WIN32
+    // No offset field there: the local fields read as UTC, less the moment.
+    tm utc = local;
+    utc.tm_isdst = 0;
+    return static_cast<int64_t>(_mkgmtime(&utc)) - posixSeconds;
+#else
     return local.tm_gmtoff;
+#endif
 }
 
 }  // namespace
