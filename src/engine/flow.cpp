@@ -2,7 +2,7 @@
 #include "engine/flow.h"
 
 #include "engine/items.h"
-#include "engine/loop_body.h"
+#include "engine/blocks.h"
 #include "engine/operands.h"
 #include "platform/headless/virtual_clock.h"
 
@@ -91,11 +91,11 @@ void hNoOp() {}
 // then-header's jump leads to the else header; the else header's jump past it.
 void hIf() {
     if (runLogic()) {
-        runLoopBody(ip);
+        runBlock(ip);
         skipTo(ip);
     } else {
         skipTo(ip);
-        runLoopBody(ip);
+        runBlock(ip);
     }
 }
 
@@ -105,7 +105,7 @@ void hWhile() {
     LoopRun loop;
     Item* body = ip;
     for (;;) {
-        runLoopBody(body);
+        runBlock(body);
         if (flags) {
             flags &= ~flagBreak;
             return;
@@ -122,7 +122,7 @@ void hRepeat() {
     Item* body = ip;
     LoopRun loop;
     for (; n > 0; --n) {
-        runLoopBody(body);
+        runBlock(body);
         if (flags) {
             flags &= ~flagBreak;
             return;

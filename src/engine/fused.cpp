@@ -32,7 +32,16 @@ namespace {
 // Runs the creation block's items; returns the destruction block.
 inline Item* buildFrame() {
     Item* creation = ip++;
-    for (int32_t n = creation->a; n >= 0; --n) runCommand();
+    const Handler copy = &pushCopy<double>;
+    for (int32_t n = creation->a; n >= 0; --n) {
+        Item* push = ip++;
+        // A local starting from its declared value: the copy without a call.
+        if (push->handler.any == copy.any) {
+            storeOf<double>().appendCopy(push->a);
+        } else {
+            push->handler.command();
+        }
+    }
     return ip;
 }
 inline void dropFrame(Item* destruction, int32_t pops) {

@@ -11,9 +11,12 @@
 #pragma once
 #include <cmath>
 #include <cstdint>
+#if defined(__x86_64__)
+#include <emmintrin.h>
+#endif
 
 #include "engine/items.h"
-#include "engine/loop_body.h"
+#include "engine/blocks.h"
 #include "engine/variables.h"
 
 namespace kesto::engine::fused {
@@ -67,17 +70,32 @@ using Comparison = bool (*)(Number, Number);
 // A step's double form for whole operands (see Whole); null: none.
 using WholeStep = double (*)(double, double);
 
-// Whole numbers below 2^Bits in magnitude: a step whose exact result then
-// fits the extended 64-bit mantissa rounds only once to a double, so the
-// double form gives the very value of the extended one.
+// v truncated to an integer; INT64_MIN when v is out of range or NaN.
+inline int64_t truncated(double v) {
+#if defined(__x86_64__)
+    return _mm_cvttsd_si64(_mm_set_sd(v));  // the processor's answer for every input
+#else
+    return v >= -0x1p63 && v < 0x1p63 ? static_cast<int64_t>(v) : INT64_MIN;
+#endif
+}
+
+// Whole numbers in [-2^Bits, 2^Bits): a step whose exact result then fits
+// the extended 64-bit mantissa rounds only once to a double, so the double
+// form gives the very value of the extended one.
 template <int Bits>
 inline bool whole(double x, double y) {
-    constexpr double limit = double(int64_t(1) << Bits);
-    return std::fabs(x) < limit && std::fabs(y) < limit && double(int64_t(x)) == x && double(int64_t(y)) == y;
+    const int64_t i = truncated(x), j = truncated(y);
+    if (static_cast<double>(i) != x || static_cast<double>(j) != y) return false;
+    if constexpr (Bits >= 63) {
+        return true;  // a truncation in range is below 2^63
+    } else {
+        constexpr uint64_t half = uint64_t(1) << Bits;
+        return uint64_t(i) + half < 2 * half && uint64_t(j) + half < 2 * half;
+    }
 }
 
 // op(x, y) of two kept values rounded to a double: by the double form where
-// it is exact (Bits 62 for add and subtract, 31 for multiply).
+// it is exact (Bits 63 for add and subtract, 31 for multiply).
 template <Step S>
 [[gnu::noinline]] double roundedStep(double x, double y) {
     return static_cast<double>(S(x, y));
@@ -119,7 +137,7 @@ void whileCompare() {
     if (!C(Operand<L, true>::get(it), Operand<R, false>::get(it))) return skipPast(body);
     LoopRun loop;
     for (;;) {
-        runLoopBody(body);
+        runBlock(body);
         if (flags) {
             flags &= ~flagBreak;
             return;

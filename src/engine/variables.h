@@ -8,7 +8,7 @@
 #pragma once
 #include "engine/flow.h"
 #include "engine/items.h"
-#include "engine/loop_body.h"
+#include "engine/blocks.h"
 #include "values/stores.h"
 
 namespace kesto::engine {
@@ -147,7 +147,7 @@ void popLists();
 // --- calls -----------------------------------------------------------------
 // Runs a body (its block header at item `start`) under the recursion budget.
 inline void runBody(int32_t start) {
-    if (--recursionBudget >= 0) runLoopBody(itemBase + start);
+    if (--recursionBudget >= 0) runBlock(itemBase + start);
     ++recursionBudget;
     flags &= ~(flagReturn | flagBreak);
 }

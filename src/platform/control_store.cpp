@@ -172,6 +172,7 @@ void ControlStore::setColours(WindowHandle h, PaletteEntry text, PaletteEntry ba
     if (StoredWidget* w = widget(h)) {
         w->textColour = text;
         w->background = back;
+        w->coloured = true;
         w->hatched = hatched;
     }
 }
@@ -179,7 +180,16 @@ void ControlStore::setIcon(WindowHandle h, IconHandle icon) {
     if (StoredWidget* w = widget(h)) w->icon = icon;
 }
 void ControlStore::setPicture(WindowHandle h, const FrameRegion& picture) {
-    if (StoredWidget* w = widget(h)) w->picture = {picture.width, picture.height};
+    StoredWidget* w = widget(h);
+    if (!w) return;
+    w->picture = {picture.width, picture.height};
+    w->picturePixels.clear();
+    if (picture.width <= 0 || picture.height <= 0 || !picture.pixels) return;
+    // The rows come bottom row first, as the display's images keep them.
+    w->picturePixels.resize(size_t(picture.width) * size_t(picture.height));
+    for (int32_t y = 0; y < picture.height; ++y)
+        std::copy_n(picture.pixels + size_t(picture.height - 1 - y) * size_t(picture.pitch), size_t(picture.width),
+                    w->picturePixels.begin() + ptrdiff_t(y) * picture.width);
 }
 void ControlStore::repaint(WindowHandle h, bool) {
     if (StoredWidget* w = widget(h)) ++w->repaints;
@@ -367,11 +377,16 @@ bool ControlStore::userType(WindowHandle h, const std::string& bytes, std::strin
     const size_t start = size_t(std::clamp(w->selectionStart, 0, int32_t(w->text.size())));
     const size_t end = size_t(std::clamp(w->selectionEnd, int32_t(start), int32_t(w->text.size())));
     std::string typed = bytes.substr(0, size_t(std::max(0, w->textLimit - int32_t(w->text.size() - (end - start)))));
-    w->text.replace(start, end - start, typed);
-    w->selectionStart = w->selectionEnd = int32_t(start + typed.size());
     if (w->spec.controlClass == ControlClass::RichEdit) {
-        w->rich = richFromPlain(w->text);  // typing here keeps no formatting
+        // The formatting stays; the typed text continues the format before it.
+        const size_t kept = w->text.size() - (end - start);
+        replacePlain(w->rich, start, end, typed);
+        w->text = plainText(w->rich);
         w->richIsRtf = false;
+        w->selectionStart = w->selectionEnd = int32_t(start + (w->text.size() - kept));
+    } else {
+        w->text.replace(start, end - start, typed);
+        w->selectionStart = w->selectionEnd = int32_t(start + typed.size());
     }
     if (focus_ != h) {
         focus_ = h;

@@ -29,9 +29,11 @@ struct StoredWidget {
     RichText rich;           // a rich editor's content; `text` is its plain text
     FontHandle font;
     PaletteEntry textColour, background;
+    bool coloured = false;  // the program gave colours of its own
     bool hatched = false;
     IconHandle icon;
     Size picture;
+    std::vector<uint8_t> picturePixels;  // palette indices, top row first
     int32_t check = 0;
     std::vector<std::string> items;
     int32_t selection = -1;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstddef>
 #include <cstdio>
 
 namespace kesto::platform {
@@ -293,6 +294,40 @@ std::string plainText(const RichText& text) {
             out += c;
         }
     return out;
+}
+
+namespace {
+
+// Where a plain-text byte offset falls in the runs' text, whose paragraph
+// ends are one '\n' where the plain text has two bytes.
+size_t runOffset(const std::string& flat, size_t plainOffset) {
+    size_t plain = 0, at = 0;
+    while (at < flat.size() && plain + (flat[at] == '\n' ? 2 : 1) <= plainOffset) plain += flat[at++] == '\n' ? 2 : 1;
+    return at;
+}
+
+}  // namespace
+
+void replacePlain(RichText& text, size_t start, size_t end, std::string_view typed) {
+    std::string flat;
+    std::vector<RichFormat> formats;  // of each character of flat
+    for (const RichRun& run : text.runs) {
+        flat += run.text;
+        formats.insert(formats.end(), run.text.size(), run.format);
+    }
+    const size_t from = runOffset(flat, start), to = std::max(from, runOffset(flat, end));
+    // At the start of a paragraph, the format of its first character.
+    const bool lineStart = from == 0 || flat[from - 1] == '\n';
+    const RichFormat format = !lineStart ? formats[from - 1] : to < flat.size() ? formats[to]
+                              : from > 0 ? formats[from - 1] : RichFormat{};
+    const RichText typedRuns = richFromPlain(typed);
+    const std::string inserted = typedRuns.runs.empty() ? std::string() : typedRuns.runs[0].text;
+    flat.replace(from, to - from, inserted);
+    formats.erase(formats.begin() + std::ptrdiff_t(from), formats.begin() + std::ptrdiff_t(to));
+    formats.insert(formats.begin() + std::ptrdiff_t(from), inserted.size(), format);
+    RichText out;
+    for (size_t i = 0; i < flat.size(); ++i) out.append(formats[i], std::string_view(&flat[i], 1));
+    text = std::move(out);
 }
 
 RichText richFromPlain(std::string_view plain) {

@@ -44,4 +44,11 @@ std::string writeRtf(const RichText& text, int32_t codePage);
 std::string plainText(const RichText& text);
 RichText richFromPlain(std::string_view plain);
 
+// Typing: the stretch [start, end) of the plain text (its byte offsets,
+// CR LF counting two) becomes `typed` (plain text too). The typed text
+// takes the format of the character before it, as an editor continues the
+// format at the caret; at the start of a paragraph, that of the character
+// after it.
+void replacePlain(RichText& text, size_t start, size_t end, std::string_view typed);
+
 }  // namespace kesto::platform

@@ -96,8 +96,8 @@ void attach(int id, Number (*h)()) {
     compiler::attachHandler(id, compiler::Context::Number, compiler::slot::kMain, h);
 }
 
-constexpr engine::fused::Forms kFusedAdd = engine::fused::arithmeticForms<add, addWhole, 62>();
-constexpr engine::fused::Forms kFusedSubtract = engine::fused::arithmeticForms<subtract, subtractWhole, 62>();
+constexpr engine::fused::Forms kFusedAdd = engine::fused::arithmeticForms<add, addWhole, 63>();
+constexpr engine::fused::Forms kFusedSubtract = engine::fused::arithmeticForms<subtract, subtractWhole, 63>();
 constexpr engine::fused::Forms kFusedMultiply = engine::fused::arithmeticForms<multiply, multiplyWhole, 31>();
 constexpr engine::fused::Forms kFusedDivide = engine::fused::arithmeticForms<divideStep>();
 constexpr engine::fused::Forms kFusedModulo = engine::fused::arithmeticForms<modulo>();

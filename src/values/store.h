@@ -7,6 +7,7 @@
 // items with the memory manager's reallocate. A default-constructed T is the
 // type's empty value.
 #pragma once
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <new>
@@ -88,11 +89,19 @@ public:
 
     int32_t appendCopy(int32_t i) { return i >= 0 && i < count_ ? appendValue(items_[i]) : appendEmpty(); }
 
-    // n <= 1 gives one entry; returns the index of the first copy.
+    // n <= 1 gives one entry; returns the index of the first copy. The
+    // store grows as n single appends would make it, in one step.
     int32_t appendCopies(int32_t i, int32_t n) {
         int32_t first = appendCopy(i);
+        if (n <= 1) return first;
         const T value = items_[first];
-        for (int32_t k = 1; k < n; ++k) appendValue(value);
+        const int64_t needed = int64_t(count_) + (n - 1);
+        if (needed > capacity_) {
+            int64_t capacity = capacity_;
+            while (capacity < needed) capacity *= 2;
+            setCapacity(int32_t(std::min<int64_t>(capacity, INT32_MAX)));
+        }
+        for (int32_t k = 1; k < n; ++k) new (items_ + count_++) T(value);
         return first;
     }
 

@@ -4,6 +4,7 @@
 // text_platform.cpp.
 #include "values/text.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "host/memory.h"
@@ -357,6 +358,21 @@ Text Text::join(const char* a, int32_t na, const char* b, int32_t nb) {
     TextBlock* t = newBlock(na + nb);
     std::memcpy(t->chars(), a, static_cast<size_t>(na));
     std::memcpy(t->chars() + na, b, static_cast<size_t>(nb));
+    return adopt(t);
+}
+
+Text Text::joinAll(const Text* pieces, int32_t n) {
+    int64_t total = 0;
+    for (int32_t k = 0; k < n; ++k) total += pieces[k].length();
+    const int32_t length = clampLength(total);
+    if (length == 0) return Text();
+    TextBlock* t = newBlock(length);
+    int32_t at = 0;
+    for (int32_t k = 0; k < n && at < length; ++k) {
+        const int32_t part = std::min(pieces[k].length(), length - at);
+        std::memcpy(t->chars() + at, pieces[k].chars(), static_cast<size_t>(part));
+        at += part;
+    }
     return adopt(t);
 }
 

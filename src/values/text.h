@@ -73,6 +73,9 @@ public:
     // n < 0 or p null: the zero-terminated length (0 for null). Zeros inside
     // the n bytes are kept.
     static Text fromChars(const char* p, int32_t n);
+    // The n texts one after the other in one new block (sourceIndex -1),
+    // cut at maxLength.
+    static Text joinAll(const Text* pieces, int32_t n);
     // UTF-16 to the current code page; n as for fromChars.
     static Text fromWide(const char16_t* p, int32_t n);
 

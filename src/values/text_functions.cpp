@@ -30,7 +30,7 @@ namespace {
 // first non-empty piece is shared rather than copied; when nothing was
 // appended to it the result is still a new text, which no language change
 // replaces (a program text joined with empty texts keeps its content).
-void concatSeveral(Text& out) {
+void concatStepwise(Text& out) {
     int32_t remaining = self().a;
     out.clear();
     Text piece;
@@ -39,6 +39,29 @@ void concatSeveral(Text& out) {
         if (out.isEmpty()) out = piece;
         else out.append(piece);
         if (remaining-- == 0) break;
+    }
+    if (out.sourceIndex() >= 0) out.makeUnique();
+}
+// Up to kJoined operands, the usual case, are kept and joined at once into
+// a block of the final length; the result is what the step-by-step join
+// gives: a lone non-empty piece is shared, two or more make a new text.
+constexpr int32_t kJoined = 8;
+void concatSeveral(Text& out) {
+    const int32_t count = self().a + 1;
+    if (count > kJoined) return concatStepwise(out);
+    Text pieces[kJoined];
+    int32_t filled = 0, last = count - 1;
+    for (int32_t k = 0; k < count; ++k) {
+        runInto(pieces[k]);
+        if (!pieces[k].isEmpty()) {
+            ++filled;
+            last = k;
+        }
+    }
+    if (filled >= 2) {
+        out = Text::joinAll(pieces, count);
+    } else {
+        out = pieces[last];
     }
     if (out.sourceIndex() >= 0) out.makeUnique();
 }

@@ -19,7 +19,8 @@ usage: run_controls.py CHECK KESTO XSEND
            where the window table places it, within 2 pixels, and where
            the golden reference programs/every_control_layout.png has it;
            the icons and the picture in their colours, the progress bar
-           half filled, its static text in the colours the program gave,
+           half filled, the group box's text in its 24-pixel font, the
+           static text in the colours the program gave,
            and a hidden button not drawn
   window   a program window's button and close box reach the program
   dbcs     programs/dbcs_edit.kes: in code page 932, "-" typed after two
@@ -36,13 +37,15 @@ usage: run_controls.py CHECK KESTO XSEND
            and Shift+Tab goes back; a click on a static text reaches the
            program, and a click between the controls reaches the scene (and
            only that one); the program reads back the edit's text
-           with CR LF, the rich editor's RTF and the plain text
+           with CR LF, the rich editor's RTF and the plain text; the run's
+           recording replays headless to the same console output
 """
 import re
+import subprocess
 import sys
 import time
 
-from run_desktop import (PROGRAMS, TICK, close, fail, find_window, finish, read_png, run_checks, run_headless,
+from run_desktop import (PROGRAMS, TICK, close, env, fail, find_window, finish, read_png, run_checks, run_headless,
                          start_desktop, wait_for_geometry, xdotool)
 
 
@@ -183,6 +186,10 @@ def check_every(kesto, xsend, tmp):
     columns = [pixel(left + 7 * i + 3, top + h // 2) for i in range(8)]
     if columns != [red, green, blue, white] * 2:
         fail(f"the picture's columns are {columns}")
+    left, top, w, h = at["group"]  # its text 24 pixels high: glyphs from the cap to the descender of "p"
+    dark = [y for y in range(top, top + h) for x in range(left, left + w) if max(pixel(x, y)) < 96]
+    if not dark or max(dark) - min(dark) + 1 < 16:  # 13 rows at the default 13 pixels, 18 at 24
+        fail(f"the group box's 24-pixel text spans {dark and max(dark) - min(dark) + 1} rows")
     left, top, w, h = at["progress"]  # half full
     if pixel(left + w // 4, top + h // 2) == pixel(left + 3 * w // 4, top + h // 2):
         fail("the progress bar at 0.5 shows no fill in its left half")
@@ -191,11 +198,11 @@ def check_every(kesto, xsend, tmp):
     if not hidden or any(p != b"\0\0\0" for p in pixels(*map(int, hidden.groups()))):
         fail(f"the hidden button {hidden and hidden.groups()} is drawn, or the dump lacks it")
     print(f"ok: {len(controls)} controls of every kind where the window table and the reference have them, "
-          "their icons, picture, fill and colours, the hidden button not drawn")
+          "their icons, picture, fill, font and colours, the hidden button not drawn")
 
 
 def check_editors(kesto, xsend, tmp):
-    p = start_desktop(kesto, "editors.kes", [], PROGRAMS)
+    p = start_desktop(kesto, "editors.kes", ["--record", f"{tmp}/editors.rec"], PROGRAMS)
     window = find_window("editors", p)
     wait_for_geometry(window, (480, 320))
     xdotool("windowfocus", "--sync", window)
@@ -241,8 +248,12 @@ def check_editors(kesto, xsend, tmp):
             fail(f"the rich editor's RTF {rich!r} lacks {part!r}")
     if lines[-1] != "plain [a\tb]":
         fail(f"the plain-text editor has {lines[-1]!r}, expected a Tab between a and b")
+    r = subprocess.run([kesto, "run", "--headless", "--replay", f"{tmp}/editors.rec", "editors.kes"], cwd=PROGRAMS,
+                       env=env("headless"), capture_output=True, text=True, timeout=60)
+    if r.returncode != 0 or r.stdout != out:
+        fail(f"the recording replays headless with exit {r.returncode} and {r.stdout!r}: {r.stderr}")
     print("ok: Tab order, two typed lines, rich text in bold after its bold word, one pick per double click, "
-          "a scrolled pick, a typed Tab")
+          "a scrolled pick, a typed Tab, the same headless from the recording")
 
 
 def check_dbcs(kesto, xsend, tmp):

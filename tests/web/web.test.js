@@ -145,6 +145,7 @@ before(async () => {
   build(path.join(root, 'examples', 'demo', 'demo.kes'), path.join(site, 'demo.kesprg'), false);
   build(path.join(programs, 'dialogs.kes'), path.join(site, 'dialogs.kesprg'), false);
   build(path.join(programs, 'controls.kes'), path.join(site, 'controls.kesprg'), false);
+  build(path.join(programs, 'images.kes'), path.join(site, 'images.kesprg'), false);
   build(path.join(programs, 'input.kes'), path.join(site, 'input.kesprg'), false);
   build(path.join(programs, 'echo.kes'), path.join(site, 'echo.kesprg'), false);
   build(path.join(programs, 'music.kes'), path.join(site, 'music.kesprg'), false);
@@ -373,5 +374,83 @@ test('music is sequenced as headless and sounds through the web synthesizer', as
   const played = await page.evaluate(() => kesto.musicNonZero);
   const seconds = Number(/length ([0-9.]+)/.exec(expected)[1]);
   assert.ok(played > seconds * 44100, `${played} samples of music for ${seconds} s`);
+  await page.close();
+});
+
+// The em size the font layer gives a cell height: the height over the
+// face's Windows ascent and descent (OS/2), in units per em (head).
+function emOf(ttf, height) {
+  let unitsPerEm = 2048, cell = 2048;
+  for (let i = 0; i < ttf.readUInt16BE(4); i++) {
+    const at = 12 + 16 * i, tag = ttf.toString('latin1', at, at + 4), offset = ttf.readUInt32BE(at + 8);
+    if (tag === 'head') unitsPerEm = ttf.readUInt16BE(offset + 18);
+    if (tag === 'OS/2') cell = ttf.readUInt16BE(offset + 74) + ttf.readUInt16BE(offset + 76);
+  }
+  return Math.round(height * unitsPerEm / cell);
+}
+
+// A BBGGRR colour of the window table as the browser's computed style writes it.
+function cssRgb(bbggrr) {
+  const v = parseInt(bbggrr, 16);
+  return `rgb(${v & 255}, ${(v >> 8) & 255}, ${v >> 16})`;
+}
+
+test('icons, pictures, fonts, colours and combo typing of controls are as headless', async () => {
+  const dir = fs.mkdtempSync(path.join(work, 'images-'));
+  fs.writeFileSync(path.join(dir, 'script'), '150 control 5 type "gamma"\n160 control 1 click\n');
+  const source = path.join(programs, 'images.kes'), png = path.join(dir, 'frame.png'), dump = path.join(dir, 'controls');
+  const expected = execFileSync(kesto, ['run', '--headless', '--max-ticks', '200', '--script', path.join(dir, 'script'),
+    '--screenshot-at-exit', png, '--dump-controls-at-exit', dump, source], { encoding: 'utf8' });
+  assert.strictEqual(expected, 'combo: [gamma]\n');
+  const frame = decodePng(fs.readFileSync(png));
+  const label = /^4 text .* colours=([0-9A-F]{6})\/([0-9A-F]{6}) hatched font=#\d+ (Times New Roman) (\d+)x0 bold italic /m
+    .exec(fs.readFileSync(dump, 'utf8'));
+  assert.ok(label, 'the static text as the window table reports it');
+
+  const page = await openPage(browser, 'program=images.kesprg&fit=0');
+  await page.waitForFunction(() => document.querySelectorAll('#controls canvas').length === 3, null, { timeout: 20000 });
+  const images = await page.evaluate(() => [...document.querySelectorAll('#controls canvas')].map((c) => {
+    const r = c.getBoundingClientRect();
+    return { parent: c.parentElement.className, width: c.width, height: c.height, shownWidth: r.width,
+             shownHeight: r.height, rgba: [...c.getContext('2d').getImageData(0, 0, c.width, c.height).data] };
+  }));
+  const framePixel = (x, y) => [...frame.rgb.subarray((y * frame.width + x) * 3, (y * frame.width + x) * 3 + 3)];
+  // Map cell 0 (the bottom left 32 x 32) shows the icon over the blue scene.
+  const icons = images.filter((i) => i.width === 32 && i.height === 32);
+  assert.deepStrictEqual(icons.map((i) => i.parent).sort(), ['kesto-control', 'kesto-icon kesto-control'], 'the icon button and the static icon');
+  for (const icon of icons) {
+    let opaque = 0, clear = 0;
+    for (let y = 0; y < 32; y++)
+      for (let x = 0; x < 32; x++) {
+        const p = icon.rgba.slice((y * 32 + x) * 4, (y * 32 + x) * 4 + 4), f = framePixel(x, 96 + y);
+        if (p[3] === 255) { opaque++; assert.deepStrictEqual(p.slice(0, 3), f, `icon pixel ${x},${y}`); }
+        else { clear++; assert.deepStrictEqual([p[3], ...f], [0, 0, 0, 255], `transparent icon pixel ${x},${y}`); }
+      }
+    assert.deepStrictEqual([opaque, clear], [512, 512], 'the grabbed half of the icon is opaque');
+    assert.deepStrictEqual([icon.shownWidth, icon.shownHeight], [32, 32], 'an icon shows at its own size');
+  }
+  // The picture is cells 1 and 2 of the scene, stretched over its 128 x 64 control.
+  const picture = images.find((i) => i.width === 64);
+  assert.deepStrictEqual([picture.height, picture.shownWidth, picture.shownHeight], [32, 128, 64]);
+  for (let y = 0; y < 32; y++)
+    for (let x = 0; x < 64; x++)
+      assert.deepStrictEqual(picture.rgba.slice((y * 64 + x) * 4, (y * 64 + x) * 4 + 4), [...framePixel(32 + x, 96 + y), 255],
+        `picture pixel ${x},${y}`);
+
+  const text = page.locator('#controls div.kesto-control', { hasText: 'Styled' });
+  const style = await text.evaluate((e) => {
+    const s = getComputedStyle(e);
+    return [s.fontFamily, s.fontSize, s.fontWeight, s.fontStyle, s.color, s.backgroundColor];
+  });
+  const em = emOf(fs.readFileSync(path.join(site, 'fonts', 'LiberationSerif-BoldItalic.ttf')), Number(label[4]));
+  assert.deepStrictEqual(style, ['"Kesto LiberationSerif"', `${em}px`, '700', 'italic', cssRgb(label[1]), cssRgb(label[2])]);
+
+  const field = page.locator('#controls .kesto-combo input');
+  assert.deepStrictEqual(await page.locator('#controls .kesto-combo option').allTextContents(), ['alpha', 'beta']);
+  await field.fill('gamma');
+  await page.locator('#controls button').click();
+  await page.waitForFunction(() => /combo:/.test(document.getElementById('console').textContent), null, { timeout: 10000 });
+  assert.strictEqual(await consoleText(page), expected);
+  assert.deepStrictEqual(page.problems, []);
   await page.close();
 });

@@ -18,17 +18,6 @@ void DesktopControls::userClicked(WindowHandle h) {
     if (const StoredWidget* w = find(h)) showChecks(w->spec.parent);
 }
 
-void DesktopControls::post(WindowHandle h, int32_t code) {
-    const StoredWidget* w = find(h);
-    if (!w || !poster_) return;
-    Event e;
-    e.kind = EventKind::ControlNotify;
-    e.window = w->spec.parent;
-    e.control = h;
-    e.code = code;
-    poster_(e);
-}
-
 void DesktopControls::userFocused(WindowHandle h) {
     if (syncing_ || focus() == h) return;
     userFocus(h);

@@ -189,7 +189,8 @@ GtkWidget* DesktopControls::makeEditor(const StoredWidget& w, Shown& s) {
 }
 
 // Text typed into a rich editor takes the format of the character before
-// it, as the editor continues the format at the caret: noted as the text
+// it (at the start of a line, the one after), as the editor continues the
+// format at the caret, and as the control store does: noted as the text
 // goes in, given to it before the change is read.
 void DesktopControls::noteInsertion(WindowHandle h, const GtkTextIter* at, const char* text, int length) {
     auto it = shown_.find(h.value);
@@ -199,9 +200,11 @@ void DesktopControls::noteInsertion(WindowHandle h, const GtkTextIter* at, const
     s.typedLength = int32_t(g_utf8_strlen(text, length));
     for (GtkTextTag* tag : s.typedTags) g_object_unref(tag);
     s.typedTags.clear();
-    GtkTextIter before = *at;
-    if (!gtk_text_iter_backward_char(&before)) return;
-    GSList* tags = gtk_text_iter_get_tags(&before);
+    // At the start of a line, the format of the character after (if any).
+    GtkTextIter from = *at;
+    const bool lineStart = gtk_text_iter_starts_line(at) && !gtk_text_iter_is_end(at);
+    if (lineStart || !gtk_text_iter_backward_char(&from)) from = *at;
+    GSList* tags = gtk_text_iter_get_tags(&from);
     for (GSList* t = tags; t; t = t->next) s.typedTags.push_back(GTK_TEXT_TAG(g_object_ref(t->data)));
     g_slist_free(tags);
 }

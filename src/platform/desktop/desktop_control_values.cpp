@@ -60,6 +60,7 @@ void DesktopControls::appendItem(const Shown& s, const std::string& bytes) {
         gtk_label_set_ellipsize(GTK_LABEL(label), PANGO_ELLIPSIZE_END);
         gtk_widget_show(label);
         gtk_list_box_insert(GTK_LIST_BOX(s.inner), label, -1);
+        styleParts(s);  // the row in the list's font
     } else if (GTK_IS_COMBO_BOX_TEXT(s.widget)) {
         gtk_combo_box_text_append_text(GTK_COMBO_BOX_TEXT(s.widget), text.c_str());
     }

@@ -18,6 +18,7 @@ constexpr uint32_t kCheckBox = 2, kAutoCheckBox = 3, kRadio = 4, kThreeState = 5
 constexpr uint32_t kMultiLine = 0x4, kIconButton = 0x40, kVerticalTrack = 0x2, kStaticKind = 0x1F;
 constexpr int32_t kComboFieldHeight = 24;
 constexpr const char* kHandleKey = "kesto-control";
+constexpr const char* kStyleKey = "kesto-style";  // the control style a part has
 // Beside the layer's exact sizes: scroll bars of lists and editors take
 // room and show their thumbs, as the window system's do; a trackbar's
 // thumb stays inside its rectangle at either end (GTK centres it on the
@@ -432,6 +433,7 @@ void DesktopControls::showText(WindowHandle h) {
         if (text != gtk_entry_get_text(entry)) gtk_entry_set_text(entry, text.c_str());
     }
     syncing_ = false;
+    styleParts(s);  // a frame's new label
 }
 
 void DesktopControls::showCheck(const StoredWidget& w, const Shown& s) {
@@ -549,14 +551,29 @@ void DesktopControls::applyStyle(WindowHandle h) {
     if (s.coloured && !pushButton)
         css += " *:not(selection):not(overshoot):not(undershoot):not(progress) { color: " + cssColour(w->textColour) +
                "; background-color: " + cssColour(w->background) + "; background-image: none; }";
-    if (!s.style) {
-        s.style = gtk_css_provider_new();
-        for (GtkWidget* part : {s.widget, s.inner, s.text, s.field, s.content})
-            if (part)
-                gtk_style_context_add_provider(gtk_widget_get_style_context(part), GTK_STYLE_PROVIDER(s.style),
-                                               GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 1);
-    }
+    if (!s.style) s.style = gtk_css_provider_new();
     gtk_css_provider_load_from_data(s.style, css.c_str(), -1, nullptr);
+    styleParts(s);
+}
+
+// The control's style reaches every widget it is made of: the labels of
+// buttons, check boxes and frames and the rows of lists are widgets of
+// their own, which the layer's style would give its font. Scroll bars keep
+// the theme's look.
+void DesktopControls::styleParts(const Shown& s) {
+    if (!s.style || !s.widget) return;
+    struct Walk {
+        static void visit(GtkWidget* part, gpointer provider) {
+            if (GTK_IS_SCROLLBAR(part)) return;
+            if (g_object_get_data(G_OBJECT(part), kStyleKey) != provider) {
+                gtk_style_context_add_provider(gtk_widget_get_style_context(part), GTK_STYLE_PROVIDER(provider),
+                                               GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 1);
+                g_object_set_data(G_OBJECT(part), kStyleKey, provider);
+            }
+            if (GTK_IS_CONTAINER(part)) gtk_container_forall(GTK_CONTAINER(part), visit, provider);
+        }
+    };
+    Walk::visit(s.widget, s.style);
 }
 
 // The focus may lie on a part of the control (a list's row).

@@ -23,11 +23,8 @@ public:
     explicit DesktopControls(DesktopWindow& window) : window_(window) {}
     ~DesktopControls() override;
 
-    // Where notifications go; edits post theirs as GTK reports the change.
-    void setPoster(std::function<void(const Event&)> post) {
-        poster_ = post;
-        ControlStore::setPoster(std::move(post));
-    }
+    // Where notifications go: the store's user actions post them all.
+    void setPoster(std::function<void(const Event&)> post) { ControlStore::setPoster(std::move(post)); }
 
     WindowHandle create(const ControlSpec& spec) override;
     void destroy(WindowHandle control) override;
@@ -112,6 +109,7 @@ private:
     void showChecks(WindowHandle parent);
     void showCheck(const StoredWidget& w, const Shown& s);
     void applyStyle(WindowHandle h);
+    void styleParts(const Shown& s);
     void forget(WindowHandle h);
     static void release(Shown& s);
     void userClicked(WindowHandle h);
@@ -124,14 +122,12 @@ private:
     void userActivated(WindowHandle h);
     void userMoved(WindowHandle h, int32_t position);
     void showPosition(WindowHandle h);
-    void post(WindowHandle h, int32_t code);
     GtkWidget* makeList(Shown& s);
     void showItems(WindowHandle h);
     void appendItem(const Shown& s, const std::string& bytes);
 
     DesktopWindow& window_;
     std::map<uint32_t, Shown> shown_;
-    std::function<void(const Event&)> poster_;
     bool syncing_ = false;  // the run-time changes a widget: no user action
     std::function<bool()> admit_;
     std::function<void(const headless::ScriptEntry&)> record_;

@@ -93,6 +93,7 @@ public:
     const CursorImage* cursorImage(CursorHandle cursor) const;
     const std::vector<uint8_t>* iconPixels(IconHandle icon) const;
     const std::vector<PaletteEntry>& image() const { return image_; }
+    const std::array<PaletteEntry, 256>& palette() const { return palette_; }
     PaletteEntry pixel(int32_t x, int32_t y) const;
     const DisplayPlacement& placement() const { return placement_; }
     bool placementKnown() const { return placementKnown_; }

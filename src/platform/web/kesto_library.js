@@ -43,6 +43,9 @@ mergeInto(LibraryManager.library, {
       });
     });
   },
+  kesto_web_control_image: function (key, rgba, w, h) {
+    Module.kesto.controlImage(UTF8ToString(key), HEAPU8.slice(rgba, rgba + w * h * 4), w, h);
+  },
   kesto_web_controls: function (records) {
     Module.kesto.controls(UTF8ToString(records));
   },

@@ -6,9 +6,12 @@
 // 0x1E, fields by 0x1F, list items by 0x1D; texts are UTF-8.
 #include "platform/web/web_controls.h"
 
+#include <array>
+#include <cstdio>
 #include <string>
 
 #include "files/file_names.h"
+#include "platform/web/web_fonts.h"
 #include "platform/web/web_glue.h"
 
 namespace kesto::platform::web {
@@ -29,7 +32,19 @@ void field(std::string& out, const std::string& value) {
 }
 void field(std::string& out, int64_t value) { field(out, std::to_string(value)); }
 
-std::string record(const StoredWidget& w, WindowHandle focus) {
+std::string cssColour(PaletteEntry c) {
+    char text[8];
+    std::snprintf(text, sizeof text, "#%02x%02x%02x", c.red, c.green, c.blue);
+    return text;
+}
+
+// Text and background colours when the program gave its own; a hatched
+// brush draws its hatch in the background colour over that same colour.
+std::string colours(const StoredWidget& w) {
+    return w.coloured ? cssColour(w.textColour) + " " + cssColour(w.background) : std::string();
+}
+
+std::string record(const StoredWidget& w, WindowHandle focus, const std::string& image) {
     std::string r;
     field(r, w.handle.value);
     field(r, w.spec.parent.value);
@@ -56,7 +71,51 @@ std::string record(const StoredWidget& w, WindowHandle focus) {
     field(r, w.position);
     field(r, w.handle == focus);
     field(r, int32_t(w.state));
+    field(r, cssFontOf(w.font));
+    field(r, colours(w));
+    field(r, image);
     return r;
+}
+
+// An icon through the palette as the display draws it: index 0 is
+// transparent, 1 the half-transparent shadow; rows come bottom row first.
+void iconImage(const std::vector<uint8_t>& pixels, const std::array<PaletteEntry, 256>& palette,
+               std::vector<uint8_t>& rgba) {
+    constexpr int32_t kSide = 32;
+    rgba.assign(size_t(kSide) * kSide * 4, 0);
+    if (pixels.size() < size_t(kSide) * kSide) return;
+    for (int32_t y = 0; y < kSide; ++y)
+        for (int32_t x = 0; x < kSide; ++x) {
+            const uint8_t v = pixels[size_t(kSide - 1 - y) * kSide + size_t(x)];
+            uint8_t* p = rgba.data() + (size_t(y) * kSide + size_t(x)) * 4;
+            const PaletteEntry c = v > 1 ? palette[v] : PaletteEntry{};
+            p[0] = c.red;
+            p[1] = c.green;
+            p[2] = c.blue;
+            p[3] = v == 0 ? 0 : v == 1 ? 128 : 255;
+        }
+}
+
+void pictureImage(const std::vector<uint8_t>& pixels, const std::array<PaletteEntry, 256>& palette,
+                  std::vector<uint8_t>& rgba) {
+    rgba.resize(pixels.size() * 4);
+    for (size_t i = 0; i < pixels.size(); ++i) {
+        const PaletteEntry c = palette[pixels[i]];
+        rgba[i * 4] = c.red;
+        rgba[i * 4 + 1] = c.green;
+        rgba[i * 4 + 2] = c.blue;
+        rgba[i * 4 + 3] = 255;
+    }
+}
+
+// Names an image by its size and content (FNV-1a), so that the page is
+// sent each one once and a palette change sends it again.
+std::string imageKey(const std::vector<uint8_t>& rgba, int32_t width, int32_t height) {
+    uint64_t hash = 14695981039346656037ull;
+    for (const uint8_t b : rgba) hash = (hash ^ b) * 1099511628211ull;
+    char text[64];
+    std::snprintf(text, sizeof text, "%dx%d-%016llx", width, height, static_cast<unsigned long long>(hash));
+    return text;
 }
 
 }  // namespace
@@ -65,10 +124,29 @@ void PageControls::show() {
     const ControlStore& store = headless_.controlStore();
     const Point origin = headless_.headlessWindow().clientOrigin();
     std::string text = std::to_string(origin.x) + kField + std::to_string(origin.y) + kField;
-    for (const auto& [handle, w] : store.widgets()) text += kRecord + record(w, headless_.controlStore().focus());
+    for (const auto& [handle, w] : store.widgets()) text += kRecord + record(w, headless_.controlStore().focus(), image(w));
     if (text == shown_) return;
     shown_ = text;
     kesto_web_controls(text.c_str());
+}
+
+// Icon buttons and static icons show their icon, picture controls their
+// picture; other widgets, and those without one, none.
+std::string PageControls::image(const StoredWidget& w) {
+    const headless::HeadlessWindow& window = headless_.headlessWindow();
+    int32_t width = 32, height = 32;
+    if (!w.picturePixels.empty()) {
+        width = w.picture.width;
+        height = w.picture.height;
+        pictureImage(w.picturePixels, window.palette(), rgba_);
+    } else if (const std::vector<uint8_t>* icon = w.icon ? window.iconPixels(w.icon) : nullptr) {
+        iconImage(*icon, window.palette(), rgba_);
+    } else {
+        return {};
+    }
+    std::string key = imageKey(rgba_, width, height);
+    if (sentImages_.insert(key).second) kesto_web_control_image(key.c_str(), rgba_.data(), width, height);
+    return key;
 }
 
 void PageControls::act(uint32_t handle, int32_t action, int32_t value, const char* text) {

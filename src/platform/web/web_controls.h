@@ -2,7 +2,9 @@
 // (web_controls.cpp).
 #pragma once
 #include <cstdint>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "platform/headless/headless_backend.h"
 
@@ -19,8 +21,14 @@ public:
     void act(uint32_t handle, int32_t action, int32_t value, const char* utf8);
 
 private:
+    // The key of the image the widget shows (sent to the page the first
+    // time), or empty.
+    std::string image(const StoredWidget& w);
+
     headless::HeadlessBackend& headless_;
     std::string shown_;
+    std::set<std::string> sentImages_;
+    std::vector<uint8_t> rgba_;
 };
 
 }  // namespace kesto::platform::web

@@ -109,6 +109,14 @@ public:
                             mask.height, mask.words.data(), mask.wordsPerRow);
     }
 
+    // The weight of the face the page draws it with (Liberation has two).
+    std::string css(FontHandle font) const {
+        static const char* const faces[] = {"LiberationSans", "LiberationSerif", "LiberationMono"};
+        const FontRecord* r = find(font);
+        if (!r) return {};
+        return std::string(r->request.italic ? "italic " : "normal ") + (r->bold ? "700 " : "400 ") + std::to_string(r->em) + "px \"Kesto " + faces[r->family] + "\"";
+    }
+
 private:
     const FontRecord* find(FontHandle font) const {
         const size_t i = size_t(font.value) - 1;
@@ -170,13 +178,16 @@ private:
     std::vector<char> utf8_;
 };
 
-Fonts& webFonts() {
+WebFonts& webFontLayer() {
     static WebFonts fonts;
     return fonts;
 }
+Fonts& webFonts() { return webFontLayer(); }
 
 }  // namespace
 
 void useWebFonts() { setSharedFontsFactory(&webFonts); }
+
+std::string cssFontOf(FontHandle font) { return webFontLayer().css(font); }
 
 }  // namespace kesto::platform::web

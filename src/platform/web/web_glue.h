@@ -31,6 +31,8 @@ int32_t kesto_web_collate(const char16_t* a, int32_t an, const char16_t* b, int3
 int32_t kesto_web_dialog(int32_t kind, const char* fields, char* answer, int32_t capacity);
 // The widgets to show as HTML elements (web_controls.cpp).
 void kesto_web_controls(const char* records);
+// An image a widget shows, RGBA top row first, under a key naming its content.
+void kesto_web_control_image(const char* key, const uint8_t* rgba, int32_t width, int32_t height);
 // Writes the data files back to the browser's storage.
 void kesto_web_sync_files(void);
 // Web Audio: what a stream of the page does (web_audio.h); frames are

@@ -4,6 +4,7 @@
 // both signs, and the operands just outside, where the extended path runs.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <random>
@@ -31,7 +32,7 @@ void expectExtendedResults(const char* name) {
         const double v = double(m);
         return random() & 1 ? -v : v;
     };
-    for (int bits = 1; bits <= Bits + 2; ++bits) {  // past the limit too
+    for (int bits = 1; bits <= std::min(Bits + 2, 64); ++bits) {  // past the limit too
         for (int n = 0; n < 4000; ++n) {
             const double x = draw(bits), y = draw(n % 2 ? bits : 1 + int(random() % uint64_t(bits)));
             const double expected = static_cast<double>(S(x, y));
@@ -42,21 +43,27 @@ void expectExtendedResults(const char* name) {
 }
 
 TEST(FusedWhole, DoubleFormGivesTheExtendedResultRounded) {
-    expectExtendedResults<extendedAdd, wholeAdd, 62>("add");
-    expectExtendedResults<extendedSubtract, wholeSubtract, 62>("subtract");
+    expectExtendedResults<extendedAdd, wholeAdd, 63>("add");
+    expectExtendedResults<extendedSubtract, wholeSubtract, 63>("subtract");
     expectExtendedResults<extendedMultiply, wholeMultiply, 31>("multiply");
 }
 
 // Sums that the extended step rounds twice: its result differs from the
 // double sum, so these must not take the double form.
 TEST(FusedWhole, TwiceRoundedSumsKeepTheExtendedResult) {
-    const auto add = keptResult<extendedAdd, wholeAdd, 62>;
+    const auto add = keptResult<extendedAdd, wholeAdd, 63>;
     const double big = std::ldexp(1.0, 64);
     EXPECT_EQ(add(big, 2049), big);
     EXPECT_NE(wholeAdd(big, 2049), big);
     EXPECT_TRUE(std::isnan(add(NAN, 1)));
-    EXPECT_TRUE(std::signbit(keptResult<extendedSubtract, wholeSubtract, 62>(-0.0, 0.0)));
+    EXPECT_TRUE(std::signbit(keptResult<extendedSubtract, wholeSubtract, 63>(-0.0, 0.0)));
     EXPECT_EQ(add(INFINITY, 1), INFINITY);
+    // At the edge of the range: -2^63 is whole and in range, 2^63 is not.
+    const double edge = std::ldexp(1.0, 63);
+    for (const double y : {-edge, -edge + 2048, -1.0, 1.0, edge - 1024, 3.0 * 1024 * 1024 * 1024 * 1024 * 1024})
+        for (const double x : {-edge, edge}) {
+            EXPECT_TRUE(sameBits(add(x, y), static_cast<double>(extendedAdd(x, y)))) << x << " + " << y;
+        }
 }
 
 }  // namespace

@@ -142,6 +142,24 @@ TEST_F(ControlStoreTest, ADoubleClickIsTwoClicksOnAButtonAndItsOwnNotificationOn
 
 // The hook sees each action as the script line that does it again, and a
 // refusal leaves the widget as it was and posts nothing.
+// A backend that shows the widgets later reads the picture from the store:
+// rows arrive bottom row first and padded to the pitch, and are kept top row
+// first without the padding; a later empty picture clears them.
+TEST_F(ControlStoreTest, PicturesAreKeptTopRowFirstAndColoursOnceTheProgramSetsThem) {
+    const WindowHandle h = make(ControlClass::Static, 0x10D);
+    const uint8_t rows[] = {1, 2, 3, 99, 4, 5, 6, 99};  // bottom row 1 2 3, top row 4 5 6
+    store.setPicture(h, FrameRegion{rows, 3, 2, 4, {0, 0}});
+    EXPECT_EQ(store.find(h)->picturePixels, (std::vector<uint8_t>{4, 5, 6, 1, 2, 3}));
+    EXPECT_EQ(store.find(h)->picture.width, 3);
+    store.setPicture(h, FrameRegion{nullptr, 0, 0, 0, {0, 0}});
+    EXPECT_TRUE(store.find(h)->picturePixels.empty());
+
+    EXPECT_FALSE(store.find(h)->coloured);
+    store.setColours(h, PaletteEntry{255, 0, 0}, PaletteEntry{0, 255, 0}, false);
+    EXPECT_TRUE(store.find(h)->coloured);
+    EXPECT_EQ(store.find(h)->background.green, 255);
+}
+
 TEST_F(ControlStoreTest, TheActionHookSeesEachActionAsItsLineAndMayRefuseIt) {
     const WindowHandle box = make(ControlClass::Button, 0x34003, 3);
     const WindowHandle edit = make(ControlClass::Edit, 0, 4);

@@ -115,5 +115,41 @@ TEST(RichPlain, ParagraphsAreCarriageReturnLineFeed) {
     EXPECT_EQ(plainText(readRtf("{\\rtf1 x{\\b y}\\par z}")), "xy\r\nz");
 }
 
+struct TypingCase {
+    const char* name;
+    size_t start, end;
+    const char* typed;
+    RichText want;
+};
+
+class RichTyping : public ::testing::TestWithParam<TypingCase> {};
+
+// "ab" plain, "cd" bold, then a paragraph end and "ef" italic: plain text
+// "abcd\r\nef", where the paragraph end is bytes 4 and 5.
+TEST_P(RichTyping, ReplacesThePlainStretchAndContinuesTheFormat) {
+    RichText doc = runs({{{}, "ab"}, {bold(), "cd\n"}, {{.italic = true}, "ef"}});
+    const TypingCase& c = GetParam();
+    replacePlain(doc, c.start, c.end, c.typed);
+    EXPECT_EQ(doc, c.want) << plainText(doc);
+}
+
+const TypingCase kTypingCases[] = {
+    {"after a bold character", 4, 4, "X", runs({{{}, "ab"}, {bold(), "cdX\n"}, {{.italic = true}, "ef"}})},
+    {"at the start", 0, 0, "X", runs({{{}, "Xab"}, {bold(), "cd\n"}, {{.italic = true}, "ef"}})},
+    {"after the paragraph end", 6, 6, "X", runs({{{}, "ab"}, {bold(), "cd\n"}, {{.italic = true}, "Xef"}})},
+    {"over the paragraph end", 3, 6, "", runs({{{}, "ab"}, {bold(), "c"}, {{.italic = true}, "ef"}})},
+    {"a typed line end", 1, 1, "\r\n", runs({{{}, "a\nb"}, {bold(), "cd\n"}, {{.italic = true}, "ef"}})},
+    {"the whole text", 0, 8, "new", runs({{{}, "new"}})},
+    {"beyond the end", 99, 99, "!", runs({{{}, "ab"}, {bold(), "cd\n"}, {{.italic = true}, "ef!"}})},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, RichTyping, ::testing::ValuesIn(kTypingCases),
+                         [](const auto& info) {
+                             std::string n = info.param.name;
+                             for (char& c : n)
+                                 if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+                             return n;
+                         });
+
 }  // namespace
 }  // namespace kesto::platform

@@ -49,6 +49,26 @@ TEST(ValueStore, CopiesEmptiesAndOutOfRange) {
     EXPECT_EQ(s.count(), 0);
 }
 
+TEST(ValueStore, ManyCopiesGrowAsSingleAppendsWould) {
+    ValueStore<double> many, single;
+    many.appendValue(3);
+    single.appendValue(3);
+    EXPECT_EQ(many.appendCopies(0, 5000), 1);
+    for (int i = 0; i < 5000; ++i) single.appendCopy(0);
+    EXPECT_EQ(many.count(), single.count());
+    EXPECT_EQ(many.capacity(), single.capacity());
+    for (int i = 0; i < many.count(); ++i) ASSERT_EQ(many[i], 3);
+    liveHandles = 0;
+    {
+        ValueStore<Counted> s;
+        s.appendValue(Counted(2));
+        s.appendCopies(0, 3000);  // across growth: one reference per entry
+        EXPECT_EQ(liveHandles, 3001);
+        EXPECT_EQ(s[3000].value, 2);
+    }
+    EXPECT_EQ(liveHandles, 0);
+}
+
 TEST(ValueStore, OwnsOneReferencePerEntry) {
     liveHandles = 0;
     {

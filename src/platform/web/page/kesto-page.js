@@ -385,9 +385,36 @@
   function act(handle, action, value, text) {
     post({ kind: 11, x: handle, y: action, button: value, code: text || '' });
   }
+  // Images widgets show, by the key the run-time names their content with.
+  var controlImages = {};
+  kesto.controlImage = function (key, rgba, w, h) {
+    controlImages[key] = { rgba: rgba, width: w, height: h };
+  };
+  function imageCanvas(key) {
+    var image = controlImages[key], c = document.createElement('canvas');
+    c.dataset.image = key;
+    if (!image) { c.width = c.height = 0; return c; }
+    c.width = image.width;
+    c.height = image.height;
+    c.getContext('2d').putImageData(new ImageData(new Uint8ClampedArray(image.rgba), image.width, image.height), 0, 0);
+    return c;
+  }
+  // The widget's image element shows the image named by key (none when empty).
+  function showImage(holder, key) {
+    var shown = holder.querySelector(':scope > canvas');
+    if ((shown ? shown.dataset.image : '') === key) return;
+    if (shown) shown.remove();
+    if (key) holder.prepend(imageCanvas(key));
+  }
   function controlKind(cls, style) {
     var name = classes[cls];
+    if (name === 'static') {
+      var type = style & 31;
+      return type === 3 ? 'icon' : type === 13 ? 'picture' : 'static';
+    }
+    if (name === 'combobox' && (style & 3) !== 3) return 'combo-edit';
     if (name !== 'button') return name;
+    if (style & 0x40) return 'iconbutton';  // push-like: pressed while checked
     var type = style & 15;
     if (type === 7) return 'group';
     if (type === 2 || type === 3 || type === 5 || type === 6) return 'check';
@@ -414,7 +441,7 @@
         el.caption = caption;
         el.clientArea = clientArea;
         return el;
-      case 'push':
+      case 'push': case 'iconbutton':
         el = document.createElement('button');
         el.type = 'button';
         el.addEventListener('click', function () { act(handle, 0, 0); });
@@ -439,6 +466,26 @@
         if (kind === 'listbox') el.size = 2;
         el.addEventListener('change', function () { act(handle, 2, el.selectedIndex); });
         break;
+      case 'combo-edit':  // a field that takes typing beside the list of items
+        el = document.createElement('div');
+        el.className = 'kesto-combo';
+        var field = document.createElement('input');
+        var choice = document.createElement('select');
+        field.addEventListener('input', function () { act(handle, 1, 0, field.value); });
+        choice.addEventListener('change', function () { act(handle, 2, choice.selectedIndex); });
+        if ((style & 3) === 1) {  // the simple combo box's list is always open under its field
+          el.classList.add('kesto-combo-simple');
+          choice.size = 4;
+        }
+        el.append(field, choice);
+        el.field = field;
+        el.choice = choice;
+        break;
+      case 'icon': case 'picture':
+        el = document.createElement('div');
+        el.className = 'kesto-' + kind;
+        el.addEventListener('click', function () { act(handle, 0, 0); });
+        break;
       case 'progress':
         el = document.createElement('progress');
         break;
@@ -456,12 +503,31 @@
     el.input = input;
     return el;
   }
+  function setItems(select, items, selection) {
+    var texts = items ? items.split('\x1d') : [];
+    if (select.options.length !== texts.length || texts.some(function (t, i) { return select.options[i].text !== t; })) {
+      select.textContent = '';
+      texts.forEach(function (t) { var o = document.createElement('option'); o.text = t; select.add(o); });
+    }
+    select.selectedIndex = selection;
+  }
+  // The program's font on every widget; its colours on all but push
+  // buttons, which keep the system's look, as on the desktop.
+  function styleControl(el, kind, w) {
+    el.style.font = w.font || '';
+    var c = w.colours ? w.colours.split(' ') : null;
+    el.style.color = c && kind !== 'push' ? c[0] : '';
+    el.style.backgroundColor = c && kind !== 'push' ? c[1] : '';
+  }
   function updateControl(el, kind, w) {
     el.style.display = w.visible ? '' : 'none';
     el.style.left = w.left + 'px';
     el.style.top = w.top + 'px';
     el.style.width = (w.right - w.left) + 'px';
-    el.style.height = (w.bottom - w.top) + 'px';
+    var height = w.bottom - w.top;
+    // A drop-down combo box's height includes its list; the field is one line.
+    if ((kind === 'combobox' || kind === 'combo-edit') && (w.style & 3) !== 1) height = Math.min(height, 24);
+    el.style.height = height + 'px';
     var target = el.input || el;
     if ('disabled' in target) target.disabled = !w.enabled;
     switch (kind) {
@@ -474,6 +540,16 @@
         el.clientArea.style.height = w.clientHeight + 'px';
         break;
       case 'push': el.textContent = w.text.replace(/&(.)/g, '$1'); break;
+      case 'iconbutton':
+        showImage(el, w.image);
+        el.classList.toggle('kesto-pressed', w.check !== 0);
+        break;
+      case 'icon': case 'picture': showImage(el, w.image); break;
+      case 'combo-edit':
+        setItems(el.choice, w.items, w.selection);
+        if (el.field.value !== w.text) el.field.value = w.text;
+        el.field.disabled = el.choice.disabled = !w.enabled;
+        break;
       case 'check': case 'radio':
         el.lastChild.textContent = w.text.replace(/&(.)/g, '$1');
         el.input.checked = w.check === 1;
@@ -484,14 +560,7 @@
         if (el.value !== w.text) el.value = w.text;
         el.readOnly = w.readOnly;
         break;
-      case 'listbox': case 'combobox':
-        var texts = w.items ? w.items.split('\x1d') : [];
-        if (el.options.length !== texts.length || texts.some(function (t, i) { return el.options[i].text !== t; })) {
-          el.textContent = '';
-          texts.forEach(function (t) { var o = document.createElement('option'); o.text = t; el.add(o); });
-        }
-        el.selectedIndex = w.selection;
-        break;
+      case 'listbox': case 'combobox': setItems(el, w.items, w.selection); break;
       case 'progress':
         el.max = Math.max(1, w.high - w.low);
         el.value = Math.min(Math.max(w.position - w.low, 0), el.max);
@@ -503,6 +572,8 @@
         break;
       default: el.textContent = w.text;
     }
+    if (kind === 'combo-edit') target = el.field;
+    styleControl(el, kind, w);
     if (w.focused && document.activeElement !== target && kind !== 'window' && target.focus) target.focus({ preventScroll: true });
   }
   kesto.controls = function (text) {
@@ -514,7 +585,8 @@
                 visible: f[4] === '1', enabled: f[5] === '1', readOnly: f[6] === '1', left: Number(f[7]),
                 top: Number(f[8]), right: Number(f[9]), bottom: Number(f[10]), clientWidth: Number(f[11]),
                 clientHeight: Number(f[12]), text: f[13], check: Number(f[14]), selection: Number(f[15]),
-                items: f[16], low: Number(f[17]), high: Number(f[18]), position: Number(f[19]), focused: f[20] === '1' };
+                items: f[16], low: Number(f[17]), high: Number(f[18]), position: Number(f[19]), focused: f[20] === '1',
+                font: f[22], colours: f[23], image: f[24] };
       var kind = controlKind(w.cls, w.style);
       var el = controlElements[w.handle];
       if (!el || el.kind !== kind) {

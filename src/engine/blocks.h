@@ -9,14 +9,14 @@ namespace kesto::engine {
 
 // A one-statement block only checks the flags before its statement, so with
 // the flags clear its statement runs directly: one item fewer per round.
-inline void runLoopBody(Item* body) {
-    if (body->handler.any == Handler(&hBlockOne).any && flags == 0) {
-        ip = body + 2;
-        body[1].handler.command();
+inline void runBlock(Item* block) {
+    if (block->handler.any == Handler(&hBlockOne).any && flags == 0) {
+        ip = block + 2;
+        block[1].handler.command();
         return;
     }
-    ip = body + 1;
-    body->handler.command();
+    ip = block + 1;
+    block->handler.command();
 }
 
 // Every statement's first item jumps to the end of its block.
