@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <span>
 
 #include "asm/assembler.h"
 #include "asm/compile_check.h"
@@ -41,6 +42,45 @@ std::filesystem::path runtimeBesideTool() {
     std::error_code ec;
     auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
     return ec ? std::filesystem::path("kesto-runtime") : self.parent_path() / "kesto-runtime";
+}
+
+// The compile check's diagnostics; an exit code other than kExitOk when
+// they stop the build.
+int reportCheck(const kasm::CompileReport& check, const std::string& source, const std::string& text, bool werror) {
+    std::fputs(kasm::formatCompileReport(check, source, text).c_str(), stderr);
+    if (!check.errors.empty()) return kExitSourceErrors;
+    if (werror && !check.warnings.empty()) return fail(kExitWarnings, "warnings treated as errors (--werror)");
+    return kExitOk;
+}
+
+// A container goes to the temporary file beside OUT before the compile
+// check, which reads it back from there: the check does not hold a second
+// copy, and once the program is loaded the pages read are let go, so the
+// compiled program does not stack on top of them. OUT is replaced only
+// after a clean check, and messages and exit codes come as if the check ran
+// first. A device or a pipe (written in place) or a directory is only
+// opened after the check, as before.
+int checkAndWrite(kasm::AssembleResult& r, const std::string& source, const std::string& text, const std::string& out,
+                  bool werror) {
+    std::error_code ec;
+    const auto kind = std::filesystem::status(out, ec).type();
+    const bool replaced = kind == std::filesystem::file_type::regular || kind == std::filesystem::file_type::not_found;
+    host::AtomicFile file;
+    std::string error;
+    const bool early = replaced && file.open(out, error) && file.write(r.container.data(), r.container.size(), error);
+    std::span<const uint8_t> bytes = r.container;
+    if (const auto mapped = early ? file.mapWritten() : std::span<const uint8_t>(); mapped.size() == bytes.size() &&
+                                                                                   !mapped.empty()) {
+        bytes = mapped;
+        std::vector<uint8_t>().swap(r.container);
+    }
+    const kasm::CompileReport check = kasm::checkCompile(bytes, std::move(r.programPositions), [&] {
+        file.dropResident();
+    });
+    if (const int code = reportCheck(check, source, text, werror); code != kExitOk) return code;
+    if (replaced && !early) return fail(kExitUnreadable, error);
+    if (!early) return host::writeFileAtomically(out, r.container, error) ? kExitOk : fail(kExitUnreadable, error);
+    return file.commit(error) ? kExitOk : fail(kExitUnreadable, error);
 }
 
 // The Windows run-time; empty when none is there.
@@ -102,14 +142,12 @@ int runBuild(const std::vector<std::string>& args) {
         std::fputs(kasm::formatErrors(r, source, text).c_str(), stderr);
         return kExitSourceErrors;
     }
-    const kasm::CompileReport check = kasm::checkCompile(r);
-    std::fputs(kasm::formatCompileReport(check, source, text).c_str(), stderr);
-    if (!check.errors.empty()) return kExitSourceErrors;
-    if (werror && !check.warnings.empty()) return fail(kExitWarnings, "warnings treated as errors (--werror)");
+    if (!embed && !web) return checkAndWrite(r, source, text, out, werror);
+    const kasm::CompileReport check = kasm::checkCompile(r.container, std::move(r.programPositions), {});
+    if (const int code = reportCheck(check, source, text, werror); code != kExitOk) return code;
     // Both write beside OUT and rename: a failure leaves OUT as it was.
     if (web) return writeWebSite(webRuntime, r.container, source, out, error) ? kExitOk : fail(kExitUnreadable, error);
-    const bool written = embed ? container::embedContainerFile(runtime.string(), r.container, out, error)
-                               : host::writeFileAtomically(out, r.container, error);
+    const bool written = container::embedContainerFile(runtime.string(), r.container, out, error);
     return written ? kExitOk : fail(kExitUnreadable, error);
 }
 

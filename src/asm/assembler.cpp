@@ -11,6 +11,9 @@
 #include <cstring>
 #include <deque>
 #include <fstream>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #include <map>
 #include <sstream>
 
@@ -671,6 +674,15 @@ void forEachItem(std::string_view source, Diagnostics& diags, Handle handle) {
     }
 }
 
+// The assembly's tables are many small blocks, freed by now but still
+// resident in the heap, where the large tables that follow (the compile
+// check's) do not fit: they go back to the system.
+void releaseFreedHeap() {
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
+}
+
 }  // namespace
 
 // Three readings of the source, each holding one top item at a time, never
@@ -697,6 +709,7 @@ AssembleResult assembleSource(std::string_view source, const std::filesystem::pa
             result.programPositions = a.takeProgramPositions();
         }
     }
+    releaseFreedHeap();
     if (diags.any()) {
         result.container.clear();
         result.programPositions.clear();

@@ -108,9 +108,11 @@ void DropReporter::operator()(const Drop& d) {
     else report_.warnings.push_back({pos, "warning: " + describeDrop(d)});
 }
 
-void forEachDrop(const container::ContainerView& view, const std::function<void(const Drop&)>& visit) {
+void forEachDrop(const container::ContainerView& view, const std::function<void(const Drop&)>& visit,
+                 const std::function<void()>& loaded) {
     engine::registerAllHandlers();
     loader::loadProgram(view);
+    if (loaded) loaded();
     compiler::setDropSink(visit);
     compiler::compileProgram();
     compiler::setDropSink({});
@@ -129,13 +131,18 @@ std::string formatCompileReport(const CompileReport& report, std::string_view fi
     return out;
 }
 
-CompileReport checkCompile(const AssembleResult& assembled) {
+CompileReport checkCompile(std::span<const uint8_t> container, std::vector<SourcePos> programPositions,
+                           const std::function<void()>& loaded) {
     container::ContainerView view;
     std::string error;
-    if (!view.parse(assembled.container, error)) return {{}, {{{}, "the assembled container does not load: " + error}}};
-    DropReporter reporter(assembled.programPositions);
-    forEachDrop(view, [&](const Drop& d) { reporter(d); });
+    if (!view.parse(container, error)) return {{}, {{{}, "the assembled container does not load: " + error}}};
+    DropReporter reporter(std::move(programPositions));
+    forEachDrop(view, [&](const Drop& d) { reporter(d); }, loaded);
     return reporter.report();
+}
+
+CompileReport checkCompile(const AssembleResult& assembled) {
+    return checkCompile(assembled.container, assembled.programPositions, {});
 }
 
 }  // namespace kesto::kasm

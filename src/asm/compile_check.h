@@ -5,6 +5,7 @@
 // The run-time itself stays silent about drops.
 #pragma once
 #include <functional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -40,14 +41,23 @@ private:
 // Loads and compiles the container of a successful assembly and reports
 // its drops; afterwards nothing stays loaded.
 CompileReport checkCompile(const AssembleResult& assembled);
+// The same for a container and the positions of its PROGRAM records.
+// `loaded` is called once the program is loaded and before it is compiled.
+// The bytes must stay readable to the end (media are read from them while
+// compiling), but a caller that maps them from a file may let go of the
+// pages read so far, so that the compiled program does not stack on them.
+CompileReport checkCompile(std::span<const uint8_t> container, std::vector<SourcePos> programPositions,
+                           const std::function<void()>& loaded);
 
 // Errors and warnings as "FILE:LINE:COL: message" blocks in source order
 // (with the source line and a caret when source is given).
 std::string formatCompileReport(const CompileReport& report, std::string_view file, std::string_view source);
 
 // Compiles a container that has been parsed and visits each drop while the
-// program is still loaded; afterwards nothing stays loaded.
-void forEachDrop(const container::ContainerView& view, const std::function<void(const compiler::Drop&)>& visit);
+// program is still loaded; afterwards nothing stays loaded. `loaded`, when
+// given, is called between loading and compiling.
+void forEachDrop(const container::ContainerView& view, const std::function<void(const compiler::Drop&)>& visit,
+                 const std::function<void()>& loaded = {});
 
 // Why the drop's cause does not compile, naming the element, its id and
 // the context it stands in: "num (id 16) does not compile where a text is

@@ -2,6 +2,10 @@
 #include "host/atomic_file.h"
 #include "host/posix_io.h"
 
+#ifndef _WIN32
+#include <sys/mman.h>
+#endif
+
 #include <cerrno>
 #include <chrono>
 #include <climits>
@@ -59,7 +63,8 @@ bool AtomicFile::open(const std::string& path, std::string& error, unsigned mode
     const mode_t perms = exists ? (st.st_mode & 07777) | (mode & 0111) : static_cast<mode_t>(mode & 07777);
     for (unsigned attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
         temporary_ = temporaryName(real, attempt);
-        fd_ = ::open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, perms);
+        // Readable too, so that what was written can be mapped back.
+        fd_ = ::open(temporary_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, perms);
         if (fd_ < 0 && errno != EEXIST) {
             const int code = errno;
             temporary_.clear();
@@ -89,6 +94,7 @@ bool AtomicFile::write(const void* data, std::size_t size, std::string& error) {
         if (n <= 0) return failed(error, "cannot write", n < 0 ? errno : EIO);
         p += n;
         size -= static_cast<std::size_t>(n);
+        written_ += static_cast<std::size_t>(n);
     }
     return true;
 }
@@ -96,6 +102,7 @@ bool AtomicFile::write(const void* data, std::size_t size, std::string& error) {
 bool AtomicFile::commit(std::string& error) {
     if (fd_ < 0) return failed(error, "cannot write", EBADF);
     if (!temporary_.empty() && ::fsync(fd_) != 0 && errno != EINVAL) return failed(error, "cannot write", errno);
+    unmap();
     const int fd = fd_;
     fd_ = -1;
     if (::close(fd) != 0 && errno != EINTR) return failed(error, "cannot write", errno);
@@ -106,10 +113,42 @@ bool AtomicFile::commit(std::string& error) {
 }
 
 void AtomicFile::discard() {
+    unmap();
+    written_ = 0;
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
     if (!temporary_.empty()) ::unlink(temporary_.c_str());
     temporary_.clear();
+}
+
+// Windows has no mapping here: the caller keeps its own copy instead.
+std::span<const uint8_t> AtomicFile::mapWritten() {
+#ifndef _WIN32
+    if (fd_ < 0 || temporary_.empty() || written_ == 0) return {};
+    if (map_ && mapSize_ == written_) return {static_cast<const uint8_t*>(map_), mapSize_};
+    unmap();
+    void* m = ::mmap(nullptr, written_, PROT_READ, MAP_SHARED, fd_, 0);
+    if (m == MAP_FAILED) return {};
+    map_ = m;
+    mapSize_ = written_;
+    return {static_cast<const uint8_t*>(map_), mapSize_};
+#else
+    return {};
+#endif
+}
+
+void AtomicFile::dropResident() {
+#ifndef _WIN32
+    if (map_) ::madvise(map_, mapSize_, MADV_DONTNEED);
+#endif
+}
+
+void AtomicFile::unmap() {
+#ifndef _WIN32
+    if (map_) ::munmap(map_, mapSize_);
+#endif
+    map_ = nullptr;
+    mapSize_ = 0;
 }
 
 bool writeFileAtomically(const std::string& path, std::span<const uint8_t> bytes, std::string& error, unsigned mode) {

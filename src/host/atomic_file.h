@@ -32,12 +32,25 @@ public:
     bool commit(std::string& error);
     void discard();
 
+    // What was written so far, mapped read-only from the temporary file:
+    // read back before the commit without a copy in memory. Empty when
+    // writing in place or when the file cannot be mapped. Valid until
+    // commit or discard.
+    std::span<const uint8_t> mapWritten();
+    // Lets go of the mapped pages read so far; they are read again from the
+    // file when touched.
+    void dropResident();
+
 private:
+    void unmap();
     bool failed(std::string& error, const char* what, int code);
     std::string shown_;      // the path as given, for messages
     std::string target_;     // the file that is replaced
     std::string temporary_;  // empty when writing in place
     int fd_ = -1;
+    std::size_t written_ = 0;
+    void* map_ = nullptr;
+    std::size_t mapSize_ = 0;
 };
 
 // The whole of bytes as path. Errors are one line: "PATH: reason".

@@ -113,6 +113,25 @@ TEST(CompileCheck, NestingBeyondTheLimitIsAnErrorAtTheFirstElementTooDeep) {
 // catalogue without a handler is reported as such. The run-time grows, so
 // the list is taken from the catalogue; one handler taken away for the test
 // makes sure the case is never empty.
+// The build lets go of the container's pages once the program is loaded:
+// told so once, between loading and compiling, the check reports the same.
+TEST(CompileCheck, TheLoadedHookComesOnceAndChangesNothing) {
+    AssembleResult assembled = assembleSource(inMain("console_out(42)\nf(3)\nnone = 2"), "t.kes");
+    ASSERT_TRUE(assembled.ok());
+    const CompileReport whole = checkCompile(assembled);
+    ASSERT_EQ(whole.warnings.size(), 3u);
+    int calls = 0;
+    const CompileReport check = checkCompile(assembled.container, assembled.programPositions, [&] { ++calls; });
+    EXPECT_EQ(calls, 1);
+    ASSERT_EQ(check.warnings.size(), whole.warnings.size());
+    for (std::size_t i = 0; i < whole.warnings.size(); ++i) {
+        EXPECT_EQ(check.warnings[i].message, whole.warnings[i].message);
+        EXPECT_EQ(check.warnings[i].pos.line, whole.warnings[i].pos.line);
+        EXPECT_EQ(check.warnings[i].pos.column, whole.warnings[i].pos.column);
+    }
+    EXPECT_TRUE(check.errors.empty());
+}
+
 TEST(CompileCheck, ElementsWithoutHandlerAreUnsupported) {
     engine::registerAllHandlers();
     constexpr int kConsoleOut = 577;
@@ -217,6 +236,9 @@ TEST_F(DropTools, BuildRunAndInfoTellTheDrops) {
             << command << ": " << r.output;
     }
     EXPECT_FALSE(std::filesystem::exists(dir_ + "/deep.kesprg"));
+    // The container was written beside it before the check: nothing of it stays.
+    for (const auto& entry : std::filesystem::directory_iterator(dir_))
+        EXPECT_EQ(entry.path().filename().string().find(".deep.kesprg"), std::string::npos) << entry.path();
 
     // A container runs without a word; info lists what it loses.
     ASSERT_EQ(runTool(kesto_ + " build " + src + " -o " + out).code, 0);

@@ -88,6 +88,34 @@ TEST_F(AtomicFileTest, UncommittedOrFailedWritesLeaveTheTargetAsItWas) {
     EXPECT_EQ(entries(), (std::vector<std::string>{"empty_dir", "keep.bin"}));
 }
 
+// What was written reads back from the temporary file before the commit,
+// also after its pages are let go, and the commit or discard still decides.
+TEST_F(AtomicFileTest, WrittenBytesMapBackUntilCommitOrDiscard) {
+    const fs::path target = dir_ / "mapped.bin";
+    put(target, "old");
+    std::string error;
+    std::string payload(3 * 4096 + 17, '\0');
+    for (std::size_t i = 0; i < payload.size(); ++i) payload[i] = static_cast<char>(i * 31 + 7);
+    for (const bool keep : {false, true}) {
+        AtomicFile f;
+        ASSERT_TRUE(f.open(target, error)) << error;
+        EXPECT_TRUE(f.mapWritten().empty());  // nothing written yet
+        ASSERT_TRUE(f.write(payload.data(), 4096, error)) << error;
+        ASSERT_TRUE(f.write(payload.data() + 4096, payload.size() - 4096, error)) << error;
+        const std::span<const uint8_t> mapped = f.mapWritten();
+        ASSERT_EQ(mapped.size(), payload.size());
+        EXPECT_TRUE(std::equal(mapped.begin(), mapped.end(), bytes(payload).begin()));
+        f.dropResident();
+        EXPECT_TRUE(std::equal(mapped.begin(), mapped.end(), bytes(payload).begin()));
+        EXPECT_EQ(read(target), "old");
+        if (keep) {
+            ASSERT_TRUE(f.commit(error)) << error;
+        }
+    }
+    EXPECT_EQ(read(target), payload);
+    EXPECT_EQ(entries(), std::vector<std::string>{"mapped.bin"});
+}
+
 TEST_F(AtomicFileTest, ALinkStaysALinkAndItsFileIsReplaced) {
     const fs::path file = dir_ / "real.bin", link = dir_ / "link.bin";
     put(file, "old");
