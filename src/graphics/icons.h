@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 
+#include "platform/icon_file.h"
 #include "values/shared.h"
 #include "values/stores.h"
 
@@ -83,8 +84,8 @@ Icon iconFromDrawingArea(const ImageBuffer& area, int32_t x, int32_t y);
 // The pixels as plain data in the shapes the platform asks for; the backend
 // turns them into handles.
 
-inline constexpr int32_t kIconFileSize = 2238;
-using IconFile = std::array<uint8_t, kIconFileSize>;
+inline constexpr int32_t kIconFileSize = platform::kIconFileSize;
+using IconFile = platform::IconFile;
 // An icon file of one 32 x 32 8-bit image with its palette and mask.
 IconFile iconFileBytes(const Icon& icon);
 

@@ -1,47 +1,15 @@
 // An icon as the platform's icon and cursor: the icon file image and the
 // monochrome cursor planes made from the pixels, and the handles the
 // backend makes from them, cached on the icon's block.
-#include <cstring>
-
 #include "graphics/colour_tables.h"
 #include "graphics/icons.h"
+#include "platform/icon_file.h"
 
 namespace kesto::gfx {
 
 SystemImageHooks systemImageHooks;
 
 namespace {
-
-constexpr int32_t kDirectoryEntryEnd = 22;         // icon directory and its one entry
-constexpr int32_t kPaletteOffset = kDirectoryEntryEnd + 40;
-constexpr int32_t kPixelsOffset = kPaletteOffset + 256 * 4;
-constexpr int32_t kMaskOffset = kPixelsOffset + kIconPixels;
-static_assert(kMaskOffset + 128 == kIconFileSize);
-
-void put16(uint8_t* p, uint32_t v) {
-    p[0] = uint8_t(v);
-    p[1] = uint8_t(v >> 8);
-}
-void put32(uint8_t* p, uint32_t v) {
-    put16(p, v);
-    put16(p + 2, v >> 16);
-}
-
-void writeHeaders(uint8_t* f) {
-    put16(f + 2, 1);  // an icon
-    put16(f + 4, 1);  // one image
-    f[6] = kIconSide;
-    f[7] = kIconSide;
-    put32(f + 14, kIconFileSize - kDirectoryEntryEnd);
-    put32(f + 18, kDirectoryEntryEnd);
-    uint8_t* bmp = f + kDirectoryEntryEnd;
-    put32(bmp, 40);
-    put32(bmp + 4, kIconSide);
-    put32(bmp + 8, 2 * kIconSide);  // image and mask
-    put16(bmp + 12, 1);
-    put16(bmp + 14, 8);
-    put32(bmp + 20, kIconPixels);
-}
 
 // One bit per pixel, top row first or bottom row first, leftmost pixel in
 // the high bit.
@@ -53,18 +21,9 @@ void setBit(uint8_t* plane, int32_t x, int32_t rowInPlane, bool on) {
 
 }  // namespace
 
+// Entry 0 stays black; the rest as in the display's palette.
 IconFile iconFileBytes(const Icon& icon) {
-    IconFile file{};
-    uint8_t* f = file.data();
-    writeHeaders(f);
-    // Entry 0 stays black; the rest as in the display's palette.
-    std::memcpy(f + kPaletteOffset + 4, gColourTables.displayHeader.bytes.data() + kBitmapHeaderSize + 4, 255 * 4);
-    const uint8_t* pixels = icon.pixels();
-    std::memcpy(f + kPixelsOffset, pixels, kIconPixels);
-    for (int32_t row = 0; row < kIconSide; ++row)
-        for (int32_t x = 0; x < kIconSide; ++x)
-            setBit(f + kMaskOffset, x, row, pixels[row * kIconSide + x] == kTransparentIndex);
-    return file;
+    return platform::iconFile(icon.pixels(), gColourTables.displayHeader.bytes.data() + kBitmapHeaderSize);
 }
 
 CursorPlanes cursorPlanes(const Icon& icon) {

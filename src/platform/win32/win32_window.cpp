@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <string>
 
+#include "platform/win32/shell_icon.h"
+
 namespace kesto::platform::win32 {
 namespace {
 
@@ -119,6 +121,7 @@ void Win32Window::destroy() {
     ownCursor_.clear();
     for (HICON icon : icons_) DestroyIcon(icon);
     icons_.clear();
+    iconOfFile_.clear();
 }
 
 void Win32Window::show(bool activate) {
@@ -404,28 +407,17 @@ HCURSOR Win32Window::cursorOf(CursorHandle handle) const {
     return handle.value > 0 && handle.value <= cursors_.size() ? cursors_[handle.value - 1] : nullptr;
 }
 
-// Icon pixels through the palette; transparent pixels (0) in the mask, the
-// shadow (1) as black.
+// Icon pixels through the palette the window shows, made by the shell once
+// for each image.
 IconHandle Win32Window::createIcon(const uint8_t* pixels) {
-    std::array<uint32_t, 32 * 32> colour{};
-    std::array<uint8_t, 32 * 4> mask{};
-    for (int y = 0; y < 32; ++y)
-        for (int x = 0; x < 32; ++x) {
-            const uint8_t p = pixels[(31 - y) * 32 + x];
-            const RGBQUAD& c = colours_[p];
-            colour[size_t(y * 32 + x)] = p <= 1 ? 0 : (uint32_t(c.rgbRed) << 16) | (uint32_t(c.rgbGreen) << 8) | c.rgbBlue;
-            if (p == 0) mask[size_t(y * 4 + x / 8)] |= uint8_t(0x80 >> (x & 7));
-        }
-    ICONINFO info{};
-    info.fIcon = TRUE;
-    info.hbmMask = CreateBitmap(32, 32, 1, 1, mask.data());
-    info.hbmColor = CreateBitmap(32, 32, 1, 32, colour.data());
-    HICON icon = info.hbmMask && info.hbmColor ? CreateIconIndirect(&info) : nullptr;
-    if (info.hbmMask) DeleteObject(info.hbmMask);
-    if (info.hbmColor) DeleteObject(info.hbmColor);
+    const IconFile file = iconFile(pixels, reinterpret_cast<const uint8_t*>(colours_.data()));
+    if (const auto known = iconOfFile_.find(file); known != iconOfFile_.end()) return known->second;
+    HICON icon = shellIcon(file);
     if (!icon) return {};
     icons_.push_back(icon);
-    return IconHandle{uint32_t(icons_.size())};
+    const IconHandle handle{uint32_t(icons_.size())};
+    iconOfFile_.emplace(file, handle);
+    return handle;
 }
 
 void Win32Window::setIcon(IconHandle icon) {

@@ -10,8 +10,10 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <vector>
 
+#include "platform/icon_file.h"
 #include "platform/win32/direct_draw.h"
 #include "platform/win32/win32_events.h"
 #include "platform/window.h"
@@ -104,6 +106,7 @@ private:
     std::vector<HCURSOR> cursors_;  // handle n is cursors_[n - 1]
     std::vector<bool> ownCursor_;
     std::vector<HICON> icons_;
+    std::map<IconFile, IconHandle> iconOfFile_;  // each image made once
     CursorHandle cursor_;
     ChildMessages childMessages_;
     DirectDrawScreen screen_;
