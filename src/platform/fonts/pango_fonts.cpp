@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "host/code_page.h"
-#include "host/locale.h"
+#include "platform/font_requests.h"
 
 namespace kesto::platform::fonts {
 
@@ -95,27 +95,6 @@ FaceMetrics faceMetrics(PangoFont* font) {
     return m;
 }
 
-// The code page of a font character set; the default set is the current one.
-int32_t codePageOfCharset(int32_t charset) {
-    switch (charset) {
-        case 238: return 1250;
-        case 204: return 1251;
-        case 161: return 1253;
-        case 162: return 1254;
-        case 177: return 1255;
-        case 178: return 1256;
-        case 186: return 1257;
-        case 163: return 1258;
-        case 222: return 874;
-        case 128: return 932;
-        case 134: return 936;
-        case 129: return 949;
-        case 136: return 950;
-        case 1: return host::localeState().codePage;
-        default: return 1252;
-    }
-}
-
 // Underline and strikeout of a font as Pango attributes; null for neither.
 PangoAttrList* attributesOf(const FontRecord& r) {
     if (!r.request.underline && !r.request.strikeout) return nullptr;
@@ -143,7 +122,7 @@ public:
 
     FontHandle stock(StockFont which) override {
         FontHandle& h = stock_[size_t(which)];
-        if (!h) h = adopt(makeRecord(stockRequest(which), true));
+        if (!h) h = adopt(makeRecord(stockFontRequest(which), true));
         return h;
     }
 
@@ -203,18 +182,6 @@ public:
     FontRecord* find(FontHandle font) { return const_cast<FontRecord*>(std::as_const(*this).find(font)); }
 
 private:
-    static FontRequest stockRequest(StockFont which) {
-        FontRequest r;
-        switch (which) {
-            case StockFont::AnsiVariable: r.face = "Arial", r.height = 13; break;
-            case StockFont::AnsiFixed: r.face = "Courier New", r.height = 13; break;
-            case StockFont::System: r.face = "Arial", r.height = 16, r.weight = 700; break;
-            case StockFont::SystemFixed: r.face = "Courier New", r.height = 15, r.weight = 700; break;
-            case StockFont::DefaultControl: r.face = "Arial", r.height = 13; break;
-        }
-        return r;
-    }
-
     FontRecord makeRecord(const FontRequest& request, bool stock) {
         FontRecord r;
         r.request = request;

@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "host/code_page.h"
-#include "host/locale.h"
 #include "platform/fonts.h"
+#include "platform/font_requests.h"
 #include "platform/web/web_fonts.h"
 
 extern "C" {
@@ -49,22 +49,6 @@ Family familyOf(std::string face) {
     return kSans;
 }
 
-int32_t codePageOfCharset(int32_t charset) {
-    switch (charset) {
-        case 238: return 1250;
-        case 204: return 1251;
-        case 161: return 1253;
-        case 162: return 1254;
-        case 177: return 1255;
-        case 178: return 1256;
-        case 186: return 1257;
-        case 163: return 1258;
-        case 222: return 874;
-        case 1: return host::localeState().codePage;
-        default: return 1252;
-    }
-}
-
 struct FontRecord {
     FontRequest request;
     bool used = false, stock = false;
@@ -80,7 +64,7 @@ public:
 
     FontHandle stock(StockFont which) override {
         FontHandle& h = stock_[size_t(which)];
-        if (!h) h = adopt(makeRecord(stockRequest(which), true));
+        if (!h) h = adopt(makeRecord(stockFontRequest(which), true));
         return h;
     }
 
@@ -123,18 +107,6 @@ private:
         return font && i < records_.size() && records_[i].used ? &records_[i] : nullptr;
     }
     FontRecord* find(FontHandle font) { return const_cast<FontRecord*>(static_cast<const WebFonts*>(this)->find(font)); }
-
-    static FontRequest stockRequest(StockFont which) {
-        FontRequest r;
-        switch (which) {
-            case StockFont::AnsiVariable: r.face = "Arial", r.height = 13; break;
-            case StockFont::AnsiFixed: r.face = "Courier New", r.height = 13; break;
-            case StockFont::System: r.face = "Arial", r.height = 16, r.weight = 700; break;
-            case StockFont::SystemFixed: r.face = "Courier New", r.height = 15, r.weight = 700; break;
-            case StockFont::DefaultControl: r.face = "Arial", r.height = 13; break;
-        }
-        return r;
-    }
 
     static FontRecord makeRecord(const FontRequest& request, bool stock) {
         FontRecord r;

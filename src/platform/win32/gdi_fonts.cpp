@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/font_requests.h"
+
 namespace kesto::platform::win32 {
 namespace {
 
@@ -16,18 +18,6 @@ struct FontRecord {
     HFONT font = nullptr;
     bool stock = false;
 };
-
-FontRequest stockRequest(StockFont which) {
-    FontRequest r;
-    switch (which) {
-        case StockFont::AnsiVariable: r.face = "Arial", r.height = 13; break;
-        case StockFont::AnsiFixed: r.face = "Courier New", r.height = 13; break;
-        case StockFont::System: r.face = "Arial", r.height = 16, r.weight = 700; break;
-        case StockFont::SystemFixed: r.face = "Courier New", r.height = 15, r.weight = 700; break;
-        case StockFont::DefaultControl: r.face = "Arial", r.height = 13; break;
-    }
-    return r;
-}
 
 // A one-bit top-down bitmap selected into a memory device context: white
 // paper (colour 1), black ink (colour 0), as the text bitmap of Windows.
@@ -75,7 +65,7 @@ public:
 
     FontHandle stock(StockFont which) override {
         FontHandle& h = stock_[size_t(which)];
-        if (!h) h = adopt(makeRecord(stockRequest(which), true));
+        if (!h) h = adopt(makeRecord(stockFontRequest(which), true));
         return h;
     }
 
