@@ -1,0 +1,322 @@
+// See freetype_text.h. Positions are kept in Pango units (1/1024 pixel) as
+// the Pango layer keeps them, so rounding happens at the same steps.
+#include "platform/fonts/freetype_text.h"
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_OUTLINE_H
+#include <hb-ot.h>
+#include <hb.h>
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <numbers>
+#include <utility>
+
+namespace kesto::platform::fonts {
+
+namespace {
+
+constexpr int32_t kUnit = 1024;  // Pango units per pixel
+
+// Rounds Pango units to whole pixels (still in Pango units).
+constexpr int32_t roundUnits(int32_t v) { return (v + kUnit / 2) & ~(kUnit - 1); }
+
+uint16_t bigEndian16(const char* p) { return uint16_t((uint8_t(p[0]) << 8) | uint8_t(p[1])); }
+
+// The average width the Windows font mapper scales by: the weighted mean of
+// the lower-case letters and the space of the first OS/2 table versions.
+double classicAverageWidth(hb_font_t* hb, double toUnits) {
+    static constexpr int weights[26] = {64, 14, 27, 35, 100, 20, 14, 42, 63, 3, 6, 35, 20,
+                                        56, 56, 17, 4,  49, 56, 71, 31, 10, 18, 3, 18, 2};
+    double sum = 0;
+    for (int i = 0; i <= 26; ++i) {
+        hb_codepoint_t glyph = 0;
+        const hb_codepoint_t c = i < 26 ? hb_codepoint_t('a' + i) : ' ';
+        if (!hb_font_get_nominal_glyph(hb, c, &glyph)) return 0;
+        sum += double(hb_font_get_glyph_h_advance(hb, glyph)) * toUnits * (i < 26 ? weights[i] : 166);
+    }
+    return sum / 1000.0;
+}
+
+struct PlacedGlyph {
+    uint32_t glyph;
+    int32_t x, y;  // Pango units from the line's origin on the baseline, y down
+};
+
+struct ShapedLine {
+    std::vector<PlacedGlyph> glyphs;
+    int32_t width = 0;  // Pango units
+};
+
+// A bar's thickness and position (above the baseline) snapped to whole
+// pixels, an odd thickness centred on a pixel, an even one on an edge.
+void snapBar(int32_t& thickness, int32_t& position) {
+    int32_t pixels = (thickness + kUnit / 2) / kUnit;
+    if (pixels == 0) pixels = 1;
+    const int32_t centre = pixels & 1 ? ((position - thickness / 2) & ~(kUnit - 1)) + kUnit / 2
+                                      : (position - thickness / 2 + kUnit / 2) & ~(kUnit - 1);
+    position = centre + kUnit * pixels / 2;
+    thickness = pixels * kUnit;
+}
+
+// An affine map as cairo keeps it: x' = xx x + xy y + x0, y' = yx x + yy y + y0.
+struct Affine {
+    double xx = 1, yx = 0, xy = 0, yy = 1, x0 = 0, y0 = 0;
+    // This map after `first` (first applied first).
+    Affine after(const Affine& first) const {
+        return Affine{first.xx * xx + first.yx * xy, first.xx * yx + first.yx * yy,
+                      first.xy * xx + first.yy * xy, first.xy * yx + first.yy * yy,
+                      first.x0 * xx + first.y0 * xy + x0, first.x0 * yx + first.y0 * yy + y0};
+    }
+    std::pair<double, double> apply(double x, double y) const { return {xx * x + xy * y + x0, yx * x + yy * y + y0}; }
+};
+
+// The device map of a line: translated to the origin, turned, stretched.
+Affine lineMap(const LineStyle& style, Point origin) {
+    Affine m;
+    m.x0 = origin.x, m.y0 = origin.y;
+    const double s = std::sin(-style.angle), c = std::cos(-style.angle);
+    m = m.after(Affine{c, s, -s, c, 0, 0});  // each applied to the line before the ones before it
+    m = m.after(Affine{style.xScale, 0, 0, 1.0, 0, 0});
+    return m;
+}
+
+void setInk(TextMask& mask, int32_t x, int32_t y) {
+    if (x < 0 || y < 0 || x >= mask.width || y >= mask.height) return;
+    mask.words[size_t(y) * size_t(mask.wordsPerRow) + size_t(x >> 5)] |= 1u << (x & 31);
+}
+
+// Fills a convex quadrilateral (device pixels) without antialiasing: a pixel
+// is ink when its centre is inside, left and top edges inclusive.
+void fillQuad(const std::pair<double, double> (&p)[4], TextMask& mask) {
+    double top = p[0].second, bottom = p[0].second;
+    for (const auto& v : p) top = std::min(top, v.second), bottom = std::max(bottom, v.second);
+    const int32_t y0 = std::max(0, int32_t(std::ceil(top - 0.5))), y1 = std::min(mask.height, int32_t(std::ceil(bottom - 0.5)));
+    for (int32_t y = y0; y < y1; ++y) {
+        const double cy = y + 0.5;
+        double left = 1e300, right = -1e300;
+        for (int i = 0; i < 4; ++i) {
+            const auto& a = p[i];
+            const auto& b = p[(i + 1) % 4];
+            if ((a.second <= cy && cy < b.second) || (b.second <= cy && cy < a.second)) {
+                const double x = a.first + (cy - a.second) * (b.first - a.first) / (b.second - a.second);
+                left = std::min(left, x), right = std::max(right, x);
+            }
+        }
+        if (left > right) continue;
+        const int32_t x0 = std::max(0, int32_t(std::ceil(left - 0.5))), x1 = std::min(mask.width, int32_t(std::ceil(right - 0.5)));
+        for (int32_t x = x0; x < x1; ++x) setInk(mask, x, y);
+    }
+}
+
+}  // namespace
+
+struct FreeTypeFace::Impl {
+    std::vector<uint8_t> bytes;
+    FT_Library library = nullptr;
+    FT_Face face = nullptr;
+    hb_blob_t* blob = nullptr;
+    hb_face_t* hbFace = nullptr;
+    hb_font_t* hbFont = nullptr;
+    mutable std::vector<uint8_t> bitmap;
+
+    ~Impl() {
+        if (hbFont) hb_font_destroy(hbFont);
+        if (hbFace) hb_face_destroy(hbFace);
+        if (blob) hb_blob_destroy(blob);
+        if (face) FT_Done_Face(face);
+        if (library) FT_Done_FreeType(library);
+    }
+
+    // The line shaped at `em` pixels, each advance and offset rounded to
+    // whole pixels as hinted metrics have them.
+    ShapedLine shape(const char* utf8, int32_t em) const {
+        hb_font_set_scale(hbFont, em * kUnit, em * kUnit);
+        hb_buffer_t* buffer = hb_buffer_create();
+        hb_buffer_set_flags(buffer, hb_buffer_flags_t(HB_BUFFER_FLAG_BOT | HB_BUFFER_FLAG_EOT));
+        hb_buffer_add_utf8(buffer, utf8, -1, 0, -1);
+        hb_buffer_guess_segment_properties(buffer);
+        hb_shape(hbFont, buffer, nullptr, 0);
+        unsigned n = 0;
+        const hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buffer, &n);
+        const hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(buffer, &n);
+        ShapedLine line;
+        line.glyphs.reserve(n);
+        for (unsigned i = 0; i < n; ++i) {
+            line.glyphs.push_back({info[i].codepoint, line.width + roundUnits(pos[i].x_offset), -roundUnits(pos[i].y_offset)});
+            line.width += roundUnits(pos[i].x_advance);
+        }
+        hb_buffer_destroy(buffer);
+        return line;
+    }
+
+    // The size and turn of the glyphs as cairo derives them from the device
+    // map: the scale along the x basis and across it as the character size,
+    // the rest (the turn) as FreeType's transform.
+    void setGlyphTransform(const Affine& map, int32_t em) const {
+        const Affine m = Affine{map.xx, map.yx, map.xy, map.yy, 0, 0}.after(Affine{double(em), 0, 0, double(em), 0, 0});
+        const double det = std::abs(m.xx * m.yy - m.yx * m.xy);
+        double xScale = std::hypot(m.xx, m.yx);
+        double yScale = xScale ? det / xScale : 0.0;
+        xScale = std::max(xScale, 1.0), yScale = std::max(yScale, 1.0);
+        const Affine shape = m.after(Affine{1.0 / xScale, 0, 0, 1.0 / yScale, 0, 0});
+        FT_Matrix matrix{FT_Fixed(shape.xx * 65536.0), FT_Fixed(-shape.xy * 65536.0), FT_Fixed(-shape.yx * 65536.0),
+                         FT_Fixed(shape.yy * 65536.0)};
+        FT_Set_Transform(face, &matrix, nullptr);
+        FT_Set_Char_Size(face, FT_F26Dot6(xScale * 64.0 + .5), FT_F26Dot6(yScale * 64.0 + .5), 0, 0);
+    }
+
+    // One glyph rasterised one-bit and put with its origin at device pixel (x, y).
+    void drawGlyph(uint32_t glyph, int32_t x, int32_t y, TextMask& mask) const {
+        if (FT_Load_Glyph(face, glyph, FT_LOAD_TARGET_MONO | FT_LOAD_MONOCHROME) != 0) return;
+        if (face->glyph->format != FT_GLYPH_FORMAT_OUTLINE) return;
+        FT_Outline* outline = &face->glyph->outline;
+        FT_BBox box;
+        FT_Outline_Get_CBox(outline, &box);
+        box.xMin &= -64, box.yMin &= -64;
+        box.xMax = (box.xMax + 63) & -64, box.yMax = (box.yMax + 63) & -64;
+        const auto width = unsigned((box.xMax - box.xMin) >> 6), rows = unsigned((box.yMax - box.yMin) >> 6);
+        if (width == 0 || rows == 0 || width > 65536 || rows > 65536) return;
+        const unsigned pitch = ((width + 31) & ~31u) >> 3;
+        bitmap.assign(size_t(pitch) * rows, 0);
+        FT_Bitmap target{};
+        target.width = width, target.rows = rows, target.pitch = int(pitch);
+        target.buffer = bitmap.data();
+        target.pixel_mode = FT_PIXEL_MODE_MONO;
+        target.num_grays = 1;
+        FT_Outline_Translate(outline, -box.xMin, -box.yMin);
+        if (FT_Outline_Get_Bitmap(library, outline, &target) != 0) return;
+        const int32_t left = x + int32_t(box.xMin >> 6), top = y - int32_t(box.yMax >> 6);
+        for (unsigned r = 0; r < rows; ++r)
+            for (unsigned c = 0; c < width; ++c)
+                if (bitmap[size_t(r) * pitch + (c >> 3)] & (0x80 >> (c & 7))) setInk(mask, left + int32_t(c), top + int32_t(r));
+    }
+
+    // The ink's horizontal extent of the unturned, unstretched line (Pango
+    // units): each glyph's hinted box, whole pixels; empty glyphs add none.
+    std::pair<int32_t, int32_t> inkRange(const ShapedLine& line, int32_t em) const {
+        FT_Set_Transform(face, nullptr, nullptr);
+        FT_Set_Char_Size(face, FT_F26Dot6(em) * 64, FT_F26Dot6(em) * 64, 0, 0);
+        int32_t left = INT32_MAX, right = INT32_MIN;
+        for (const PlacedGlyph& g : line.glyphs) {
+            if (FT_Load_Glyph(face, g.glyph, FT_LOAD_TARGET_MONO | FT_LOAD_MONOCHROME) != 0) continue;
+            const FT_Glyph_Metrics& m = face->glyph->metrics;
+            if (m.width <= 0 || m.height <= 0) continue;
+            const auto x0 = int32_t(m.horiBearingX & -64), x1 = int32_t((m.horiBearingX + m.width + 63) & -64);
+            left = std::min(left, g.x + x0 * (kUnit / 64)), right = std::max(right, g.x + x1 * (kUnit / 64));
+        }
+        return left < right ? std::pair{left, right} : std::pair{0, 0};
+    }
+
+    // Underline or strikeout over [left, right) of the line, filled through the map.
+    void drawBar(const Affine& map, double baseline, std::pair<int32_t, int32_t> span, int32_t thickness, int32_t position,
+                 TextMask& mask) const {
+        if (span.second <= span.first) return;
+        const double top = baseline - double(position) / kUnit, bottom = top + double(thickness) / kUnit;
+        const double left = double(span.first) / kUnit, right = double(span.second) / kUnit;
+        const std::pair<double, double> corners[4] = {map.apply(left, top), map.apply(right, top), map.apply(right, bottom),
+                                                      map.apply(left, bottom)};
+        fillQuad(corners, mask);
+    }
+
+    // The face's bar metrics at `em` pixels in Pango units, snapped.
+    void barMetrics(int32_t em, hb_ot_metrics_tag_t sizeTag, hb_ot_metrics_tag_t offsetTag, int32_t fallbackPosition,
+                    int32_t& thickness, int32_t& position) const {
+        hb_font_set_scale(hbFont, em * kUnit, em * kUnit);
+        hb_position_t v = 0;
+        thickness = hb_ot_metrics_get_position(hbFont, sizeTag, &v) && v != 0 ? v : kUnit;
+        position = hb_ot_metrics_get_position(hbFont, offsetTag, &v) && v != 0 ? v : fallbackPosition;
+        snapBar(thickness, position);
+    }
+};
+
+LineStyle lineStyleOf(const FontRequest& request, const FaceMetrics& m) {
+    constexpr int32_t kMaxEmPixels = 2048;
+    LineStyle s;
+    const int32_t height = std::clamp(request.height, 1, 2 * kMaxEmPixels);
+    s.em = std::clamp(int32_t(std::lround(height * m.unitsPerEm / (m.winAscent + m.winDescent))), 1, kMaxEmPixels);
+    s.ascent = int32_t(std::lround(m.winAscent * s.em / m.unitsPerEm));
+    if (request.width > 0) s.xScale = std::min(request.width / (m.averageWidth * s.em / m.unitsPerEm), double(kMaxEmPixels) / s.em);
+    s.angle = double(request.escapement % 3600) * std::numbers::pi / 1800.0;
+    s.underline = request.underline, s.strikeout = request.strikeout;
+    return s;
+}
+
+FreeTypeFace::FreeTypeFace(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+FreeTypeFace::~FreeTypeFace() = default;
+
+std::unique_ptr<FreeTypeFace> FreeTypeFace::load(std::vector<uint8_t> bytes) {
+    auto impl = std::make_unique<Impl>();
+    impl->bytes = std::move(bytes);
+    if (impl->bytes.empty() || FT_Init_FreeType(&impl->library) != 0) return nullptr;
+    if (FT_New_Memory_Face(impl->library, impl->bytes.data(), FT_Long(impl->bytes.size()), 0, &impl->face) != 0 ||
+        !FT_IS_SCALABLE(impl->face))
+        return nullptr;
+    impl->blob = hb_blob_create(reinterpret_cast<const char*>(impl->bytes.data()), unsigned(impl->bytes.size()),
+                                HB_MEMORY_MODE_READONLY, nullptr, nullptr);
+    impl->hbFace = hb_face_create(impl->blob, 0);
+    impl->hbFont = hb_font_create(impl->hbFace);
+    return std::unique_ptr<FreeTypeFace>(new FreeTypeFace(std::move(impl)));
+}
+
+FaceMetrics FreeTypeFace::metrics(int32_t height) const {
+    FaceMetrics m;
+    hb_font_t* hb = impl_->hbFont;
+    hb_face_t* face = impl_->hbFace;
+    m.unitsPerEm = hb_face_get_upem(face);
+    const int32_t scale = std::max(height, 1) * kUnit;
+    hb_font_set_scale(hb, scale, scale);
+    hb_blob_t* os2 = hb_face_reference_table(face, HB_TAG('O', 'S', '/', '2'));
+    unsigned length = 0;
+    const char* data = hb_blob_get_data(os2, &length);
+    if (data && length >= 78) {
+        m.averageWidth = int16_t(bigEndian16(data + 2));
+        m.winAscent = bigEndian16(data + 74);
+        m.winDescent = bigEndian16(data + 76);
+    } else {
+        hb_font_extents_t e{};
+        hb_font_get_h_extents(hb, &e);
+        m.winAscent = e.ascender * m.unitsPerEm / scale;
+        m.winDescent = -e.descender * m.unitsPerEm / scale;
+    }
+    hb_blob_destroy(os2);
+    const double classic = classicAverageWidth(hb, m.unitsPerEm / scale);
+    if (classic > 0) m.averageWidth = classic;
+    if (m.winAscent + m.winDescent <= 0) m.winAscent = m.unitsPerEm, m.winDescent = 0;
+    if (m.averageWidth <= 0) m.averageWidth = m.unitsPerEm / 2;
+    return m;
+}
+
+int32_t FreeTypeFace::advance(const char* utf8, int32_t em) const { return impl_->shape(utf8, em).width / kUnit; }
+
+void FreeTypeFace::draw(const char* utf8, const LineStyle& style, Point origin, TextMask& mask) const {
+    if (mask.width <= 0 || mask.height <= 0) return;
+    const ShapedLine line = impl_->shape(utf8, style.em);
+    // Pango underlines the advance but strikes out the ink only.
+    const std::pair<int32_t, int32_t> ink = style.strikeout ? impl_->inkRange(line, style.em) : std::pair{0, 0};
+    const Affine map = lineMap(style, origin);
+    impl_->setGlyphTransform(map, style.em);
+    const double baseline = style.ascent;
+    for (const PlacedGlyph& g : line.glyphs) {
+        const auto [dx, dy] = map.apply(double(g.x) / kUnit, baseline + double(g.y) / kUnit);
+        impl_->drawGlyph(g.glyph, int32_t(std::floor(dx + 0.5)), int32_t(std::floor(dy + 0.5)), mask);
+    }
+    int32_t thickness = 0, position = 0;
+    if (style.underline) {
+        impl_->barMetrics(style.em, HB_OT_METRICS_TAG_UNDERLINE_SIZE, HB_OT_METRICS_TAG_UNDERLINE_OFFSET, -kUnit, thickness, position);
+        if (position == 0) position = -thickness;
+        impl_->drawBar(map, baseline, {0, line.width}, thickness, position, mask);
+    }
+    if (style.strikeout) {
+        hb_font_extents_t e{};
+        hb_font_set_scale(impl_->hbFont, style.em * kUnit, style.em * kUnit);
+        hb_font_get_h_extents(impl_->hbFont, &e);
+        impl_->barMetrics(style.em, HB_OT_METRICS_TAG_STRIKEOUT_SIZE, HB_OT_METRICS_TAG_STRIKEOUT_OFFSET, e.ascender / 2,
+                          thickness, position);
+        impl_->drawBar(map, baseline, ink, thickness, position, mask);
+    }
+}
+
+}  // namespace kesto::platform::fonts

@@ -1,0 +1,134 @@
+// The web player's text (FreeType and HarfBuzz over the TTF file itself)
+// against the desktop's (Pango and cairo over fontconfig): the same fonts
+// give the same extents and the same pixels, style by style.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+
+#include "host/code_page.h"
+#include "platform/fonts.h"
+#include "platform/fonts/freetype_text.h"
+
+namespace kesto::platform {
+namespace {
+
+constexpr const char* kFontDir = "/usr/share/fonts/truetype/liberation2/";
+
+std::unique_ptr<fonts::FreeTypeFace> faceFile(const std::string& name) {
+    std::ifstream in(kFontDir + name, std::ios::binary);
+    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return fonts::FreeTypeFace::load(std::move(bytes));
+}
+
+struct Case {
+    const char* file;   // the Liberation file fontconfig gives for the face
+    const char* face;
+    int32_t height, width, escapement, weight;
+    bool italic, underline, strikeout;
+    const char* text;   // code page 1252
+};
+
+const Case kCases[] = {
+    {"LiberationSans-Regular.ttf", "Arial", 13, 0, 0, 400, false, false, false, "Stock font line two"},
+    {"LiberationSans-Regular.ttf", "Arial", 16, 0, 0, 400, false, false, false, "AVAST Wa To yo fi ff 1234 ,.;"},
+    {"LiberationSans-Regular.ttf", "Arial", 40, 0, 0, 400, false, false, false, "Kerning: AV To LT Py"},
+    {"LiberationSans-Regular.ttf", "Arial", 9, 0, 0, 400, false, false, false, "small text, tiny glyphs"},
+    {"LiberationSans-Bold.ttf", "Arial", 16, 0, 0, 700, false, false, false, "System font bold"},
+    {"LiberationSans-Italic.ttf", "Arial", 20, 0, 0, 400, true, false, false, "Italic fjord"},
+    {"LiberationSerif-BoldItalic.ttf", "Times New Roman", 24, 0, 0, 700, true, false, false, "Bold italic serif"},
+    {"LiberationMono-Bold.ttf", "Courier New", 15, 0, 0, 700, false, false, false, "Bold fixed second"},
+    {"LiberationMono-Regular.ttf", "Courier New", 18, 0, 0, 400, false, false, false, "mono {}[]|"},
+    {"LiberationSans-Regular.ttf", "Arial", 20, 0, 0, 400, false, true, false, "Underline"},
+    {"LiberationSerif-Regular.ttf", "Times New Roman", 20, 0, 0, 400, false, false, true, "Struck"},
+    {"LiberationSans-Regular.ttf", "Arial", 31, 0, 0, 400, false, true, true, "Both bars"},
+    {"LiberationSans-Regular.ttf", "Arial", 20, 0, 300, 400, false, false, false, "Turned"},
+    {"LiberationSans-Regular.ttf", "Arial", 24, 0, 900, 400, false, true, false, "Upward"},
+    {"LiberationSerif-Regular.ttf", "Times New Roman", 18, 0, 2700, 400, false, false, true, "Downward"},
+    {"LiberationSans-Bold.ttf", "Arial", 22, 0, 1800, 700, false, false, false, "Upside down"},
+    {"LiberationSans-Regular.ttf", "Arial", 30, 20, 0, 400, false, false, false, "Wide"},
+    {"LiberationSans-Regular.ttf", "Arial", 30, 5, 0, 400, false, true, false, "Narrow"},
+    {"LiberationSerif-Italic.ttf", "Times New Roman", 26, 18, 450, 400, true, false, false, "Wide and turned"},
+    {"LiberationSans-Regular.ttf", "Arial", 18, 0, 0, 400, false, false, false, "\xc4pfel \xfc\xe9\xe8 \xdf \x80 \x93quoted\x94"},
+};
+
+class FreeTypeMatchesPango : public ::testing::TestWithParam<Case> {};
+
+TEST_P(FreeTypeMatchesPango, SameExtentAndPixels) {
+    const Case& c = GetParam();
+    auto face = faceFile(c.file);
+    ASSERT_TRUE(face) << c.file;
+    FontRequest r;
+    r.face = c.face, r.height = c.height, r.width = c.width, r.escapement = c.escapement, r.weight = c.weight;
+    r.italic = c.italic, r.underline = c.underline, r.strikeout = c.strikeout;
+    r.charset = 0;  // code page 1252 whatever the locale
+
+    Fonts& pango = sharedFonts();
+    const FontHandle font = pango.create(r);
+    ASSERT_TRUE(font);
+    const std::string text = c.text;
+    const Size extent = pango.extent(font, text.data(), int32_t(text.size()));
+
+    std::vector<char> utf8(text.size() * 4 + 1);
+    host::codePageToUtf8(text.c_str(), 1252, utf8.data(), utf8.size());
+    const fonts::LineStyle style = fonts::lineStyleOf(r, face->metrics(c.height));
+    EXPECT_EQ(int32_t(std::lround(face->advance(utf8.data(), style.em) * style.xScale)), extent.width);
+
+    // Room for the line in any direction around an origin in the middle.
+    const int32_t side = 4 * (extent.width + c.height) + 8;
+    const Point origin{side / 2, side / 2};
+    TextMask expected, actual;
+    expected.reset(side, side), actual.reset(side, side);
+    pango.draw(font, text.data(), int32_t(text.size()), origin, expected);
+    pango.release(font);
+    face->draw(utf8.data(), style, origin, actual);
+
+    int32_t ink = 0, differing = 0;
+    std::string firstDifference;
+    for (int32_t y = 0; y < side; ++y)
+        for (int32_t x = 0; x < side; ++x) {
+            ink += expected.ink(x, y);
+            if (expected.ink(x, y) != actual.ink(x, y) && differing++ == 0)
+                firstDifference = " first at " + std::to_string(x - origin.x) + "," + std::to_string(y - origin.y) +
+                                  (expected.ink(x, y) ? " (ink only from Pango)" : " (ink only from FreeType)");
+        }
+    if (differing && getenv("KESTO_DUMP"))
+        for (int32_t y = 0; y < side; ++y) {
+            std::string row;
+            bool any = false;
+            for (int32_t x = 0; x < side; ++x) {
+                const int v = expected.ink(x, y) * 2 + actual.ink(x, y);
+                any |= v != 0;
+                row += " .#P"[v] == ' ' ? '.' : " pfX"[v];
+            }
+            if (any) printf("%4d %s\n", y - origin.y, row.c_str());
+        }
+    EXPECT_GT(ink, 20);
+    EXPECT_EQ(differing, 0) << differing << " of " << ink << " pixels differ" << firstDifference;
+}
+
+INSTANTIATE_TEST_SUITE_P(Styles, FreeTypeMatchesPango, ::testing::ValuesIn(kCases));
+
+TEST(FreeTypeFace, RejectsBytesThatAreNoFont) {
+    EXPECT_FALSE(fonts::FreeTypeFace::load({}));
+    EXPECT_FALSE(fonts::FreeTypeFace::load(std::vector<uint8_t>(300, 0x41)));
+    std::vector<uint8_t> truncated;
+    {
+        std::ifstream in(std::string(kFontDir) + "LiberationSans-Regular.ttf", std::ios::binary);
+        truncated.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    ASSERT_GT(truncated.size(), 2000u);
+    truncated.resize(2000);
+    // A cut file may open; it must then draw without reading past its end.
+    if (auto face = fonts::FreeTypeFace::load(truncated)) {
+        TextMask mask;
+        mask.reset(64, 32);
+        face->draw("abc", fonts::lineStyleOf(FontRequest{}, face->metrics(16)), Point{2, 2}, mask);
+    }
+}
+
+}  // namespace
+}  // namespace kesto::platform
