@@ -37,6 +37,14 @@ kesto_subsystem(dialogs DEPS host values platform)
 kesto_subsystem(files DEPS host values platform)
 
 file(GLOB web_srcs CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/src/platform/web/*.cpp)
+# Graphic text: FreeType and HarfBuzz built for the browser from Debian's
+# sources by scripts/web_fonts.sh, drawing as the desktop's Pango does.
+set(KESTO_WEB_FREETYPE "" CACHE PATH "FreeType and HarfBuzz built with emcc (scripts/web_fonts.sh prints it)")
+if(NOT EXISTS "${KESTO_WEB_FREETYPE}/lib/libfreetype.a" OR NOT EXISTS "${KESTO_WEB_FREETYPE}/lib/libharfbuzz.a")
+  message(FATAL_ERROR "KESTO_WEB_FREETYPE='${KESTO_WEB_FREETYPE}' holds no libfreetype.a and libharfbuzz.a built "
+                      "for the browser: run scripts/web_fonts.sh and pass the folder it prints")
+endif()
+list(APPEND web_srcs ${PROJECT_SOURCE_DIR}/src/platform/fonts/freetype_text.cpp)
 # The songs are sequenced as on the desktop (the music module's sequencing
 # half); the synthesizer is the web backend's own.
 add_executable(kesto-web ${web_srcs} ${PROJECT_SOURCE_DIR}/src/app/program_runner.cpp
@@ -46,12 +54,14 @@ target_include_directories(kesto-web PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT
 # need no link group.
 get_property(subs GLOBAL PROPERTY KESTO_SUBSYSTEMS)
 list(TRANSFORM subs PREPEND kesto_)
-target_link_libraries(kesto-web PRIVATE ${subs} kesto_resources)
+target_link_libraries(kesto-web PRIVATE ${subs} kesto_resources
+  ${KESTO_WEB_FREETYPE}/lib/libfreetype.a ${KESTO_WEB_FREETYPE}/lib/libharfbuzz.a)
+target_include_directories(kesto-web SYSTEM PRIVATE ${KESTO_WEB_FREETYPE}/include/freetype2 ${KESTO_WEB_FREETYPE}/include/harfbuzz)
 set(web_library ${PROJECT_SOURCE_DIR}/src/platform/web/kesto_library.js)
 # Blocking waits (the pump, console input) unwind to the browser through
 # Asyncify; handlers evaluate operands recursively, so its stack is large.
 target_link_options(kesto-web PRIVATE
-  -sASYNCIFY=1 "-sASYNCIFY_IMPORTS=['kesto_web_wait','kesto_web_read_line','kesto_web_dialog','kesto_web_font_metrics']" -sASYNCIFY_STACK_SIZE=1048576
+  -sASYNCIFY=1 "-sASYNCIFY_IMPORTS=['kesto_web_wait','kesto_web_read_line','kesto_web_dialog','kesto_web_font_file']" -sASYNCIFY_STACK_SIZE=1048576
   -sALLOW_MEMORY_GROWTH=1 -sEXIT_RUNTIME=1 -sFORCE_FILESYSTEM=1 -lidbfs.js
   "-sEXPORTED_RUNTIME_METHODS=['FS','IDBFS']" --js-library ${web_library})
 set_target_properties(kesto-web PROPERTIES SUFFIX ".js" RUNTIME_OUTPUT_DIRECTORY ${web_out}

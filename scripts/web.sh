@@ -20,7 +20,9 @@ fi
 
 # emscripten's optimizer needs Debian's acorn; nothing is fetched (no ports).
 export NODE_PATH=/usr/share/nodejs
-emcmake cmake -S . -B build-web -DKESTO_WERROR=ON -DCMAKE_BUILD_TYPE=Release >/dev/null
+# FreeType and HarfBuzz for graphic text, from Debian's sources (cached).
+web_fonts=$(scripts/web_fonts.sh | tail -n 1)
+emcmake cmake -S . -B build-web -DKESTO_WERROR=ON -DCMAKE_BUILD_TYPE=Release -DKESTO_WEB_FREETYPE="$web_fonts" >/dev/null
 cmake --build build-web -j"$(nproc)"
 
 [ -x "$native/bin/kesto" ] || scripts/setup.sh "$native"

@@ -238,10 +238,11 @@ test('the wave output plays on Web Audio the samples the headless device gets', 
   await page.close();
 });
 
-// Graphic text comes from the same Liberation files and the same sizing, but
-// the browser's rasteriser is not FreeType's: the text must stand where the
-// desktop's stands, with about as much ink, while single glyph pixels differ.
-test('graphic text is drawn in the Liberation fonts where the desktop draws it', async () => {
+// Graphic text comes from the same Liberation files, laid out and
+// rasterised by the same FreeType and HarfBuzz as the desktop's: the page's
+// frame is the headless frame, pixel for pixel (sizes, bold fixed pitch,
+// turned, stretched, underlined, struck out, centred text).
+test('graphic text is drawn with the desktop\'s pixels', async () => {
   const page = await openPage(browser, 'fit=0&program=text.kesprg');
   await page.waitForFunction(() => window.kesto && kesto.ended, null, { timeout: 20000 });
   const faces = await page.evaluate(() => performance.getEntriesByType('resource').map((r) => r.name)
@@ -250,18 +251,14 @@ test('graphic text is drawn in the Liberation fonts where the desktop draws it',
   assert.ok(faces.includes('LiberationMono-Bold.ttf') && faces.includes('LiberationSerif-Regular.ttf'), `${faces}`);
   const canvas = await canvasPixels(page);
   const frame = headlessFrame(path.join(root, 'tests', 'programs', 'text', 'cases.kes'), [], 100);
-  assert.deepStrictEqual([canvas.width, canvas.height], [frame.width, frame.height]);
   const ground = frame.rgb.readUIntBE(0, 3), box = frame.rgb.readUIntBE((122 * frame.width + 300) * 3, 3);
-  let inkWeb = 0, inkHeadless = 0, differing = 0;
+  let ink = 0;
   for (let i = 0; i < frame.width * frame.height; i++) {
-    const f = frame.rgb.readUIntBE(i * 3, 3), c = canvas.rgba.readUIntBE(i * 4, 3);
-    if (f !== ground && f !== box) inkHeadless++;
-    if (c !== ground && c !== box) inkWeb++;
-    if (f !== c) differing++;
+    const f = frame.rgb.readUIntBE(i * 3, 3);
+    if (f !== ground && f !== box) ink++;
   }
-  assert.ok(inkHeadless > 1500, `the headless frame has text (${inkHeadless} pixels)`);
-  assert.ok(Math.abs(inkWeb - inkHeadless) < inkHeadless * 0.15, `ink ${inkWeb} on the page, ${inkHeadless} headless`);
-  assert.ok(differing < inkHeadless * 0.6, `${differing} pixels differ of ${inkHeadless} ink pixels`);
+  assert.ok(ink > 1500, `the headless frame has text (${ink} pixels)`);
+  assertSamePixels(canvas, frame);
   await page.close();
 });
 

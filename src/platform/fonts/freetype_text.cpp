@@ -50,17 +50,6 @@ struct ShapedLine {
     int32_t width = 0;  // Pango units
 };
 
-// A bar's thickness and position (above the baseline) snapped to whole
-// pixels, an odd thickness centred on a pixel, an even one on an edge.
-void snapBar(int32_t& thickness, int32_t& position) {
-    int32_t pixels = (thickness + kUnit / 2) / kUnit;
-    if (pixels == 0) pixels = 1;
-    const int32_t centre = pixels & 1 ? ((position - thickness / 2) & ~(kUnit - 1)) + kUnit / 2
-                                      : (position - thickness / 2 + kUnit / 2) & ~(kUnit - 1);
-    position = centre + kUnit * pixels / 2;
-    thickness = pixels * kUnit;
-}
-
 // An affine map as cairo keeps it: x' = xx x + xy y + x0, y' = yx x + yy y + y0.
 struct Affine {
     double xx = 1, yx = 0, xy = 0, yy = 1, x0 = 0, y0 = 0;
@@ -221,14 +210,13 @@ struct FreeTypeFace::Impl {
         fillQuad(corners, mask);
     }
 
-    // The face's bar metrics at `em` pixels in Pango units, snapped.
+    // The face's bar metrics at `em` pixels in Pango units, as Pango reads them.
     void barMetrics(int32_t em, hb_ot_metrics_tag_t sizeTag, hb_ot_metrics_tag_t offsetTag, int32_t fallbackPosition,
                     int32_t& thickness, int32_t& position) const {
         hb_font_set_scale(hbFont, em * kUnit, em * kUnit);
         hb_position_t v = 0;
         thickness = hb_ot_metrics_get_position(hbFont, sizeTag, &v) && v != 0 ? v : kUnit;
         position = hb_ot_metrics_get_position(hbFont, offsetTag, &v) && v != 0 ? v : fallbackPosition;
-        snapBar(thickness, position);
     }
 };
 

@@ -4,8 +4,9 @@
 // each glyph's advance rounded to whole pixels (hinted metrics), glyphs
 // loaded with full hinting for one-bit output and rasterised by FreeType's
 // monochrome rasteriser, turned and stretched as cairo turns and stretches
-// them, underline and strikeout bars from the face's post and OS/2 tables
-// snapped to whole pixels. The web player draws with it, where Pango is not
+// them, underline (under the advance) and strikeout (over the ink) bars at
+// the face's post and OS/2 metrics, unsnapped, filled where pixel centres
+// fall inside them. The web player draws with it, where Pango is not
 // built, and the native tests hold it to the Pango layer's pixels.
 #pragma once
 #include <cstdint>
