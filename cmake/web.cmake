@@ -44,7 +44,7 @@ if(NOT EXISTS "${KESTO_WEB_FREETYPE}/lib/libfreetype.a" OR NOT EXISTS "${KESTO_W
   message(FATAL_ERROR "KESTO_WEB_FREETYPE='${KESTO_WEB_FREETYPE}' holds no libfreetype.a and libharfbuzz.a built "
                       "for the browser: run scripts/web_fonts.sh and pass the folder it prints")
 endif()
-list(APPEND web_srcs ${PROJECT_SOURCE_DIR}/src/platform/fonts/freetype_text.cpp)
+list(APPEND web_srcs ${PROJECT_SOURCE_DIR}/src/platform/fonts/freetype_text.cpp ${PROJECT_SOURCE_DIR}/src/platform/fonts/text_runs.cpp)
 # The songs are sequenced as on the desktop (the music module's sequencing
 # half); the synthesizer is the web backend's own.
 add_executable(kesto-web ${web_srcs} ${PROJECT_SOURCE_DIR}/src/app/program_runner.cpp

@@ -2,6 +2,8 @@
 // the Pango layer keeps them, so rounding happens at the same steps.
 #include "platform/fonts/freetype_text.h"
 
+#include "platform/fonts/text_runs.h"
+
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_OUTLINE_H
@@ -11,6 +13,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstring>
 #include <numbers>
 #include <utility>
 
@@ -45,8 +48,14 @@ struct PlacedGlyph {
     int32_t x, y;  // Pango units from the line's origin on the baseline, y down
 };
 
+struct ShapedRun {
+    size_t first, end;  // glyphs
+    int32_t x;          // Pango units
+};
+
 struct ShapedLine {
     std::vector<PlacedGlyph> glyphs;
+    std::vector<ShapedRun> runs;
     int32_t width = 0;  // Pango units
 };
 
@@ -119,23 +128,32 @@ struct FreeTypeFace::Impl {
         if (library) FT_Done_FreeType(library);
     }
 
-    // The line shaped at `em` pixels, each advance and offset rounded to
-    // whole pixels as hinted metrics have them.
+    // The line shaped at `em` pixels run by run in visual order, each
+    // advance and offset rounded to whole pixels as hinted metrics have them.
     ShapedLine shape(const char* utf8, int32_t em) const {
         hb_font_set_scale(hbFont, em * kUnit, em * kUnit);
-        hb_buffer_t* buffer = hb_buffer_create();
-        hb_buffer_set_flags(buffer, hb_buffer_flags_t(HB_BUFFER_FLAG_BOT | HB_BUFFER_FLAG_EOT));
-        hb_buffer_add_utf8(buffer, utf8, -1, 0, -1);
-        hb_buffer_guess_segment_properties(buffer);
-        hb_shape(hbFont, buffer, nullptr, 0);
-        unsigned n = 0;
-        const hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buffer, &n);
-        const hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(buffer, &n);
+        const size_t length = std::strlen(utf8);
         ShapedLine line;
-        line.glyphs.reserve(n);
-        for (unsigned i = 0; i < n; ++i) {
-            line.glyphs.push_back({info[i].codepoint, line.width + roundUnits(pos[i].x_offset), -roundUnits(pos[i].y_offset)});
-            line.width += roundUnits(pos[i].x_advance);
+        hb_buffer_t* buffer = hb_buffer_create();
+        for (const TextRun& run : textRuns(utf8, length)) {
+            hb_buffer_clear_contents(buffer);
+            int flags = HB_BUFFER_FLAG_DEFAULT;
+            if (run.offset == 0) flags |= HB_BUFFER_FLAG_BOT;
+            if (run.offset + run.length == length) flags |= HB_BUFFER_FLAG_EOT;
+            hb_buffer_set_flags(buffer, hb_buffer_flags_t(flags));
+            hb_buffer_add_utf8(buffer, utf8, int(length), unsigned(run.offset), int(run.length));
+            hb_buffer_set_direction(buffer, run.level & 1 ? HB_DIRECTION_RTL : HB_DIRECTION_LTR);
+            hb_buffer_set_script(buffer, hb_script_t(run.script));
+            hb_buffer_set_language(buffer, hb_language_get_default());
+            hb_shape(hbFont, buffer, nullptr, 0);
+            unsigned n = 0;
+            const hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buffer, &n);
+            const hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(buffer, &n);
+            line.runs.push_back({line.glyphs.size(), line.glyphs.size() + n, line.width});
+            for (unsigned i = 0; i < n; ++i) {
+                line.glyphs.push_back({info[i].codepoint, line.width + roundUnits(pos[i].x_offset), -roundUnits(pos[i].y_offset)});
+                line.width += roundUnits(pos[i].x_advance);
+            }
         }
         hb_buffer_destroy(buffer);
         return line;
@@ -183,20 +201,37 @@ struct FreeTypeFace::Impl {
                 if (bitmap[size_t(r) * pitch + (c >> 3)] & (0x80 >> (c & 7))) setInk(mask, left + int32_t(c), top + int32_t(r));
     }
 
-    // The ink's horizontal extent of the unturned, unstretched line (Pango
-    // units): each glyph's hinted box, whole pixels; empty glyphs add none.
-    std::pair<int32_t, int32_t> inkRange(const ShapedLine& line, int32_t em) const {
+    // The extent Pango strikes out (Pango units): from the ink of the first
+    // run to that of the last, each run's ink the union of its glyphs'
+    // hinted boxes (whole pixels), or where its last inkless glyph stands.
+    std::pair<int32_t, int32_t> strikeSpan(const ShapedLine& line, int32_t em) const {
         FT_Set_Transform(face, nullptr, nullptr);
         FT_Set_Char_Size(face, FT_F26Dot6(em) * 64, FT_F26Dot6(em) * 64, 0, 0);
-        int32_t left = INT32_MAX, right = INT32_MIN;
-        for (const PlacedGlyph& g : line.glyphs) {
-            if (FT_Load_Glyph(face, g.glyph, FT_LOAD_TARGET_MONO | FT_LOAD_MONOCHROME) != 0) continue;
-            const FT_Glyph_Metrics& m = face->glyph->metrics;
-            if (m.width <= 0 || m.height <= 0) continue;
-            const auto x0 = int32_t(m.horiBearingX & -64), x1 = int32_t((m.horiBearingX + m.width + 63) & -64);
-            left = std::min(left, g.x + x0 * (kUnit / 64)), right = std::max(right, g.x + x1 * (kUnit / 64));
+        int32_t left = 0, right = 0;
+        for (size_t r = 0; r < line.runs.size(); ++r) {
+            const ShapedRun& run = line.runs[r];
+            int32_t x0 = 0, x1 = 0;  // this run's ink, from the run's start
+            bool inked = false;
+            for (size_t i = run.first; i < run.end; ++i) {
+                const PlacedGlyph& g = line.glyphs[i];
+                int32_t gx0 = 0, gx1 = 0;
+                if (FT_Load_Glyph(face, g.glyph, FT_LOAD_TARGET_MONO | FT_LOAD_MONOCHROME) == 0) {
+                    const FT_Glyph_Metrics& m = face->glyph->metrics;
+                    if (m.width > 0 && m.height > 0)
+                        gx0 = int32_t(m.horiBearingX & -64) * (kUnit / 64), gx1 = int32_t((m.horiBearingX + m.width + 63) & -64) * (kUnit / 64);
+                }
+                const int32_t at = g.x - run.x;
+                if (gx1 <= gx0) {
+                    if (!inked) x0 = x1 = at;
+                    continue;
+                }
+                if (!inked) x0 = at + gx0, x1 = at + gx1, inked = true;
+                else x0 = std::min(x0, at + gx0), x1 = std::max(x1, at + gx1);
+            }
+            if (r == 0) left = run.x + x0;
+            right = run.x + x1;
         }
-        return left < right ? std::pair{left, right} : std::pair{0, 0};
+        return {left, right};
     }
 
     // Underline or strikeout over [left, right) of the line, filled through the map.
@@ -283,7 +318,7 @@ void FreeTypeFace::draw(const char* utf8, const LineStyle& style, Point origin, 
     if (mask.width <= 0 || mask.height <= 0) return;
     const ShapedLine line = impl_->shape(utf8, style.em);
     // Pango underlines the advance but strikes out the ink only.
-    const std::pair<int32_t, int32_t> ink = style.strikeout ? impl_->inkRange(line, style.em) : std::pair{0, 0};
+    const std::pair<int32_t, int32_t> ink = style.strikeout ? impl_->strikeSpan(line, style.em) : std::pair{0, 0};
     const Affine map = lineMap(style, origin);
     impl_->setGlyphTransform(map, style.em);
     const double baseline = style.ascent;

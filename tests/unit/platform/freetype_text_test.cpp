@@ -29,7 +29,8 @@ struct Case {
     const char* face;
     int32_t height, width, escapement, weight;
     bool italic, underline, strikeout;
-    const char* text;   // code page 1252
+    const char* text;   // in the code page of the character set
+    int32_t charset = 0, codePage = 1252;
 };
 
 const Case kCases[] = {
@@ -57,6 +58,17 @@ const Case kCases[] = {
     {"LiberationSans-Regular.ttf", "Arial", 30, 5, 0, 400, false, true, false, "Narrow"},
     {"LiberationSerif-Italic.ttf", "Times New Roman", 26, 18, 450, 400, true, false, false, "Wide and turned"},
     {"LiberationSans-Regular.ttf", "Arial", 18, 0, 0, 400, false, false, false, "\xc4pfel \xfc\xe9\xe8 \xdf \x80 \x93quoted\x94"},
+    // Other character sets: Cyrillic beside kerned Latin, Greek, Central
+    // European, Turkish, Hebrew (right to left).
+    {"LiberationSans-Regular.ttf", "Arial", 20, 0, 0, 400, false, false, false, "AV \xcf\xf0\xe8\xe2\xe5\xf2, To \xc3\xd3\xc3 \xdf\xf0", 204, 1251},
+    {"LiberationSerif-Bold.ttf", "Times New Roman", 22, 0, 0, 700, false, false, false, "\xc1\xe8\xfe Yo \xd6\xf5\xf2 (\xe1)", 161, 1253},
+    {"LiberationSans-Italic.ttf", "Arial", 19, 0, 0, 400, true, false, false, "\x8a\xe8\xf8 \xb3\xf3" "d\x9f \xd8\xed", 238, 1250},
+    {"LiberationMono-Regular.ttf", "Courier New", 17, 0, 0, 400, false, true, false, "\xd0\xfe\xdd\xfd\xf0 \xde", 162, 1254},
+    {"LiberationSans-Regular.ttf", "Arial", 20, 0, 0, 400, false, false, false, "\xf9\xec\xe5\xed 12", 177, 1255},
+    // Both directions in one line, in either paragraph direction.
+    {"LiberationSans-Regular.ttf", "Arial", 21, 0, 0, 400, false, false, true, "AVe \xf9\xec\xe5\xed 123 To.", 177, 1255},
+    {"LiberationSerif-Regular.ttf", "Times New Roman", 23, 0, 0, 400, false, true, true, "\xf9\xec\xe5\xed (AV) 12.5% \xe0\xe1!", 177, 1255},
+    {"LiberationSans-Bold.ttf", "Arial", 20, 25, 450, 700, false, false, true, "\xf9\xec\xe5\xed, abc 7-8 ", 177, 1255},
 };
 
 class FreeTypeMatchesPango : public ::testing::TestWithParam<Case> {};
@@ -68,7 +80,7 @@ TEST_P(FreeTypeMatchesPango, SameExtentAndPixels) {
     FontRequest r;
     r.face = c.face, r.height = c.height, r.width = c.width, r.escapement = c.escapement, r.weight = c.weight;
     r.italic = c.italic, r.underline = c.underline, r.strikeout = c.strikeout;
-    r.charset = 0;  // code page 1252 whatever the locale
+    r.charset = c.charset;  // 0: code page 1252 whatever the locale
 
     Fonts& pango = sharedFonts();
     const FontHandle font = pango.create(r);
@@ -77,7 +89,7 @@ TEST_P(FreeTypeMatchesPango, SameExtentAndPixels) {
     const Size extent = pango.extent(font, text.data(), int32_t(text.size()));
 
     std::vector<char> utf8(text.size() * 4 + 1);
-    host::codePageToUtf8(text.c_str(), 1252, utf8.data(), utf8.size());
+    host::codePageToUtf8(text.c_str(), c.codePage, utf8.data(), utf8.size());
     const fonts::LineStyle style = fonts::lineStyleOf(r, face->metrics(c.height));
     EXPECT_EQ(int32_t(std::lround(face->advance(utf8.data(), style.em) * style.xScale)), extent.width);
 
