@@ -5,7 +5,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 export NODE_PATH=/usr/share/nodejs
-emcmake cmake -S . -B build-web -DKESTO_WERROR=ON -DCMAKE_BUILD_TYPE=Release >/dev/null
+web_fonts=$(scripts/web_fonts.sh | tail -n 1)  # FreeType and HarfBuzz (cached)
+emcmake cmake -S . -B build-web -DKESTO_WERROR=ON -DCMAKE_BUILD_TYPE=Release -DKESTO_WEB_FREETYPE="$web_fonts" >/dev/null
 cmake --build build-web -j"$(nproc)" >/dev/null
 [ -x build/bin/kesto ] || scripts/setup.sh build
 (cd tests/web && npm ci --no-audit --no-fund --loglevel=error)
