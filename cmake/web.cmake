@@ -1,7 +1,8 @@
 # The WebAssembly run-time, configured with emcmake (scripts/web.sh). It has
-# the portable core and src/platform/web only: no ICU, libpng, Pango,
-# libsndfile or FluidSynth, which are not built for the browser here; the
-# web backend says what stands in for each. Output: web/ in the build folder,
+# the portable core and src/platform/web, with FreeType and HarfBuzz for
+# graphic text (KESTO_WEB_FREETYPE): no ICU, libpng, Pango, libsndfile or
+# FluidSynth, which are not built for the browser here; the web backend says
+# what stands in for each. Output: web/ in the build folder,
 # the files that `kesto build --web` copies beside a program.
 set(web_out ${CMAKE_BINARY_DIR}/web)
 file(MAKE_DIRECTORY ${web_out} ${PROJECT_BINARY_DIR}/generated)
