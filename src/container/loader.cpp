@@ -2,6 +2,7 @@
 // element info of the three forests.
 #include "container/loader.h"
 
+#include <functional>
 #include <string>
 
 #include "container/reader.h"
@@ -18,6 +19,8 @@ constexpr int32_t typeMinus = 10, typeDigit0 = 17, typeDigit9 = 26, typePoint = 
 void readForest(const container::ContainerView& view, container::Section s, Forest& f) {
     const uint32_t n = view.count(s);
     f.records.clear();
+    f.first = 0;
+    f.total = -1;
     f.records.reserve(n);
     for (uint32_t i = 0; i < n; ++i) f.records.push_back(view.element(s, i));
     treePass(f);
@@ -54,6 +57,11 @@ double digitsNumber(const Forest& f, int32_t e) {
 }
 
 void loadProgram(const container::ContainerView& view) {
+    loadProgramTables(view);
+    readForest(view, container::Section::Program, program);
+}
+
+void loadProgramTables(const container::ContainerView& view) {
     loadReals(view);
     bindTextBlocks(view);
     loadTexts();
@@ -66,13 +74,49 @@ void loadProgram(const container::ContainerView& view) {
     listPass(locals, false);
     localOffsetPass(locals);
     spritePass(locals);
-    readForest(view, container::Section::Program, program);
+}
+
+std::vector<TopLevelSpan> programTopLevels(const container::ContainerView& view,
+                                           const std::function<void()>& pagesRead) {
+    constexpr uint32_t kRecordsBetweenReleases = (8u << 20) / container::kElementRecordSize;
+    const uint32_t n = view.count(container::Section::Program);
+    std::vector<TopLevelSpan> tops;
+    // The same walk as treePass, keeping only the open parents.
+    std::vector<bool> open;  // per open parent: whether its current child has a sibling
+    for (uint32_t i = 0; i < n; ++i) {
+        if (pagesRead && i % kRecordsBetweenReleases == kRecordsBetweenReleases - 1) pagesRead();
+        const ElementRecord r = view.element(container::Section::Program, i);
+        if (open.empty()) {
+            if (!tops.empty()) tops.back().end = int32_t(i);
+            tops.push_back({int32_t(i), int32_t(n)});
+        } else {
+            open.back() = r.hasSibling();
+        }
+        if (r.hasChildren()) {
+            open.push_back(false);
+            continue;
+        }
+        while (!open.empty() && !open.back()) open.pop_back();
+    }
+    if (!open.empty()) tops.clear();
+    return tops;
+}
+
+void loadProgramWindow(const container::ContainerView& view, TopLevelSpan span) {
+    program.records.clear();
+    program.first = span.first;
+    program.total = int32_t(view.count(container::Section::Program));
+    for (int32_t i = span.first; i < span.end; ++i)
+        program.records.push_back(view.element(container::Section::Program, uint32_t(i)));
+    treePass(program);
 }
 
 void unloadProgram() {
     for (Forest* f : {&globals, &locals, &program}) {
         f->records.clear();
         f->info.clear();
+        f->first = 0;
+        f->total = -1;
     }
     int32_t none[values::storeKinds] = {};
     values::truncateStores(none);
