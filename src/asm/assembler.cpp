@@ -81,7 +81,11 @@ public:
     void startLowering() { setUpLanguages(); }
     void lowerItem(const TopItem& item) { lowerTop(item); }
 
-    std::vector<uint8_t> finish(bool rel) {
+    // The element records go to temporary files as they are made.
+    void spillRecords() { out_.spillElementSections(); }
+
+    // The container, through `write` when given (empty then).
+    std::vector<uint8_t> finish(bool rel, const container::ContainerBuilder::Sink* write, bool& written) {
         finishLinks();
         // The records hold all the container needs: the scopes go before the
         // container is put together.
@@ -89,7 +93,12 @@ public:
         Scope().swap(looseLocals_);
         decltype(funcScopes_)().swap(funcScopes_);
         calleeScope_.clear();
-        return build(rel || file_.rel);
+        if (!build(rel || file_.rel)) return {};
+        if (write) {
+            written = out_.finish(*write);
+            return {};
+        }
+        return out_.finish();
     }
 
 private:
@@ -629,7 +638,8 @@ private:
         return true;
     }
 
-    std::vector<uint8_t> build(bool rel) {
+    // Everything but the records into the builder; false on an error.
+    bool build(bool rel) {
         container::ContainerBuilder& b = out_;
         b.setScrambled(rel);
         if (file_.headerWord) b.setHeaderWord(*file_.headerWord);
@@ -637,7 +647,7 @@ private:
             b.setExtraWord(static_cast<container::Section>(e.section), e.word - 1, e.value);
         for (const auto& id : imports_) b.addImport(id);
         for (int s = kReal; s <= kPalette; ++s)
-            if (!checkNoGaps(s)) return {};
+            if (!checkNoGaps(s)) return false;
         for (const auto& bl : blocks_) b.addTextBlock(bl.id, bl.codePage);
         for (const auto& item : items_[kText]) {
             uint32_t k = b.addText();
@@ -649,7 +659,7 @@ private:
             for (const auto& item : items_[s]) b.addItemBytes(static_cast<container::Section>(s), item.bytes);
             std::vector<ItemSlot>().swap(items_[s]);
         }
-        return b.finish();
+        return true;
     }
 };
 
@@ -688,8 +698,10 @@ void releaseFreedHeap() {
 // Three readings of the source, each holding one top item at a time, never
 // the tree of the whole file: the syntax (and the file's declarations), the
 // labels, then the records.
-AssembleResult assembleSource(std::string_view source, const std::filesystem::path& sourcePath,
-                              const AssembleOptions& options) {
+namespace {
+
+AssembleResult assemble(std::string_view source, const std::filesystem::path& sourcePath,
+                        const AssembleOptions& options, const container::ContainerBuilder::Sink* write) {
     AssembleResult result;
     Diagnostics diags;
     SourceFile file;
@@ -699,13 +711,14 @@ AssembleResult assembleSource(std::string_view source, const std::filesystem::pa
     }
     if (!diags.any()) {
         Assembler a(file, sourcePath, diags);
+        if (write) a.spillRecords();
         forEachItem(source, diags, [&](const TopItem& item) { a.declareItem(item); });
         if (!diags.any()) {
             a.startLowering();
             forEachItem(source, diags, [&](const TopItem& item) { a.lowerItem(item); });
         }
         if (!diags.any()) {
-            result.container = a.finish(options.rel);
+            result.container = a.finish(options.rel, write, result.written);
             result.programPositions = a.takeProgramPositions();
         }
     }
@@ -716,6 +729,18 @@ AssembleResult assembleSource(std::string_view source, const std::filesystem::pa
         result.errors = diags.all();
     }
     return result;
+}
+
+}  // namespace
+
+AssembleResult assembleSource(std::string_view source, const std::filesystem::path& sourcePath,
+                              const AssembleOptions& options) {
+    return assemble(source, sourcePath, options, nullptr);
+}
+
+AssembleResult assembleSource(std::string_view source, const std::filesystem::path& sourcePath,
+                              const AssembleOptions& options, const container::ContainerBuilder::Sink& write) {
+    return assemble(source, sourcePath, options, &write);
 }
 
 AssembleResult assembleFile(const std::filesystem::path& path, const AssembleOptions& options) {
