@@ -15,6 +15,7 @@
 #include <malloc.h>
 #endif
 #include <map>
+#include <span>
 #include <sstream>
 
 #include "asm/assets.h"
@@ -37,10 +38,37 @@ struct Decl {
 };
 using Scope = std::map<std::string, Decl>;
 
+// One item as converted from its value.
 struct ItemSlot {
-    bool defined = false;
     std::vector<uint8_t> bytes;              // every section but TEXT
     std::vector<std::string> texts;          // TEXT: one entry per language block
+};
+
+// The items of one section by index, as they are given (in any order):
+// their bytes one after the other, and where each lies. TEXT items go
+// straight into the builder; only which are given is kept here.
+class ItemTable {
+public:
+    std::size_t size() const { return given_.size(); }
+    bool given(std::size_t k) const { return k < given_.size() && given_[k]; }
+    void give(std::size_t k, std::span<const uint8_t> bytes) {
+        if (given_.size() <= k) {
+            given_.resize(k + 1, false);
+            where_.resize(k + 1);
+        }
+        given_[k] = true;
+        where_[k] = {bytes_.size(), bytes.size()};
+        bytes_.insert(bytes_.end(), bytes.begin(), bytes.end());
+    }
+    std::span<const uint8_t> bytes(std::size_t k) const {
+        return given(k) ? std::span<const uint8_t>(bytes_).subspan(where_[k].first, where_[k].second)
+                        : std::span<const uint8_t>();
+    }
+
+private:
+    std::vector<bool> given_;
+    std::deque<std::pair<std::size_t, std::size_t>> where_;  // offset and size in bytes_
+    std::vector<uint8_t> bytes_;
 };
 
 constexpr int kForests[3] = {kGlobal, kLocal, kProgram};
@@ -64,7 +92,7 @@ public:
     Assembler(const SourceFile& file, const std::filesystem::path& path, Diagnostics& diags)
         : file_(file), path_(path), diags_(diags) {}
 
-    std::vector<SourcePos> takeProgramPositions() { return std::move(programPositions_); }
+    SourcePositions takeProgramPositions() { return std::move(programPositions_); }
 
     // Labels get their record indices before anything is lowered, so uses
     // may come before declarations (calls of later functions).
@@ -109,7 +137,7 @@ private:
     // The container as it is made: element records go straight into their
     // forests, and the few later changes are made there in place.
     container::ContainerBuilder out_;
-    std::vector<SourcePos> programPositions_;  // where each PROGRAM record was written
+    SourcePositions programPositions_;  // where each PROGRAM record was written
     std::vector<std::pair<int32_t, uint32_t>> links_[3];  // records with an explicit `links`, in order
 
     static container::Section forestSection(int fs) { return static_cast<container::Section>(kForests[fs]); }
@@ -121,7 +149,7 @@ private:
         out_.replaceElement(forestSection(fs), static_cast<uint32_t>(i), r);
     }
     std::vector<int32_t> topLevel_[3];
-    std::vector<ItemSlot> items_[16];
+    ItemTable items_[16];
     std::vector<bool> claimed_[16];
     std::vector<SourcePos> claimPos_[16];
     std::size_t cursor_[16] = {};
@@ -141,12 +169,14 @@ private:
 
     // ---- declarations ----
 
+    // The builder takes each text as it is written, so it has the blocks first.
     void setUpLanguages() {
         if (file_.languagesGiven) {
             blocks_ = file_.languages;
         } else {
             blocks_.push_back({{}, kEnglishId, kDefaultCodePage});
         }
+        for (const auto& bl : blocks_) out_.addTextBlock(bl.id, bl.codePage);
     }
 
     static int32_t countRecords(const Node& n) {
@@ -199,15 +229,17 @@ private:
         return k < claimed_[section].size() && claimed_[section][k];
     }
 
-    ItemSlot& slot(int section, std::size_t k) {
-        auto& v = items_[section];
-        if (v.size() <= k) v.resize(k + 1);
-        return v[k];
+    void give(int section, std::size_t k, const ItemSlot& item) {
+        if (section != kText) return items_[section].give(k, item.bytes);
+        items_[kText].give(k, {});
+        while (out_.count(container::Section::Text) <= k) out_.addText();
+        for (std::size_t bl = 0; bl < item.texts.size(); ++bl)
+            if (!item.texts[bl].empty()) out_.setText(static_cast<uint32_t>(bl), static_cast<uint32_t>(k), item.texts[bl]);
     }
 
     int32_t nextFree(int section) {
         std::size_t& c = cursor_[section];
-        while (isClaimed(section, c) || (c < items_[section].size() && items_[section][c].defined)) ++c;
+        while (isClaimed(section, c) || items_[section].given(c)) ++c;
         return static_cast<int32_t>(c);
     }
 
@@ -223,8 +255,7 @@ private:
         int32_t k = nextFree(section);
         ItemSlot s;
         if (!convert(section, v, s)) return -1;
-        s.defined = true;
-        slot(section, static_cast<std::size_t>(k)) = std::move(s);
+        give(section, static_cast<std::size_t>(k), s);
         return k;
     }
 
@@ -550,8 +581,7 @@ private:
             k = static_cast<int32_t>(*p.index);
             ItemSlot s;
             if (!convert(p.section, p.value, s)) return;
-            s.defined = true;
-            slot(p.section, static_cast<std::size_t>(k)) = std::move(s);
+            give(p.section, static_cast<std::size_t>(k), s);
         } else {
             k = place(p.section, p.value);
             if (k < 0) return;
@@ -628,7 +658,7 @@ private:
     bool checkNoGaps(int section) {
         std::size_t n = std::max(items_[section].size(), claimed_[section].size());
         for (std::size_t k = 0; k < n; ++k) {
-            if (k < items_[section].size() && items_[section][k].defined) continue;
+            if (items_[section].given(k)) continue;
             SourcePos pos;
             for (std::size_t j = claimed_[section].size(); j-- > 0;)
                 if (claimed_[section][j]) pos = claimPos_[section][j];
@@ -648,16 +678,11 @@ private:
         for (const auto& id : imports_) b.addImport(id);
         for (int s = kReal; s <= kPalette; ++s)
             if (!checkNoGaps(s)) return false;
-        for (const auto& bl : blocks_) b.addTextBlock(bl.id, bl.codePage);
-        for (const auto& item : items_[kText]) {
-            uint32_t k = b.addText();
-            for (std::size_t bl = 0; bl < item.texts.size(); ++bl)
-                if (!item.texts[bl].empty()) b.setText(static_cast<uint32_t>(bl), k, item.texts[bl]);
-        }
         for (int s = kReal; s <= kPalette; ++s) {
             if (s == kText) continue;
-            for (const auto& item : items_[s]) b.addItemBytes(static_cast<container::Section>(s), item.bytes);
-            std::vector<ItemSlot>().swap(items_[s]);
+            for (std::size_t k = 0; k < items_[s].size(); ++k)
+                b.addItemBytes(static_cast<container::Section>(s), items_[s].bytes(k));
+            items_[s] = ItemTable();
         }
         return true;
     }

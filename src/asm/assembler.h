@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "asm/diagnostics.h"
+#include "asm/source_positions.h"
 #include "container/writer.h"
 
 namespace kesto::kasm {
@@ -21,7 +22,7 @@ struct AssembleResult {
     std::vector<uint8_t> container;  // empty when there are errors or when written through a sink
     bool written = false;            // the sink took the whole container
     std::vector<Diagnostic> errors;
-    std::vector<SourcePos> programPositions;  // of each PROGRAM element record, by index
+    SourcePositions programPositions;  // of each PROGRAM element record, by index
     bool ok() const { return errors.empty(); }
 };
 

@@ -176,7 +176,7 @@ std::string formatCompileReport(const CompileReport& report, std::string_view fi
     return out;
 }
 
-CompileReport checkCompile(std::span<const uint8_t> container, std::vector<SourcePos> programPositions,
+CompileReport checkCompile(std::span<const uint8_t> container, SourcePositions programPositions,
                            const std::function<void()>& loaded) {
     container::ContainerView view;
     std::string error;

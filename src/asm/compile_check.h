@@ -29,12 +29,12 @@ struct CompileReport {
 // must be called while the program is loaded (during compileProgram).
 class DropReporter {
 public:
-    explicit DropReporter(std::vector<SourcePos> programPositions) : positions_(std::move(programPositions)) {}
+    explicit DropReporter(SourcePositions programPositions) : positions_(std::move(programPositions)) {}
     void operator()(const compiler::Drop& drop);
     const CompileReport& report() const { return report_; }
 
 private:
-    std::vector<SourcePos> positions_;
+    SourcePositions positions_;
     CompileReport report_;
 };
 
@@ -47,7 +47,7 @@ CompileReport checkCompile(const AssembleResult& assembled);
 // stay readable to the end (media are read from them while compiling), but
 // a caller that maps them from a file may let go of the pages read so far,
 // so that what is held does not stack on them.
-CompileReport checkCompile(std::span<const uint8_t> container, std::vector<SourcePos> programPositions,
+CompileReport checkCompile(std::span<const uint8_t> container, SourcePositions programPositions,
                            const std::function<void()>& loaded);
 
 // Errors and warnings as "FILE:LINE:COL: message" blocks in source order

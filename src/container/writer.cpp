@@ -150,7 +150,8 @@ void ContainerBuilder::setText(uint32_t block, uint32_t item, std::string_view b
     if (block >= textBlocks_.size() || item >= textCount_) return;
     auto& items = textBlocks_[block].items;
     if (items.size() <= item) items.resize(item + 1);
-    items[item].assign(bytes.begin(), bytes.end());
+    items[item] = {textBytes_.size(), static_cast<uint32_t>(bytes.size())};
+    textBytes_.insert(textBytes_.end(), bytes.begin(), bytes.end());
 }
 
 uint32_t ContainerBuilder::addIcon(std::span<const uint8_t> packed) {
@@ -231,10 +232,10 @@ std::vector<uint8_t> ContainerBuilder::textSectionBytes() const {
         putU32(out, block.languageId);
         putU32(out, block.codePage);
         for (uint32_t k = 0; k < textCount_; ++k) {
-            static const std::vector<uint8_t> kEmpty;
-            const auto& text = k < block.items.size() ? block.items[k] : kEmpty;
-            putU32(out, static_cast<uint32_t>(text.size()));
-            for (uint8_t b : text) out.push_back(scrambled_ ? scrambleTextByte(b) : b);
+            const auto [at, size] = k < block.items.size() ? block.items[k] : std::pair<std::size_t, uint32_t>{0, 0};
+            putU32(out, size);
+            for (std::size_t i = at; i < at + size; ++i)
+                out.push_back(scrambled_ ? scrambleTextByte(textBytes_[i]) : textBytes_[i]);
         }
     }
     return out;
@@ -266,6 +267,7 @@ std::vector<uint8_t> ContainerBuilder::finish() {
 bool ContainerBuilder::finish(const Sink& write) {
     const bool ok = writeAll(write, [&](uint32_t s) {
         textBlocks_.clear();  // laid out before the first section is written
+        std::vector<uint8_t>().swap(textBytes_);
         SectionData& sec = sections_[s];
         std::vector<uint8_t>().swap(sec.bytes);
         sec.file.reset();
@@ -273,6 +275,7 @@ bool ContainerBuilder::finish(const Sink& write) {
     });
     for (uint32_t s = 0; s < kSectionCount; ++s) sections_[s] = SectionData{};
     textBlocks_.clear();
+    textBytes_.clear();
     textCount_ = 0;
     return ok;
 }

@@ -8,6 +8,7 @@
 #pragma once
 #include <cstdint>
 #include <cstdio>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <span>
@@ -104,10 +105,12 @@ private:
     void spillTail(SectionData& sec);
     bool writeSection(const SectionData& sec, const Sink& write) const;
     bool writeAll(const Sink& write, const std::function<void(uint32_t)>& written) const;
+    // A block's texts lie in textBytes_, one after the other as they are
+    // set; many small texts would weigh far more as vectors of their own.
     struct TextBlock {
         uint32_t languageId = 0;
         uint32_t codePage = 0;
-        std::vector<std::vector<uint8_t>> items;
+        std::deque<std::pair<std::size_t, uint32_t>> items;  // offset in textBytes_ and size
     };
     uint32_t append(Section s, std::span<const uint8_t> item);
     std::vector<uint8_t> textSectionBytes() const;
@@ -116,6 +119,7 @@ private:
     uint32_t headerWord_ = kDefaultHeaderWord;
     std::array<SectionData, kSectionCount> sections_{};
     std::vector<TextBlock> textBlocks_;
+    std::vector<uint8_t> textBytes_;
     uint32_t textCount_ = 0;
 };
 
