@@ -6,6 +6,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #include <span>
 
 #include "asm/assembler.h"
@@ -91,7 +94,9 @@ int checkAndWrite(kasm::AssembleResult& r, const std::string& source, const std:
 // directory, a temporary file that cannot be made or mapped): the caller
 // builds in memory then, as for those, and says what went wrong.
 constexpr int kNotStreamed = kExitOk - 1;
-int streamAndCheck(const std::string& source, const std::string& text, const kasm::AssembleOptions& options,
+// The source is let go of while checking: it is read again for the lines
+// the diagnostics quote, if there are any.
+int streamAndCheck(const std::string& source, std::string& text, const kasm::AssembleOptions& options,
                    const std::string& out, bool werror) {
     std::error_code ec;
     const auto kind = std::filesystem::status(out, ec).type();
@@ -111,9 +116,14 @@ int streamAndCheck(const std::string& source, const std::string& text, const kas
     }
     const std::span<const uint8_t> mapped = r.written ? file.mapWritten() : std::span<const uint8_t>();
     if (mapped.empty()) return kNotStreamed;
+    std::string().swap(text);
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
     const kasm::CompileReport check = kasm::checkCompile(mapped, std::move(r.programPositions), [&] {
         file.dropResident();
     });
+    if (!check.clean() && !readInputFile(source, text, error)) text.clear();
     if (const int code = reportCheck(check, source, text, werror); code != kExitOk) return code;
     return file.commit(error) ? kExitOk : fail(kExitUnreadable, error);
 }

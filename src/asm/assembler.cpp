@@ -22,6 +22,7 @@
 #include "asm/code_pages.h"
 #include "asm/element_names.h"
 #include "asm/languages.h"
+#include "asm/name_table.h"
 #include "asm/parser.h"
 #include "container/writer.h"
 #include "host/utf8.h"
@@ -32,11 +33,19 @@ namespace {
 
 using container::ElementRecord;
 
-struct Decl {
-    int32_t index = 0;
-    int32_t type = 0;
+using Decl = Declared;
+
+// One scope of the assembler's name table.
+class Scope {
+public:
+    explicit Scope(NameTable& table) : table_(&table), id_(table.newScope()) {}
+    bool declare(std::string_view name, Decl d) { return table_->declare(id_, name, d); }
+    const Decl* find(std::string_view name) const { return table_->find(id_, name); }
+
+private:
+    NameTable* table_;
+    uint32_t id_;
 };
-using Scope = std::map<std::string, Decl>;
 
 // One item as converted from its value.
 struct ItemSlot {
@@ -117,10 +126,9 @@ public:
         finishLinks();
         // The records hold all the container needs: the scopes go before the
         // container is put together.
-        Scope().swap(globals_);
-        Scope().swap(looseLocals_);
         decltype(funcScopes_)().swap(funcScopes_);
-        calleeScope_.clear();
+        decltype(calleeScope_)().swap(calleeScope_);
+        names_.clear();
         if (!build(rel || file_.rel)) return {};
         if (write) {
             written = out_.finish(*write);
@@ -157,11 +165,16 @@ private:
     std::vector<LanguageSpec> blocks_;
     std::map<std::string, int32_t> iconLabels_;
 
-    Scope globals_;
-    Scope looseLocals_;
+    NameTable names_;
+    Scope globals_{names_};
+    Scope looseLocals_{names_};
     int32_t globalCount_ = 0, localCount_ = 0;  // records declared so far
     std::deque<Scope> funcScopes_;             // in source order of the functions (kept in place)
-    std::map<int32_t, const Scope*> calleeScope_;  // GLOBAL index of a function -> its locals
+    std::vector<const Scope*> calleeScope_;    // GLOBAL index of a function -> its locals
+
+    const Scope* calleeOf(int32_t global) const {
+        return global >= 0 && std::size_t(global) < calleeScope_.size() ? calleeScope_[std::size_t(global)] : nullptr;
+    }
 
     void error(SourcePos pos, std::string msg) {
         if (!diags_.any()) diags_.error(pos, std::move(msg));
@@ -188,17 +201,16 @@ private:
     void declareIn(const Node& n, int32_t& counter, Scope& scope) {
         int32_t index = counter++;
         if (!n.label.empty() && n.type) {
-            auto [it, fresh] = scope.emplace(n.label, Decl{index, *n.type});
-            if (!fresh) error(n.pos, quote(n.label) + " is already declared");
+            if (!scope.declare(n.label, Decl{index, *n.type})) error(n.pos, quote(n.label) + " is already declared");
         }
         for (const auto& ch : n.children) declareIn(ch, counter, scope);
     }
 
     void declareFunc(const FuncDecl& f, int32_t& g, int32_t& l) {
-        auto [it, fresh] = globals_.emplace(f.label, Decl{g, types::kFunction});
-        if (!fresh) return error(f.pos, quote(f.label) + " is already declared");
-        Scope& scope = funcScopes_.emplace_back();
-        calleeScope_[g] = &scope;
+        if (!globals_.declare(f.label, Decl{g, types::kFunction})) return error(f.pos, quote(f.label) + " is already declared");
+        Scope& scope = funcScopes_.emplace_back(names_);
+        if (calleeScope_.size() <= std::size_t(g)) calleeScope_.resize(std::size_t(g) + 1, nullptr);
+        calleeScope_[std::size_t(g)] = &scope;
         ++g;
         ++l;  // the root of the local definition
         for (const auto* part : {&f.params, &f.results}) {
@@ -440,13 +452,11 @@ private:
         }
         if (n.namedArg) {
             if (parent && forest == kProgram && parent->typeId == types::kFunction && parent->refSection == kGlobal) {
-                auto callee = calleeScope_.find(parent->refIndex);
-                if (callee != calleeScope_.end()) {
-                    auto it = callee->second->find(n.name);
-                    if (it != callee->second->end()) {
-                        r.typeId = it->second.type;
+                if (const Scope* callee = calleeOf(parent->refIndex)) {
+                    if (const Decl* d = callee->find(n.name)) {
+                        r.typeId = d->type;
                         r.refSection = kLocal;
-                        r.refIndex = it->second.index;
+                        r.refIndex = d->index;
                         return true;
                     }
                     return fail(n.pos, "the called function has no parameter " + quote(n.name));
@@ -461,12 +471,11 @@ private:
         }
         if (forest == kProgram) {
             for (const Scope* s : {local, static_cast<const Scope*>(&globals_)}) {
-                if (!s) continue;
-                auto it = s->find(n.name);
-                if (it == s->end()) continue;
-                r.typeId = it->second.type;
+                const Decl* d = s ? s->find(n.name) : nullptr;
+                if (!d) continue;
+                r.typeId = d->type;
                 r.refSection = s == local ? kLocal : kGlobal;
-                r.refIndex = it->second.index;
+                r.refIndex = d->index;
                 return true;
             }
         }
@@ -484,11 +493,10 @@ private:
             return true;
         }
         for (const Scope* s : {local, static_cast<const Scope*>(&globals_)}) {
-            if (!s) continue;
-            auto it = s->find(ref.label);
-            if (it == s->end()) continue;
+            const Decl* d = s ? s->find(ref.label) : nullptr;
+            if (!d) continue;
             r.refSection = s == local ? kLocal : kGlobal;
-            r.refIndex = it->second.index;
+            r.refIndex = d->index;
             return true;
         }
         return fail(ref.pos, "unknown name " + quote(ref.label));
@@ -593,7 +601,7 @@ private:
     }
 
     void lowerFunc(const FuncDecl& f) {
-        const Scope* scope = calleeScope_.at(globals_.at(f.label).index);
+        const Scope* scope = calleeOf(globals_.find(f.label)->index);
         Node g;
         g.pos = f.pos;
         g.type = types::kFunction;

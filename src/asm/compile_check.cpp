@@ -122,7 +122,7 @@ public:
     }
 
 private:
-    static constexpr std::size_t kRecords = (8u << 20) / container::kElementRecordSize;
+    static constexpr std::size_t kRecords = (2u << 20) / container::kElementRecordSize;
     const std::function<void()>& pagesRead_;
     std::size_t since_ = 0;
 };
@@ -131,7 +131,7 @@ private:
 // order, are those of compiling the whole program, without its tables.
 void compileByBodies(const container::ContainerView& view, const std::vector<loader::TopLevelSpan>& tops,
                      const std::function<void()>& loaded) {
-    loader::loadProgramTables(view);
+    loader::loadProgramTables(view, loaded);
     if (loaded) loaded();
     ReadMeter meter(loaded);
     compiler::startProgram();

@@ -42,8 +42,9 @@ private:
 // its drops; afterwards nothing stays loaded.
 CompileReport checkCompile(const AssembleResult& assembled);
 // The same for a container and the positions of its PROGRAM records.
-// `loaded` is called once the tables are loaded and before compiling, and
-// again after every few megabytes of element records read. The bytes must
+// `loaded` is called as the tables are loaded, at least once before
+// compiling, and again after every few megabytes of element records
+// read: the pages read before it may go. The bytes must
 // stay readable to the end (media are read from them while compiling), but
 // a caller that maps them from a file may let go of the pages read so far,
 // so that what is held does not stack on them.

@@ -12,18 +12,24 @@ int64_t unfold(uint64_t v) { return (v & 1) ? -int64_t(v >> 1) - 1 : int64_t(v >
 
 }  // namespace
 
+void SourcePositions::putByte(uint8_t b) {
+    if (bytes_ % kPiece == 0) pieces_.emplace_back().reserve(kPiece);
+    pieces_.back().push_back(b);
+    ++bytes_;
+}
+
 void SourcePositions::putNumber(uint64_t v) {
     while (v >= 0x80) {
-        bytes_.push_back(uint8_t(v | 0x80));
+        putByte(uint8_t(v | 0x80));
         v >>= 7;
     }
-    bytes_.push_back(uint8_t(v));
+    putByte(uint8_t(v));
 }
 
 uint64_t SourcePositions::getNumber(std::size_t& at) const {
     uint64_t v = 0;
-    for (int shift = 0; at < bytes_.size() && shift < 64; shift += 7) {
-        const uint8_t b = bytes_[at++];
+    for (int shift = 0; at < bytes_ && shift < 64; shift += 7) {
+        const uint8_t b = byteAt(at++);
         v |= uint64_t(b & 0x7f) << shift;
         if (!(b & 0x80)) break;
     }
@@ -31,7 +37,7 @@ uint64_t SourcePositions::getNumber(std::size_t& at) const {
 }
 
 void SourcePositions::push_back(SourcePos pos) {
-    if (count_ % kStride == 0) marks_.push_back({bytes_.size(), last_});
+    if (count_ % kStride == 0) marks_.push_back({bytes_, last_});
     putNumber(fold(int64_t(pos.line) - last_.line));
     putNumber(uint64_t(uint32_t(pos.column)));
     last_ = pos;
@@ -50,7 +56,8 @@ SourcePos SourcePositions::operator[](std::size_t k) const {
 }
 
 void SourcePositions::clear() {
-    bytes_.clear();
+    pieces_.clear();
+    bytes_ = 0;
     marks_.clear();
     last_ = {};
     count_ = 0;

@@ -7,7 +7,6 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <initializer_list>
 #include <vector>
 
@@ -35,10 +34,17 @@ private:
         std::size_t offset;  // of position k * kStride in bytes_
         SourcePos before;    // the position before it
     };
+    void putByte(uint8_t b);
     void putNumber(uint64_t v);
     uint64_t getNumber(std::size_t& at) const;
 
-    std::deque<uint8_t> bytes_;
+    // The bytes in pieces of kPiece, each one block: small pieces made
+    // while the assembler allocates its other tables would pin every page
+    // of the heap they are strewn over once those are freed.
+    static constexpr std::size_t kPiece = 256u << 10;
+    uint8_t byteAt(std::size_t at) const { return pieces_[at / kPiece][at % kPiece]; }
+    std::vector<std::vector<uint8_t>> pieces_;
+    std::size_t bytes_ = 0;
     std::vector<Mark> marks_;
     SourcePos last_;
     std::size_t count_ = 0;

@@ -14,15 +14,22 @@ namespace kesto::loader {
 
 namespace {
 
+// Records read between two calls of a pagesRead hook: two megabytes.
+constexpr uint32_t kRecordsBetweenReleases = (2u << 20) / container::kElementRecordSize;
+
 constexpr int32_t typeMinus = 10, typeDigit0 = 17, typeDigit9 = 26, typePoint = 27, typeExponent = 28;
 
-void readForest(const container::ContainerView& view, container::Section s, Forest& f) {
+void readForest(const container::ContainerView& view, container::Section s, Forest& f,
+                const std::function<void()>& pagesRead = {}) {
     const uint32_t n = view.count(s);
     f.records.clear();
     f.first = 0;
     f.total = -1;
     f.records.reserve(n);
-    for (uint32_t i = 0; i < n; ++i) f.records.push_back(view.element(s, i));
+    for (uint32_t i = 0; i < n; ++i) {
+        if (pagesRead && i % kRecordsBetweenReleases == kRecordsBetweenReleases - 1) pagesRead();
+        f.records.push_back(view.element(s, i));
+    }
     treePass(f);
 }
 
@@ -61,16 +68,18 @@ void loadProgram(const container::ContainerView& view) {
     readForest(view, container::Section::Program, program);
 }
 
-void loadProgramTables(const container::ContainerView& view) {
+void loadProgramTables(const container::ContainerView& view, const std::function<void()>& pagesRead) {
     loadReals(view);
     bindTextBlocks(view);
     loadTexts();
     loadBools(view);
     if (loadMediaHook) loadMediaHook(view);
-    readForest(view, container::Section::Global, globals);
+    if (pagesRead) pagesRead();
+    readForest(view, container::Section::Global, globals, pagesRead);
+    if (pagesRead) pagesRead();
     listPass(globals, true);
     spritePass(globals);
-    readForest(view, container::Section::Local, locals);
+    readForest(view, container::Section::Local, locals, pagesRead);
     listPass(locals, false);
     localOffsetPass(locals);
     spritePass(locals);
@@ -78,7 +87,6 @@ void loadProgramTables(const container::ContainerView& view) {
 
 std::vector<TopLevelSpan> programTopLevels(const container::ContainerView& view,
                                            const std::function<void()>& pagesRead) {
-    constexpr uint32_t kRecordsBetweenReleases = (8u << 20) / container::kElementRecordSize;
     const uint32_t n = view.count(container::Section::Program);
     std::vector<TopLevelSpan> tops;
     // The same walk as treePass, keeping only the open parents.

@@ -57,8 +57,10 @@ extern Forest program;
 void loadProgram(const container::ContainerView& view);
 
 // Everything but the PROGRAM forest: the stores and the GLOBAL and LOCAL
-// forests, as loadProgram leaves them.
-void loadProgramTables(const container::ContainerView& view);
+// forests, as loadProgram leaves them; pagesRead, when given, is called
+// after the stores and after every few megabytes of records (the forests
+// hold copies of them).
+void loadProgramTables(const container::ContainerView& view, const std::function<void()>& pagesRead = {});
 // The top-level elements of the PROGRAM forest, each with the end of its
 // subtree, when every subtree closes (the last element of each is a leaf
 // whose ancestors all lack a next sibling); empty otherwise. Read straight

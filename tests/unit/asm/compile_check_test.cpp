@@ -113,16 +113,16 @@ TEST(CompileCheck, NestingBeyondTheLimitIsAnErrorAtTheFirstElementTooDeep) {
 // catalogue without a handler is reported as such. The run-time grows, so
 // the list is taken from the catalogue; one handler taken away for the test
 // makes sure the case is never empty.
-// The build lets go of the container's pages once the program is loaded:
-// told so once, between loading and compiling, the check reports the same.
-TEST(CompileCheck, TheLoadedHookComesOnceAndChangesNothing) {
+// The build lets go of the container's pages as the program is loaded:
+// told so, the check reports the same.
+TEST(CompileCheck, TheLoadedHookChangesNothing) {
     AssembleResult assembled = assembleSource(inMain("console_out(42)\nf(3)\nnone = 2"), "t.kes");
     ASSERT_TRUE(assembled.ok());
     const CompileReport whole = checkCompile(assembled);
     ASSERT_EQ(whole.warnings.size(), 3u);
     int calls = 0;
     const CompileReport check = checkCompile(assembled.container, assembled.programPositions, [&] { ++calls; });
-    EXPECT_EQ(calls, 1);
+    EXPECT_GE(calls, 1);
     ASSERT_EQ(check.warnings.size(), whole.warnings.size());
     for (std::size_t i = 0; i < whole.warnings.size(); ++i) {
         EXPECT_EQ(check.warnings[i].message, whole.warnings[i].message);
