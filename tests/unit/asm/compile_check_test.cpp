@@ -13,6 +13,8 @@
 
 #include "asm/compile_check.h"
 #include "compiler/catalogue.h"
+#include "container/loader.h"
+#include "container/reader.h"
 #include "engine/registry.h"
 
 namespace kesto::kasm {
@@ -250,6 +252,54 @@ TEST_F(DropTools, BuildRunAndInfoTellTheDrops) {
                                "  1x num (id 16) does not compile where a text is wanted (it is a number)\n"),
               std::string::npos)
         << info.output;
+}
+
+// The check holds one top-level subtree of the program at a time; what it
+// reports, and in what order, is what compiling the whole loaded program
+// reports. Bodies that call one another and a body whose last element
+// claims children (so it takes in the next function's body) are held in
+// pieces; a subtree left open at the forest's end is compiled whole.
+TEST(CompileCheck, OneBodyAtATimeReportsWhatTheWholeProgramDoes) {
+    const std::string drops[] = {"console_out(42)", "f(3)", "none = 2", "t = g()", "n = add(1, \"2\", 3)",
+                                 "if (n) { f }", "wait(t)", "@9999", "case (concat(\"a\", 1)) { on (\"a\") { f } }",
+                                 "console_out(\"a\", t)"};
+    std::string many;
+    for (int k = 0; k < 40; ++k)
+        many += "func h" + std::to_string(k) + "(a: number = 1) {\n" + drops[k % std::size(drops)] + "\nh" + std::to_string((k * 7 + 3) % 40) +
+                "(a: n)\nn = add(n, a)\n}\n";
+    const struct {
+        std::string source;
+        bool inPieces;
+    } cases[] = {
+        {inMain("h0()") + many, true},
+        {inMain("console_on[links 1]") + "func h() {\n    f(3)\n}\nfunc k() {\n    none = 2\n}\n", true},
+        {inMain("f(3)") + "func h() {\n    none = 2\n    console_on[links 1]\n}\n", false},
+    };
+    auto describe = [](const compiler::Drop& d) {
+        return std::to_string(d.element) + " " + std::to_string(d.cause) + " " + describeDrop(d);
+    };
+    for (const auto& c : cases) {
+        const AssembleResult assembled = assembleSource(c.source, "t.kes");
+        ASSERT_TRUE(assembled.ok()) << assembled.errors[0].message;
+        container::ContainerView view;
+        std::string error;
+        ASSERT_TRUE(view.parse(assembled.container, error)) << error;
+        EXPECT_EQ(!loader::programTopLevels(view).empty(), c.inPieces) << c.source;
+
+        std::vector<std::string> whole;
+        engine::registerAllHandlers();
+        loader::loadProgram(view);
+        compiler::setDropSink([&](const compiler::Drop& d) { whole.push_back(describe(d)); });
+        compiler::compileProgram();
+        compiler::setDropSink({});
+        compiler::items.clear();
+        loader::unloadProgram();
+
+        std::vector<std::string> pieces;
+        forEachDrop(view, [&](const compiler::Drop& d) { pieces.push_back(describe(d)); });
+        EXPECT_FALSE(whole.empty());
+        EXPECT_EQ(pieces, whole) << c.source;
+    }
 }
 
 }  // namespace
