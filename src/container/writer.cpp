@@ -35,6 +35,8 @@ void ContainerBuilder::setExtraWord(Section s, int which, uint32_t value) {
     if (which >= 0 && which < 4) sections_[index(s)].extra[which] = value;
 }
 
+namespace {
+
 bool seekTo(std::FILE* f, uint64_t at) {
 #ifdef _WIN32
     return _fseeki64(f, static_cast<__int64>(at), SEEK_SET) == 0;
@@ -45,6 +47,8 @@ bool seekTo(std::FILE* f, uint64_t at) {
 
 // Records stay in memory in pieces of this size before they go to the file.
 constexpr std::size_t kSpillPiece = 1u << 20;
+
+}  // namespace
 
 uint32_t ContainerBuilder::append(Section s, std::span<const uint8_t> item) {
     SectionData& sec = sections_[index(s)];
@@ -225,9 +229,18 @@ uint32_t ContainerBuilder::addItemBytes(Section s, std::span<const uint8_t> item
     return append(s, item);
 }
 
+std::size_t ContainerBuilder::textSectionSize() const {
+    if (textCount_ == 0) return 0;
+    std::size_t size = textBlocks_.size() * (8 + 4 * std::size_t(textCount_));
+    for (const TextBlock& block : textBlocks_)
+        for (std::size_t k = 0; k < block.items.size() && k < textCount_; ++k) size += block.items[k].second;
+    return size;
+}
+
 std::vector<uint8_t> ContainerBuilder::textSectionBytes() const {
     std::vector<uint8_t> out;
     if (textCount_ == 0) return out;  // a section without items occupies no bytes
+    out.reserve(textSectionSize());
     for (const TextBlock& block : textBlocks_) {
         putU32(out, block.languageId);
         putU32(out, block.codePage);
@@ -252,7 +265,7 @@ std::vector<uint8_t> ContainerBuilder::build() const {
 }
 
 std::vector<uint8_t> ContainerBuilder::finish() {
-    std::size_t total = kDataOffset;
+    std::size_t total = kDataOffset + textSectionSize();
     for (const SectionData& sec : sections_) total += sec.size();
     std::vector<uint8_t> out;
     out.reserve(total);

@@ -74,7 +74,8 @@ public:
     // temporary files (std::tmpfile) but for their last records, so that a
     // large program's records are not held in memory; element() and
     // replaceElement() read and write them there. False, and the sections
-    // stay in memory, when no temporary file can be made.
+    // stay in memory, when no temporary file can be made. A copy of the
+    // builder shares the files: only one of them may go on.
     bool spillElementSections();
 
     std::vector<uint8_t> build() const;
@@ -113,6 +114,7 @@ private:
         std::deque<std::pair<std::size_t, uint32_t>> items;  // offset in textBytes_ and size
     };
     uint32_t append(Section s, std::span<const uint8_t> item);
+    std::size_t textSectionSize() const;
     std::vector<uint8_t> textSectionBytes() const;
 
     bool scrambled_ = false;
