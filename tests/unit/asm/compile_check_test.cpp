@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <array>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -254,6 +255,29 @@ TEST_F(DropTools, BuildRunAndInfoTellTheDrops) {
         << info.output;
 }
 
+std::string describeWithIndices(const compiler::Drop& d) {
+    return std::to_string(d.element) + " " + std::to_string(d.cause) + " " + describeDrop(d);
+}
+
+// The drops as the run-time's compiler finds them, the whole program loaded.
+std::vector<std::string> dropsOfTheWholeProgram(const container::ContainerView& view) {
+    std::vector<std::string> drops;
+    engine::registerAllHandlers();
+    loader::loadProgram(view);
+    compiler::setDropSink([&](const compiler::Drop& d) { drops.push_back(describeWithIndices(d)); });
+    compiler::compileProgram();
+    compiler::setDropSink({});
+    compiler::items.clear();
+    loader::unloadProgram();
+    return drops;
+}
+
+std::vector<std::string> dropsByBodies(const container::ContainerView& view) {
+    std::vector<std::string> drops;
+    forEachDrop(view, [&](const compiler::Drop& d) { drops.push_back(describeWithIndices(d)); });
+    return drops;
+}
+
 // The check holds one top-level subtree of the program at a time; what it
 // reports, and in what order, is what compiling the whole loaded program
 // reports. Bodies that call one another and a body whose last element
@@ -275,9 +299,6 @@ TEST(CompileCheck, OneBodyAtATimeReportsWhatTheWholeProgramDoes) {
         {inMain("console_on[links 1]") + "func h() {\n    f(3)\n}\nfunc k() {\n    none = 2\n}\n", true},
         {inMain("f(3)") + "func h() {\n    none = 2\n    console_on[links 1]\n}\n", false},
     };
-    auto describe = [](const compiler::Drop& d) {
-        return std::to_string(d.element) + " " + std::to_string(d.cause) + " " + describeDrop(d);
-    };
     for (const auto& c : cases) {
         const AssembleResult assembled = assembleSource(c.source, "t.kes");
         ASSERT_TRUE(assembled.ok()) << assembled.errors[0].message;
@@ -285,21 +306,51 @@ TEST(CompileCheck, OneBodyAtATimeReportsWhatTheWholeProgramDoes) {
         std::string error;
         ASSERT_TRUE(view.parse(assembled.container, error)) << error;
         EXPECT_EQ(!loader::programTopLevels(view).empty(), c.inPieces) << c.source;
-
-        std::vector<std::string> whole;
-        engine::registerAllHandlers();
-        loader::loadProgram(view);
-        compiler::setDropSink([&](const compiler::Drop& d) { whole.push_back(describe(d)); });
-        compiler::compileProgram();
-        compiler::setDropSink({});
-        compiler::items.clear();
-        loader::unloadProgram();
-
-        std::vector<std::string> pieces;
-        forEachDrop(view, [&](const compiler::Drop& d) { pieces.push_back(describe(d)); });
+        const std::vector<std::string> whole = dropsOfTheWholeProgram(view);
         EXPECT_FALSE(whole.empty());
-        EXPECT_EQ(pieces, whole) << c.source;
+        EXPECT_EQ(dropsByBodies(view), whole) << c.source;
     }
+}
+
+// Containers from outside: tree bits, references and types changed at
+// random in a program's records, which the check must take as the
+// run-time's compiler does, reading nothing outside what it holds.
+TEST(CompileCheck, OneBodyAtATimeOnProgramsWhoseTreesAreBroken) {
+    std::string source = inMain("h0()\nconsole_out(42)");
+    for (int k = 0; k < 12; ++k)
+        source += "func h" + std::to_string(k) + "(a: number = 1) {\nif (less(n, a)) { n = add(n, 1) } else { f(3) }\n"
+                  "while (less(n, 9)) { h" + std::to_string((k + 5) % 12) + "(a: n) }\nt = concat(t, \"x\")\n}\n";
+    const AssembleResult assembled = assembleSource(source, "t.kes");
+    ASSERT_TRUE(assembled.ok()) << assembled.errors[0].message;
+    container::ContainerView clean;
+    std::string error;
+    ASSERT_TRUE(clean.parse(assembled.container, error)) << error;
+    const uint32_t records = clean.count(container::Section::Program);
+    const std::size_t first = clean.section(container::Section::Program).offset;
+    uint32_t seed = 12345;
+    auto random = [&](uint32_t n) { return (seed = seed * 1103515245u + 12345u) / 65536u % n; };
+    int inPieces = 0, withDrops = 0;
+    for (int round = 0; round < 300; ++round) {
+        std::vector<uint8_t> bytes = assembled.container;
+        for (uint32_t change = 0, changes = 1 + random(5); change < changes; ++change) {
+            // Words 0 (flags), 1 and 2 (reference), 7 (type); the flags three times as often.
+            const std::size_t word = std::array{0, 0, 0, 1, 2, 7}[random(6)];
+            uint8_t* field = bytes.data() + first + std::size_t(random(records)) * container::kElementRecordSize + 4 * word;
+            if (word == 0)
+                container::writeU32(field, container::readU32(field) ^ (1u + random(3)));  // the tree bits
+            else
+                container::writeU32(field, std::array{0u, 1u, 2u, 3u, 16u, 47u, 99999u, uint32_t(-1)}[random(8)]);
+        }
+        container::ContainerView view;
+        ASSERT_TRUE(view.parse(bytes, error)) << error;
+        inPieces += !loader::programTopLevels(view).empty();
+        const std::vector<std::string> whole = dropsOfTheWholeProgram(view);
+        withDrops += !whole.empty();
+        ASSERT_EQ(dropsByBodies(view), whole) << "round " << round;
+    }
+    EXPECT_GT(inPieces, 100);  // both ways are taken
+    EXPECT_LT(inPieces, 300);
+    EXPECT_GT(withDrops, 100);
 }
 
 }  // namespace
