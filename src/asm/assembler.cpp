@@ -207,7 +207,8 @@ private:
     }
 
     void declareFunc(const FuncDecl& f, int32_t& g, int32_t& l) {
-        if (!globals_.declare(f.label, Decl{g, types::kFunction})) return error(f.pos, quote(f.label) + " is already declared");
+        if (!globals_.declare(f.label, Decl{g, types::kFunction}))
+            return error(f.pos, quote(f.label) + " is already declared");
         Scope& scope = funcScopes_.emplace_back(names_);
         if (calleeScope_.size() <= std::size_t(g)) calleeScope_.resize(std::size_t(g) + 1, nullptr);
         calleeScope_[std::size_t(g)] = &scope;
@@ -246,7 +247,8 @@ private:
         items_[kText].give(k, {});
         while (out_.count(container::Section::Text) <= k) out_.addText();
         for (std::size_t bl = 0; bl < item.texts.size(); ++bl)
-            if (!item.texts[bl].empty()) out_.setText(static_cast<uint32_t>(bl), static_cast<uint32_t>(k), item.texts[bl]);
+            if (!item.texts[bl].empty())
+                out_.setText(static_cast<uint32_t>(bl), static_cast<uint32_t>(k), item.texts[bl]);
     }
 
     int32_t nextFree(int section) {

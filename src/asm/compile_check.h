@@ -26,7 +26,7 @@ struct CompileReport {
 
 // A drop sink that collects diagnostics at the positions of the assembled
 // program's PROGRAM records. It describes each drop when told of it, so it
-// must be called while the program is loaded (during compileProgram).
+// must be called while the program is loaded (as forEachDrop tells it).
 class DropReporter {
 public:
     explicit DropReporter(SourcePositions programPositions) : positions_(std::move(programPositions)) {}

@@ -289,8 +289,8 @@ TEST(CompileCheck, OneBodyAtATimeReportsWhatTheWholeProgramDoes) {
                                  "console_out(\"a\", t)"};
     std::string many;
     for (int k = 0; k < 40; ++k)
-        many += "func h" + std::to_string(k) + "(a: number = 1) {\n" + drops[k % std::size(drops)] + "\nh" + std::to_string((k * 7 + 3) % 40) +
-                "(a: n)\nn = add(n, a)\n}\n";
+        many += "func h" + std::to_string(k) + "(a: number = 1) {\n" + drops[k % std::size(drops)] + "\nh" +
+                std::to_string((k * 7 + 3) % 40) + "(a: n)\nn = add(n, a)\n}\n";
     const struct {
         std::string source;
         bool inPieces;
@@ -335,7 +335,8 @@ TEST(CompileCheck, OneBodyAtATimeOnProgramsWhoseTreesAreBroken) {
         for (uint32_t change = 0, changes = 1 + random(5); change < changes; ++change) {
             // Words 0 (flags), 1 and 2 (reference), 7 (type); the flags three times as often.
             const std::size_t word = std::array{0, 0, 0, 1, 2, 7}[random(6)];
-            uint8_t* field = bytes.data() + first + std::size_t(random(records)) * container::kElementRecordSize + 4 * word;
+            uint8_t* field =
+                bytes.data() + first + std::size_t(random(records)) * container::kElementRecordSize + 4 * word;
             if (word == 0)
                 container::writeU32(field, container::readU32(field) ^ (1u + random(3)));  // the tree bits
             else

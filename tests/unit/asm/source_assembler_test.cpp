@@ -189,8 +189,10 @@ TEST(SourceAssembler, TreeBitsFollowNestingInPreOrder) {
 // them went to the files before the tree bits of the first were known.
 TEST(SourceAssembler, ThroughASinkTheSameContainerAsInMemory) {
     std::string src = "languages en, cs\nitem real #1 = 4.5\nitem text #3 = \"third\" | cs \"t\u0159et\u00ed\"\n"
-                      "var n: number = 2\nvar m: number = #1\nvar t: text = \"Hi\" | cs \"Ahoj\"\nfunc main() {\n    console_on\n";
-    for (int k = 0; k < 12000; ++k) src += "    n = add(n, " + std::to_string(k % 9) + ")\n    t = \"x" + std::to_string(k) + "\"\n";
+                      "var n: number = 2\nvar m: number = #1\nvar t: text = \"Hi\" | cs \"Ahoj\"\n"
+                      "func main() {\n    console_on\n";
+    for (int k = 0; k < 12000; ++k)
+        src += "    n = add(n, " + std::to_string(k % 9) + ")\n    t = \"x" + std::to_string(k) + "\"\n";
     src += "    f()\n}\nfunc f() {\n    console_out(t)\n}\n";
     for (bool rel : {false, true}) {
         AssembleOptions o;
