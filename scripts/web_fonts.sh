@@ -13,7 +13,7 @@ mkdir -p "$prefix"
 prefix=$(cd "$prefix" && pwd)
 cache=$(dirname "$prefix")
 freetype_version=2.12.1+dfsg-5+deb12u4
-build_config=3  # raised when the way the libraries are built changes
+build_config=4  # raised when the way the libraries are built changes
 harfbuzz_version=6.0.0+dfsg-3
 sudo=""; [ "$(id -u)" -eq 0 ] || sudo=sudo
 
@@ -38,8 +38,8 @@ Suites: bookworm-security
 Components: main
 Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
 SRC
-  $sudo apt-get update -qq
 fi
+apt-cache showsrc freetype 2>/dev/null | grep -qx "Version: $freetype_version" || $sudo apt-get update -qq
 dpkg-query -W -f='${Status}' dpkg-dev 2>/dev/null | grep -q "install ok installed" ||
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends dpkg-dev
 

@@ -185,7 +185,7 @@ struct FreeTypeFace::Impl {
         box.xMin &= -64, box.yMin &= -64;
         box.xMax = (box.xMax + 63) & -64, box.yMax = (box.yMax + 63) & -64;
         const auto width = unsigned((box.xMax - box.xMin) >> 6), rows = unsigned((box.yMax - box.yMin) >> 6);
-        if (width == 0 || rows == 0 || width > 65536 || rows > 65536) return;
+        if (width == 0 || rows == 0 || width > 8192 || rows > 8192) return;
         const unsigned pitch = ((width + 31) & ~31u) >> 3;
         bitmap.assign(size_t(pitch) * rows, 0);
         FT_Bitmap target{};
