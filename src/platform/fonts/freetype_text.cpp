@@ -6,11 +6,11 @@
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
-#include FT_OUTLINE_H
 #include <hb-ot.h>
 #include <hb.h>
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <cmath>
 #include <cstring>
@@ -71,40 +71,55 @@ struct Affine {
     std::pair<double, double> apply(double x, double y) const { return {xx * x + xy * y + x0, yx * x + yy * y + y0}; }
 };
 
-// The device map of a line: translated to the origin, turned, stretched.
-Affine lineMap(const LineStyle& style, Point origin) {
-    Affine m;
-    m.x0 = origin.x, m.y0 = origin.y;
+// The device map of a line (translated to the origin, turned, stretched)
+// and its inverse, each built step by step as cairo builds its matrices.
+struct LineMap {
+    Affine toDevice, toUser;
+};
+
+LineMap lineMap(const LineStyle& style, Point origin) {
+    LineMap m;
+    m.toDevice.x0 = origin.x, m.toDevice.y0 = origin.y;
+    m.toUser.x0 = -double(origin.x), m.toUser.y0 = -double(origin.y);
     const double s = std::sin(-style.angle), c = std::cos(-style.angle);
-    m = m.after(Affine{c, s, -s, c, 0, 0});  // each applied to the line before the ones before it
-    m = m.after(Affine{style.xScale, 0, 0, 1.0, 0, 0});
+    m.toDevice = m.toDevice.after(Affine{c, s, -s, c, 0, 0});  // each applied to the line before the ones before it
+    const double si = std::sin(style.angle), ci = std::cos(style.angle);
+    m.toUser = Affine{ci, si, -si, ci, 0, 0}.after(m.toUser);
+    m.toDevice = m.toDevice.after(Affine{style.xScale, 0, 0, 1.0, 0, 0});
+    m.toUser = Affine{1.0 / style.xScale, 0, 0, 1.0, 0, 0}.after(m.toUser);
     return m;
 }
+
+// Device coordinates in cairo's fixed point (1/256 pixel, nearest, ties to even).
+int64_t toFixed(double v) { return int64_t(std::nearbyint(v * 256.0)); }
 
 void setInk(TextMask& mask, int32_t x, int32_t y) {
     if (x < 0 || y < 0 || x >= mask.width || y >= mask.height) return;
     mask.words[size_t(y) * size_t(mask.wordsPerRow) + size_t(x >> 5)] |= 1u << (x & 31);
 }
 
-// Fills a convex quadrilateral (device pixels) without antialiasing: a pixel
-// is ink when its centre is inside, left and top edges inclusive.
-void fillQuad(const std::pair<double, double> (&p)[4], TextMask& mask) {
-    double top = p[0].second, bottom = p[0].second;
+// Fills a convex quadrilateral (device fixed point) without antialiasing as
+// cairo's one-bit scan converter does: each edge spans the rows from its
+// rounded top to its rounded bottom and is sampled just above each row's
+// centre; a row is filled from the rounded left to the rounded right edge.
+void fillQuad(const std::array<std::pair<int64_t, int64_t>, 4>& p, TextMask& mask) {
+    auto roundDown = [](int64_t f) { return int32_t((f + 127) >> 8); };
+    auto floorDiv = [](int64_t n, int64_t d) { return n >= 0 ? n / d : -((-n + d - 1) / d); };
+    int64_t top = p[0].second, bottom = p[0].second;
     for (const auto& v : p) top = std::min(top, v.second), bottom = std::max(bottom, v.second);
-    const int32_t y0 = std::max(0, int32_t(std::ceil(top - 0.5))), y1 = std::min(mask.height, int32_t(std::ceil(bottom - 0.5)));
+    const int32_t y0 = std::max(0, roundDown(top)), y1 = std::min(mask.height, roundDown(bottom));
     for (int32_t y = y0; y < y1; ++y) {
-        const double cy = y + 0.5;
-        double left = 1e300, right = -1e300;
-        for (int i = 0; i < 4; ++i) {
-            const auto& a = p[i];
-            const auto& b = p[(i + 1) % 4];
-            if ((a.second <= cy && cy < b.second) || (b.second <= cy && cy < a.second)) {
-                const double x = a.first + (cy - a.second) * (b.first - a.first) / (b.second - a.second);
-                left = std::min(left, x), right = std::max(right, x);
-            }
+        const int64_t sample = int64_t(y) * 256 + 127;
+        int64_t left = INT64_MAX, right = INT64_MIN;
+        for (size_t i = 0; i < 4; ++i) {
+            auto a = p[i], b = p[(i + 1) % 4];
+            if (a.second > b.second) std::swap(a, b);
+            if (y < roundDown(a.second) || y >= roundDown(b.second)) continue;
+            const int64_t x = a.first + floorDiv((sample - a.second) * (b.first - a.first), b.second - a.second);
+            left = std::min(left, x), right = std::max(right, x);
         }
         if (left > right) continue;
-        const int32_t x0 = std::max(0, int32_t(std::ceil(left - 0.5))), x1 = std::min(mask.width, int32_t(std::ceil(right - 0.5)));
+        const int32_t x0 = std::max(0, roundDown(left)), x1 = std::min(mask.width, roundDown(right));
         for (int32_t x = x0; x < x1; ++x) setInk(mask, x, y);
     }
 }
@@ -118,7 +133,6 @@ struct FreeTypeFace::Impl {
     hb_blob_t* blob = nullptr;
     hb_face_t* hbFace = nullptr;
     hb_font_t* hbFont = nullptr;
-    mutable std::vector<uint8_t> bitmap;
 
     ~Impl() {
         if (hbFont) hb_font_destroy(hbFont);
@@ -175,41 +189,33 @@ struct FreeTypeFace::Impl {
         FT_Set_Char_Size(face, FT_F26Dot6(xScale * 64.0 + .5), FT_F26Dot6(yScale * 64.0 + .5), 0, 0);
     }
 
-    // One glyph rasterised one-bit and put with its origin at device pixel (x, y).
+    // One glyph rasterised one-bit by FreeType's monochrome renderer (its
+    // bitmap box, rounded to whole pixels, decides where drop-out pixels of
+    // thin stems go) and put with its origin at device pixel (x, y).
     void drawGlyph(uint32_t glyph, int32_t x, int32_t y, TextMask& mask) const {
         if (FT_Load_Glyph(face, glyph, FT_LOAD_TARGET_MONO | FT_LOAD_MONOCHROME) != 0) return;
-        if (face->glyph->format != FT_GLYPH_FORMAT_OUTLINE) return;
-        FT_Outline* outline = &face->glyph->outline;
-        FT_BBox box;
-        FT_Outline_Get_CBox(outline, &box);
-        box.xMin &= -64, box.yMin &= -64;
-        box.xMax = (box.xMax + 63) & -64, box.yMax = (box.yMax + 63) & -64;
-        const auto width = unsigned((box.xMax - box.xMin) >> 6), rows = unsigned((box.yMax - box.yMin) >> 6);
-        if (width == 0 || rows == 0 || width > 8192 || rows > 8192) return;
-        const unsigned pitch = ((width + 31) & ~31u) >> 3;
-        bitmap.assign(size_t(pitch) * rows, 0);
-        FT_Bitmap target{};
-        target.width = width, target.rows = rows, target.pitch = int(pitch);
-        target.buffer = bitmap.data();
-        target.pixel_mode = FT_PIXEL_MODE_MONO;
-        target.num_grays = 1;
-        FT_Outline_Translate(outline, -box.xMin, -box.yMin);
-        if (FT_Outline_Get_Bitmap(library, outline, &target) != 0) return;
-        const int32_t left = x + int32_t(box.xMin >> 6), top = y - int32_t(box.yMax >> 6);
-        for (unsigned r = 0; r < rows; ++r)
-            for (unsigned c = 0; c < width; ++c)
-                if (bitmap[size_t(r) * pitch + (c >> 3)] & (0x80 >> (c & 7))) setInk(mask, left + int32_t(c), top + int32_t(r));
+        FT_GlyphSlot slot = face->glyph;
+        if (slot->format != FT_GLYPH_FORMAT_OUTLINE || FT_Render_Glyph(slot, FT_RENDER_MODE_MONO) != 0) return;
+        const FT_Bitmap& b = slot->bitmap;
+        if (b.pixel_mode != FT_PIXEL_MODE_MONO || b.pitch <= 0) return;
+        const int32_t left = x + slot->bitmap_left, top = y - slot->bitmap_top;
+        for (unsigned r = 0; r < b.rows; ++r)
+            for (unsigned c = 0; c < b.width; ++c)
+                if (b.buffer[size_t(r) * unsigned(b.pitch) + (c >> 3)] & (0x80 >> (c & 7))) setInk(mask, left + int32_t(c), top + int32_t(r));
     }
 
-    // The extent Pango strikes out (Pango units): from the ink of the first
-    // run to that of the last, each run's ink the union of its glyphs'
-    // hinted boxes (whole pixels), or where its last inkless glyph stands.
-    std::pair<int32_t, int32_t> strikeSpan(const ShapedLine& line, int32_t em) const {
+    // The extent of Pango's underline (`under`) or strikeout (Pango units).
+    // Each run's bar covers its ink, an underline at least its advance too;
+    // a later run's bar stretches the first one to its own end. A run's ink
+    // is the union of its glyphs' hinted boxes (whole pixels), or where its
+    // last inkless glyph stands.
+    std::pair<int32_t, int32_t> barSpan(const ShapedLine& line, int32_t em, bool under) const {
         FT_Set_Transform(face, nullptr, nullptr);
         FT_Set_Char_Size(face, FT_F26Dot6(em) * 64, FT_F26Dot6(em) * 64, 0, 0);
         int32_t left = 0, right = 0;
         for (size_t r = 0; r < line.runs.size(); ++r) {
             const ShapedRun& run = line.runs[r];
+            const int32_t advance = (r + 1 < line.runs.size() ? line.runs[r + 1].x : line.width) - run.x;
             int32_t x0 = 0, x1 = 0;  // this run's ink, from the run's start
             bool inked = false;
             for (size_t i = run.first; i < run.end; ++i) {
@@ -228,20 +234,31 @@ struct FreeTypeFace::Impl {
                 if (!inked) x0 = at + gx0, x1 = at + gx1, inked = true;
                 else x0 = std::min(x0, at + gx0), x1 = std::max(x1, at + gx1);
             }
-            if (r == 0) left = run.x + x0;
-            right = run.x + x1;
+            const int32_t x = run.x + (under ? std::min(x0, 0) : x0);
+            const int32_t width = under ? std::max(x1 - x0, advance) : x1 - x0;
+            if (r == 0) left = x;
+            right = x + width;
         }
         return {left, right};
     }
 
-    // Underline or strikeout over [left, right) of the line, filled through the map.
-    void drawBar(const Affine& map, double baseline, std::pair<int32_t, int32_t> span, int32_t thickness, int32_t position,
-                 TextMask& mask) const {
+    // Underline or strikeout over [left, right) of the line as Pango's
+    // rectangle through cairo: the corner moved to, the sides added as
+    // device distances, all in fixed point.
+    void drawBar(const LineMap& map, std::pair<double, double> user, int32_t baseline, std::pair<int32_t, int32_t> span,
+                 int32_t thickness, int32_t position, TextMask& mask) const {
         if (span.second <= span.first) return;
-        const double top = baseline - double(position) / kUnit, bottom = top + double(thickness) / kUnit;
-        const double left = double(span.first) / kUnit, right = double(span.second) / kUnit;
-        const std::pair<double, double> corners[4] = {map.apply(left, top), map.apply(right, top), map.apply(right, bottom),
-                                                      map.apply(left, bottom)};
+        const double x = user.first + double(span.first) / kUnit, y = user.second + double(baseline - position) / kUnit;
+        const double w = double(span.second - span.first) / kUnit, h = double(thickness) / kUnit;
+        const Affine& m = map.toDevice;
+        const auto [px, py] = m.apply(x, y);
+        std::array<std::pair<int64_t, int64_t>, 4> corners;
+        corners[0] = {toFixed(px), toFixed(py)};
+        const double steps[3][2] = {{w, 0}, {0, h}, {-w, 0}};
+        for (int i = 0; i < 3; ++i) {
+            const double dx = m.xx * steps[i][0] + m.xy * steps[i][1], dy = m.yx * steps[i][0] + m.yy * steps[i][1];
+            corners[size_t(i) + 1] = {corners[size_t(i)].first + toFixed(dx), corners[size_t(i)].second + toFixed(dy)};
+        }
         fillQuad(corners, mask);
     }
 
@@ -317,20 +334,32 @@ int32_t FreeTypeFace::advance(const char* utf8, int32_t em) const { return impl_
 void FreeTypeFace::draw(const char* utf8, const LineStyle& style, Point origin, TextMask& mask) const {
     if (mask.width <= 0 || mask.height <= 0) return;
     const ShapedLine line = impl_->shape(utf8, style.em);
-    // Pango underlines the advance but strikes out the ink only.
-    const std::pair<int32_t, int32_t> ink = style.strikeout ? impl_->strikeSpan(line, style.em) : std::pair{0, 0};
-    const Affine map = lineMap(style, origin);
-    impl_->setGlyphTransform(map, style.em);
-    const double baseline = style.ascent;
-    for (const PlacedGlyph& g : line.glyphs) {
-        const auto [dx, dy] = map.apply(double(g.x) / kUnit, baseline + double(g.y) / kUnit);
-        impl_->drawGlyph(g.glyph, int32_t(std::floor(dx + 0.5)), int32_t(std::floor(dy + 0.5)), mask);
+    const std::pair<int32_t, int32_t> under = style.underline ? impl_->barSpan(line, style.em, true) : std::pair{0, 0};
+    const std::pair<int32_t, int32_t> strike = style.strikeout ? impl_->barSpan(line, style.em, false) : std::pair{0, 0};
+    // The line's baseline below its top (Pango units): the hinted ascent.
+    FT_Set_Transform(impl_->face, nullptr, nullptr);
+    FT_Set_Char_Size(impl_->face, FT_F26Dot6(style.em) * 64, FT_F26Dot6(style.em) * 64, 0, 0);
+    const auto baseline = int32_t(impl_->face->size->metrics.ascender) * (kUnit / 64);
+    const LineMap map = lineMap(style, origin);
+    // The line starts at the current point, which cairo keeps in device
+    // fixed point and gives back through the inverse map.
+    const auto [mx, my] = map.toDevice.apply(0, double(style.ascent) - double(baseline) / kUnit);
+    const std::pair<double, double> user = map.toUser.apply(double(toFixed(mx)) / 256.0, double(toFixed(my)) / 256.0);
+    impl_->setGlyphTransform(map.toDevice, style.em);
+    const double baseY = user.second + double(baseline) / kUnit;
+    for (const ShapedRun& run : line.runs) {
+        const double runX = user.first + double(run.x) / kUnit;
+        for (size_t i = run.first; i < run.end; ++i) {
+            const PlacedGlyph& g = line.glyphs[i];
+            const double gy = g.y == 0 ? baseY : baseY + double(g.y) / kUnit;
+            const auto [dx, dy] = map.toDevice.apply(runX + double(g.x - run.x) / kUnit, gy);
+            impl_->drawGlyph(g.glyph, int32_t(std::floor(dx + 0.5)), int32_t(std::floor(dy + 0.5)), mask);
+        }
     }
     int32_t thickness = 0, position = 0;
     if (style.underline) {
         impl_->barMetrics(style.em, HB_OT_METRICS_TAG_UNDERLINE_SIZE, HB_OT_METRICS_TAG_UNDERLINE_OFFSET, -kUnit, thickness, position);
-        if (position == 0) position = -thickness;
-        impl_->drawBar(map, baseline, {0, line.width}, thickness, position, mask);
+        impl_->drawBar(map, user, baseline, under, thickness, position, mask);
     }
     if (style.strikeout) {
         hb_font_extents_t e{};
@@ -338,7 +367,7 @@ void FreeTypeFace::draw(const char* utf8, const LineStyle& style, Point origin, 
         hb_font_get_h_extents(impl_->hbFont, &e);
         impl_->barMetrics(style.em, HB_OT_METRICS_TAG_STRIKEOUT_SIZE, HB_OT_METRICS_TAG_STRIKEOUT_OFFSET, e.ascender / 2,
                           thickness, position);
-        impl_->drawBar(map, baseline, ink, thickness, position, mask);
+        impl_->drawBar(map, user, baseline, strike, thickness, position, mask);
     }
 }
 

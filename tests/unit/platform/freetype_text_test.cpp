@@ -71,12 +71,21 @@ const Case kCases[] = {
     {"LiberationSans-Bold.ttf", "Arial", 20, 25, 450, 700, false, false, true, "\xf9\xec\xe5\xed, abc 7-8 ", 177, 1255},
 };
 
-class FreeTypeMatchesPango : public ::testing::TestWithParam<Case> {};
+struct Comparison {
+    int32_t pangoWidth = 0, width = 0, ink = 0, differing = 0;
+    std::string firstDifference;
+};
 
-TEST_P(FreeTypeMatchesPango, SameExtentAndPixels) {
-    const Case& c = GetParam();
+// Draws the case with both layers around an origin in the middle of a mask
+// with room for the line in any direction.
+Comparison compare(const Case& c) {
+    Comparison out;
     auto face = faceFile(c.file);
-    ASSERT_TRUE(face) << c.file;
+    if (!face) {
+        out.firstDifference = std::string("no face ") + c.file;
+        out.differing = -1;
+        return out;
+    }
     FontRequest r;
     r.face = c.face, r.height = c.height, r.width = c.width, r.escapement = c.escapement, r.weight = c.weight;
     r.italic = c.italic, r.underline = c.underline, r.strikeout = c.strikeout;
@@ -84,46 +93,72 @@ TEST_P(FreeTypeMatchesPango, SameExtentAndPixels) {
 
     Fonts& pango = sharedFonts();
     const FontHandle font = pango.create(r);
-    ASSERT_TRUE(font);
     const std::string text = c.text;
-    const Size extent = pango.extent(font, text.data(), int32_t(text.size()));
+    out.pangoWidth = pango.extent(font, text.data(), int32_t(text.size())).width;
 
     std::vector<char> utf8(text.size() * 4 + 1);
     host::codePageToUtf8(text.c_str(), c.codePage, utf8.data(), utf8.size());
     const fonts::LineStyle style = fonts::lineStyleOf(r, face->metrics(c.height));
-    EXPECT_EQ(int32_t(std::lround(face->advance(utf8.data(), style.em) * style.xScale)), extent.width);
+    out.width = int32_t(std::lround(face->advance(utf8.data(), style.em) * style.xScale));
 
-    // Room for the line in any direction around an origin in the middle.
-    const int32_t side = 4 * (extent.width + c.height) + 8;
+    const int32_t side = 4 * (out.pangoWidth + c.height) + 8;
     const Point origin{side / 2, side / 2};
     TextMask expected, actual;
     expected.reset(side, side), actual.reset(side, side);
     pango.draw(font, text.data(), int32_t(text.size()), origin, expected);
     pango.release(font);
     face->draw(utf8.data(), style, origin, actual);
-
-    int32_t ink = 0, differing = 0;
-    std::string firstDifference;
     for (int32_t y = 0; y < side; ++y)
         for (int32_t x = 0; x < side; ++x) {
-            ink += expected.ink(x, y);
-            if (expected.ink(x, y) != actual.ink(x, y) && differing++ == 0)
-                firstDifference = " first at " + std::to_string(x - origin.x) + "," + std::to_string(y - origin.y) +
-                                  (expected.ink(x, y) ? " (ink only from Pango)" : " (ink only from FreeType)");
+            out.ink += expected.ink(x, y);
+            if (expected.ink(x, y) != actual.ink(x, y) && out.differing++ == 0)
+                out.firstDifference = " first at " + std::to_string(x - origin.x) + "," + std::to_string(y - origin.y) +
+                                      (expected.ink(x, y) ? " (ink only from Pango)" : " (ink only from FreeType)");
         }
-    if (differing && getenv("KESTO_DUMP"))
-        for (int32_t y = 0; y < side; ++y) {
-            std::string row;
-            bool any = false;
-            for (int32_t x = 0; x < side; ++x) {
-                const int v = expected.ink(x, y) * 2 + actual.ink(x, y);
-                any |= v != 0;
-                row += " .#P"[v] == ' ' ? '.' : " pfX"[v];
+    return out;
+}
+
+class FreeTypeMatchesPango : public ::testing::TestWithParam<Case> {};
+
+TEST_P(FreeTypeMatchesPango, SameExtentAndPixels) {
+    const Comparison c = compare(GetParam());
+    EXPECT_EQ(c.width, c.pangoWidth);
+    EXPECT_GT(c.ink, 20);
+    EXPECT_EQ(c.differing, 0) << c.differing << " of " << c.ink << " pixels differ" << c.firstDifference;
+}
+
+// Every face at every small and middle size, and one face turned in steps
+// round the circle at three widths: sizing, hinting and placement faults
+// show at some sizes and angles only.
+TEST(FreeTypeMatchesPango, EveryFaceAtEverySize) {
+    static const std::pair<const char*, const char*> faces[] = {
+        {"LiberationSans", "Arial"}, {"LiberationSerif", "Times New Roman"}, {"LiberationMono", "Courier New"}};
+    static const char* const styles[] = {"Regular", "Bold", "Italic", "BoldItalic"};
+    std::vector<std::string> files;
+    for (const auto& [file, face] : faces)
+        for (int s = 0; s < 4; ++s) {
+            files.push_back(std::string(file) + "-" + styles[s] + ".ttf");
+            for (int32_t height = 6; height <= 48; ++height) {
+                const Case c{files.back().c_str(), face, height, 0, 0, s & 1 ? 700 : 400, (s & 2) != 0,
+                             height % 5 == 0, height % 7 == 0, "Hamburgefonstiv AVWAY 0123 fi."};
+                const Comparison r = compare(c);
+                EXPECT_EQ(r.width, r.pangoWidth) << files.back() << " height " << height;
+                EXPECT_EQ(r.differing, 0) << files.back() << " height " << height << ": " << r.differing << " of "
+                                          << r.ink << " pixels differ" << r.firstDifference;
             }
-            if (any) printf("%4d %s\n", y - origin.y, row.c_str());
         }
-    EXPECT_GT(ink, 20);
-    EXPECT_EQ(differing, 0) << differing << " of " << ink << " pixels differ" << firstDifference;
+}
+
+TEST(FreeTypeMatchesPango, TurnedRoundTheCircle) {
+    for (int32_t escapement = 0; escapement < 3600; escapement += 75)
+        for (const int32_t width : {0, 7, 15}) {
+            const Case c{"LiberationSans-Regular.ttf", "Arial", 19, width, escapement, 400, false, escapement % 150 == 0,
+                         escapement % 225 == 0, "Turn AV 42"};
+            const Comparison r = compare(c);
+            EXPECT_EQ(r.width, r.pangoWidth) << "escapement " << escapement << " width " << width;
+            EXPECT_EQ(r.differing, 0) << "escapement " << escapement << " width " << width << ": " << r.differing
+                                      << " of " << r.ink << " pixels differ" << r.firstDifference;
+        }
 }
 
 INSTANTIATE_TEST_SUITE_P(Styles, FreeTypeMatchesPango, ::testing::ValuesIn(kCases));
