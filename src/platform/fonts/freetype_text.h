@@ -2,12 +2,13 @@
 // way the Pango and cairo font layer (pango_fonts.cpp) does it for the same
 // TTF file: shaped with HarfBuzz's OpenType functions at the font's size,
 // each glyph's advance rounded to whole pixels (hinted metrics), glyphs
-// loaded with full hinting for one-bit output and rasterised by FreeType's
-// monochrome rasteriser, turned and stretched as cairo turns and stretches
-// them, underline (under the advance) and strikeout (over the ink) bars at
-// the face's post and OS/2 metrics, unsnapped, filled where pixel centres
-// fall inside them. The web player draws with it, where Pango is not
-// built, and the native tests hold it to the Pango layer's pixels.
+// loaded with full hinting for one-bit output and rendered by FreeType's
+// monochrome renderer, turned and stretched as cairo turns and stretches
+// them (the line's start through cairo's fixed-point current point),
+// underline (over the ink and the advance) and strikeout (over the ink)
+// bars at the face's post and OS/2 metrics, filled by cairo's one-bit scan
+// rule. The web player draws with it, where Pango is not built, and the
+// native tests hold it to the Pango layer's pixels.
 #pragma once
 #include <cstdint>
 #include <memory>
