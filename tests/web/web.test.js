@@ -262,6 +262,8 @@ const compressedSounds = [
   { name: 'ima', channels: 1, make: (dir, src) => sox(src, '-e', 'ima-adpcm', path.join(dir, 'ima.wav')) },
   { name: 'ms', channels: 2, make: (dir, src) => sox(src, '-e', 'ms-adpcm', path.join(dir, 'ms.wav')) },
   { name: 'gsm', channels: 1, make: (dir, src) => sox(src, '-e', 'gsm-full-rate', path.join(dir, 'gsm.wav')) },
+  { name: 'alaw', channels: 1, make: (dir, src) => sox(src, '-e', 'a-law', path.join(dir, 'alaw.wav')) },
+  { name: 'ulaw', channels: 2, make: (dir, src) => sox(src, '-e', 'u-law', path.join(dir, 'ulaw.wav')) },
   { name: 'mp3', channels: 1, near: true, make: (dir, src) => {
     execFileSync('sndfile-convert', [src, path.join(dir, 'mp3.mp3')]);
     fs.writeFileSync(path.join(dir, 'mp3.wav'), layer3Wav(fs.readFileSync(path.join(dir, 'mp3.mp3')), 22050, 1));
