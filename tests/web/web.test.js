@@ -334,7 +334,7 @@ test('compressed sounds decode in the browser to the headless samples, and fail 
     const src = path.join(dir, `src${c.channels}.wav`);
     if (!fs.existsSync(src))
       sox('-n', '-r', '22050', '-c', String(c.channels), '-b', '16', '-e', 'signed-integer', src,
-          'synth', '0.7', 'sine', '600', 'sine', '750', 'vol', '0.5');
+          'synth', '0.7', 'sine', '600', 'sine', '750', 'vol', '0.3');
     c.make(dir, src);
     const source = path.join(dir, `${c.name}.kes`), recording = path.join(dir, `${c.name}-out.wav`);
     fs.writeFileSync(source, compressedProgram(c.name));
