@@ -1,9 +1,9 @@
 # The WebAssembly run-time, configured with emcmake (scripts/web.sh). It has
-# the portable core and src/platform/web, and the compressed-sound decoder
-# over libsndfile and mpg123 built to wasm from Debian's sources
-# (scripts/web.sh); no ICU, libpng, Pango or FluidSynth, which are not built
-# for the browser here: the web backend says what stands in for each. Output: web/ in the build folder,
-# the files that `kesto build --web` copies beside a program.
+# the portable core, src/platform/web and the compressed-sound decoder over
+# libsndfile and mpg123 built to wasm from Debian's sources (scripts/web.sh);
+# no ICU, libpng, Pango or FluidSynth, which are not built for the browser
+# here: the web backend says what stands in for each. Output: web/ in the
+# build folder, the files that `kesto build --web` copies beside a program.
 set(web_out ${CMAKE_BINARY_DIR}/web)
 file(MAKE_DIRECTORY ${web_out} ${PROJECT_BINARY_DIR}/generated)
 

@@ -258,6 +258,8 @@ function layer3Wav(mp3, rate, channels) {
 
 // Compressed sounds made with the native tools (sox, sndfile-convert from
 // libsndfile); each case writes NAME.wav in dir from a 16-bit source.
+// sndfile-convert scales its MP3 to full scale, so the decoder's overshoot
+// and its clipping are met too.
 const compressedSounds = [
   { name: 'ima', channels: 1, make: (dir, src) => sox(src, '-e', 'ima-adpcm', path.join(dir, 'ima.wav')) },
   { name: 'ms', channels: 2, make: (dir, src) => sox(src, '-e', 'ms-adpcm', path.join(dir, 'ms.wav')) },
@@ -361,8 +363,9 @@ test('compressed sounds decode in the browser to the headless samples, and fail 
     const played = await page.evaluate(() => ({ count: kesto.audioNonZero, checksum: kesto.audioChecksum }));
     assert.strictEqual(await consoleText(page), said, `${c.name}: the program's view of the sound`);
     if (c.near) {
-      // MPEG: the desktop's mpg123 sums its filters in SIMD registers; the
-      // browser's in plain C. Same length, no sample more than a step off.
+      // MPEG: the desktop's mpg123 sums its filters in SIMD registers, in an
+      // order its compiler's fast-math chose; the browser's in plain C. Same
+      // length, no sample more than a step off.
       const want = recordedSamples(fs.readFileSync(recording)), got = trimSilence(await page.evaluate(() => window.tapped));
       assert.strictEqual(got.length, want.length, `${c.name}: samples played`);
       let off = 0, worst = 0;
