@@ -448,6 +448,26 @@ void Win32Window::postKey(EventKind kind, WPARAM wParam, LPARAM lParam, bool sys
     events_.post(e);
 }
 
+bool Win32Window::postKeyMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+        case WM_KEYDOWN: postKey(EventKind::KeyDown, wParam, lParam, false); return true;
+        case WM_KEYUP: postKey(EventKind::KeyUp, wParam, lParam, false); return true;
+        case WM_SYSKEYDOWN: postKey(EventKind::KeyDown, wParam, lParam, true); return true;
+        case WM_SYSKEYUP: postKey(EventKind::KeyUp, wParam, lParam, true); return true;
+        case WM_CHAR:
+        case WM_SYSCHAR: {
+            Event e;
+            e.kind = EventKind::Char;
+            e.window = kMainWindowHandle;
+            e.character = uint8_t(wParam);
+            e.system = message == WM_SYSCHAR;
+            events_.post(e);
+            return true;
+        }
+        default: return false;
+    }
+}
+
 void Win32Window::postMouse(EventKind kind, MouseButton button, WPARAM wParam, LPARAM lParam) {
     Event e;
     e.kind = kind;
@@ -557,23 +577,15 @@ LRESULT Win32Window::handleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
                 ReleaseDC(hwnd_, dc);
             }
             return message == WM_QUERYNEWPALETTE ? TRUE : 0;
-        case WM_KEYDOWN: postKey(EventKind::KeyDown, wParam, lParam, false); return 0;
-        case WM_KEYUP: postKey(EventKind::KeyUp, wParam, lParam, false); return 0;
+        case WM_KEYDOWN:
+        case WM_KEYUP:
+        case WM_SYSKEYUP:
+        case WM_CHAR:
+        case WM_SYSCHAR: postKeyMessage(message, wParam, lParam); return 0;
         case WM_SYSKEYDOWN:
-            postKey(EventKind::KeyDown, wParam, lParam, true);
+            postKeyMessage(message, wParam, lParam);
             if (wParam == VK_F4) break;  // Alt+F4 asks to close, as everywhere
             return 0;
-        case WM_SYSKEYUP: postKey(EventKind::KeyUp, wParam, lParam, true); return 0;
-        case WM_CHAR:
-        case WM_SYSCHAR: {
-            Event e;
-            e.kind = EventKind::Char;
-            e.window = kMainWindowHandle;
-            e.character = uint8_t(wParam);
-            e.system = message == WM_SYSCHAR;
-            events_.post(e);
-            return 0;
-        }
         case WM_MOUSEMOVE: postMouse(EventKind::MouseMove, MouseButton::None, wParam, lParam); return 0;
         case WM_LBUTTONDOWN: case WM_RBUTTONDOWN: case WM_MBUTTONDOWN: {
             const MouseButton b = message == WM_LBUTTONDOWN ? MouseButton::Left
