@@ -24,6 +24,14 @@ rich: rich_edit.kes: a rich editor given RTF, typed into, read back: the
 system's rich edit control has parsed the RTF (its text and bold survive
 without the braces) and streams RTF out again with the typed words.
 
+editors: tests/desktop/programs/editors.kes with the keyboard only: Tab from
+Start skips the disabled button and stops at the read-only edit, goes on to
+the memo, where two lines are typed (Enter starts the second), and after the
+typing to the rich editor, the list and the plain-text editor, where the
+letter typed at once after the Tab lands and then a Tab is typed; Shift+Tab
+walks back round to Quit, and Enter presses it. The focus lines are the ones
+the desktop gives for the same moves.
+
 files: pick_file.kes: in the system's open dialog the path of an existing
 file is typed and Enter pressed; the save dialog is cancelled with Esc. The
 output must equal the headless run answering with the same name.
@@ -186,6 +194,47 @@ def check_rich(out):
     return None
 
 
+def press(*names):
+    xdotool("key", "--delay", "120", *names)
+    time.sleep(PAUSE)
+
+
+def act_editors(p, tmp):
+    window = find_window("editors", p)
+    time.sleep(1.5)
+    keys(window, "Tab")
+    press("Tab")
+    type_text("one")
+    press("Return")
+    type_text("two")
+    press("Tab")
+    press("Tab")
+    # Typed at once after Tab, the letter waits for the focus to move on.
+    xdotool("key", "--delay", "0", "Tab", "a")
+    time.sleep(PAUSE)
+    press("Tab")
+    type_text("b")
+    for _ in range(6):
+        press("shift+Tab")
+    press("Return")
+
+
+EDITORS_FOCUS = ["focus 3", "focus 4", "focus 5", "focus 6", "focus 7", "focus 6", "focus 5", "focus 4", "focus 3",
+                 "focus 1", "focus 8"]
+
+
+def check_editors(out):
+    lines = out.splitlines()
+    if lines[:len(EDITORS_FOCUS)] != EDITORS_FOCUS:
+        return f"the program logged {lines}, expected it to begin {EDITORS_FOCUS}"
+    memo = lines[len(EDITORS_FOCUS):len(EDITORS_FOCUS) + 2]
+    if memo != ["memo [one", "two] 8"]:
+        return f"the memo holds {memo}, expected the two typed lines"
+    if lines[-1] != "plain [a\tb]":
+        return f"the plain-text editor has {lines[-1]!r}, expected a Tab between a and b"
+    return None
+
+
 def act_files(p, tmp):
     keys(find_window("Pick", p), "ctrl+a")
     type_text(wine_path(os.path.join(tmp, "letter.txt")))
@@ -253,6 +302,10 @@ def main():
         got, error = run_wine(kesto, os.path.join(HERE, "rich_edit.kes"), act_rich, env, tmp)
         error = error or check_rich(got)
         print(f"rich: {error}" if error else "rich: ok, the RTF parsed and streamed out with the typed words")
+        ok = ok and not error
+        got, error = run_wine(kesto, os.path.join(PROGRAMS, "editors.kes"), act_editors, env, tmp)
+        error = error or check_editors(got)
+        print(f"editors: {error}" if error else "editors: ok, Tab, Shift+Tab and Enter move and press as on the desktop")
         ok = ok and not error
         for name, source, act, choices in cases:
             expected = headless(kesto, source, choices, env, tmp)
