@@ -32,6 +32,12 @@ letter typed at once after the Tab lands and then a Tab is typed; Shift+Tab
 walks back round to Quit, and Enter presses it. The focus lines are the ones
 the desktop gives for the same moves.
 
+frames: tests/desktop/programs/window_frames.kes: a click on an empty spot of
+the inner program window activates it, Enter there presses its default
+button, Esc activates the window (its escape control), and Enter answers
+the message box over it; the output must equal the headless run of
+window_frames.script.
+
 files: pick_file.kes: in the system's open dialog the path of an existing
 file is typed and Enter pressed; the save dialog is cancelled with Esc. The
 output must equal the headless run answering with the same name.
@@ -235,6 +241,15 @@ def check_editors(out):
     return None
 
 
+def act_frames(p, tmp):
+    inner = find_window("Inner", p)
+    time.sleep(1.0)
+    click(inner, 20, 20)  # the client area, away from the button; under Wine the main window had the keys
+    keys(inner, "Return")
+    keys(inner, "Escape")
+    keys(find_window("Over Inner", p), "Return")
+
+
 def act_files(p, tmp):
     keys(find_window("Pick", p), "ctrl+a")
     type_text(wine_path(os.path.join(tmp, "letter.txt")))
@@ -291,10 +306,13 @@ def main():
             f.write("a letter\n")
         with open(os.path.join(HERE, "user_input.script")) as f:
             control_choices = f.read().splitlines()
+        with open(os.path.join(PROGRAMS, "window_frames.script")) as f:
+            frame_choices = f.read().splitlines()
         file_choices = [f"0 answer file {quoted(wine_path(os.path.join(tmp, 'letter.txt')))}", "0 answer file cancel"]
         cases = [("controls", os.path.join(PROGRAMS, "controls.kes"), act_controls, control_choices),
                  ("window", os.path.join(PROGRAMS, "tool_window.kes"), act_window,
                   ["2 control 2 click", "4 control 1 close"]),
+                 ("frames", os.path.join(PROGRAMS, "window_frames.kes"), act_frames, frame_choices),
                  ("files", os.path.join(HERE, "pick_file.kes"), act_files, file_choices)]
         error = check_layout(kesto, env, tmp)
         print(f"layout: {error}" if error else "layout: ok, 11 controls where the window table places them")
