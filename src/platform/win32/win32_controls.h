@@ -97,6 +97,7 @@ private:
     void userMoved(WindowHandle h, int32_t position);
     void post(WindowHandle h, int32_t code);
     bool colour(HWND control, HDC dc, LRESULT& result);
+    bool drawPicture(const DRAWITEMSTRUCT& item);
 
     Win32Window& window_;
     std::map<uint32_t, Shown> shown_;

@@ -489,7 +489,8 @@ void Win32Window::postSize() {
 
 LRESULT Win32Window::handleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_COMMAND || message == WM_HSCROLL || message == WM_VSCROLL || message == WM_CTLCOLORSTATIC ||
-        message == WM_CTLCOLOREDIT || message == WM_CTLCOLORBTN || message == WM_CTLCOLORLISTBOX) {
+        message == WM_CTLCOLOREDIT || message == WM_CTLCOLORBTN || message == WM_CTLCOLORLISTBOX ||
+        message == WM_DRAWITEM) {
         LRESULT result = 0;
         if (childMessages_ && lParam && reinterpret_cast<HWND>(lParam) != status_ &&
             childMessages_(hwnd_, message, wParam, lParam, result))
