@@ -9,8 +9,6 @@
 namespace kesto::platform::win32 {
 namespace {
 
-constexpr uint32_t kAutoHorizontal = ES_AUTOHSCROLL;
-
 bool multiLineEditor(const StoredWidget& w) {
     return (w.spec.controlClass == ControlClass::Edit || w.spec.controlClass == ControlClass::RichEdit) &&
            (w.spec.style & ES_MULTILINE);
@@ -18,7 +16,7 @@ bool multiLineEditor(const StoredWidget& w) {
 
 // Of the editors only the plain-text one types Tab.
 bool typesTab(const StoredWidget& w) {
-    return w.spec.controlClass == ControlClass::RichEdit && (w.spec.style & kAutoHorizontal) && w.enabled &&
+    return w.spec.controlClass == ControlClass::RichEdit && (w.spec.style & ES_AUTOHSCROLL) && w.enabled &&
            GetKeyState(VK_SHIFT) >= 0;
 }
 
