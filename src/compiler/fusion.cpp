@@ -95,7 +95,22 @@ void fuseStep(int32_t i, int elementId) {
     items.takeBack(i + 1);
 }
 
+namespace {
+
+// An element of a global list set to op(x, y) of held operands: the
+// assignment reads the operator's item itself instead of running it.
+void fuseListAssign(int32_t i) {
+    if (items.count() != i + 2) return;
+    int l = 0, r = 0;
+    const fused::Forms* forms = fused::findBinary(items[i + 1].handler, l, r);
+    if (!forms || forms->logic || !forms->listAssign[l][r].any) return;
+    items[i].handler = forms->listAssign[l][r];
+}
+
+}  // namespace
+
 void fuseUpdate(int32_t i, int form, RemoveItem removeItem) {
+    if (form == 1) return fuseListAssign(i);
     const int target = form == 2 ? fused::kLocal : form == 0 ? fused::kGlobal : -1;
     if (target < 0 || items.count() < i + 2) return;
     if (items.count() == i + 2) {

@@ -159,6 +159,21 @@ void updateInPlace() {
     }
 }
 
+// x = op(y, z) for an element of a global list x (a its first entry, b its
+// list record), the operator's fused item following with both operands held.
+// As the plain assignment: the entry is fixed before the operands are read
+// (they may move the same list), and the index moves after the write.
+template <Step S, WholeStep W, int Bits, int L, int R>
+void assignListBinary() {
+    const Item& it = ip[-1];
+    const Item& op = *ip++;
+    values::ListRecord& list = listStore[it.b];
+    const int32_t entry = it.a + list.index;
+    const double first = Operand<L, true>::get(op);
+    storeOf<double>()[entry] = keptResult<S, W, Bits>(first, Operand<R, false>::get(op));
+    values::advance(list);
+}
+
 // x = y for a plain number variable x (in a) and a variable or a constant y.
 template <int T, int S>
 void assignFrom() {
@@ -219,6 +234,7 @@ struct Forms {
     Handler update[2][kSources];  // [kLocal or kGlobal][source of e]
     Handler push[kNext][kNext];    // a number argument op(x, y) of variables and constants
     Handler loop[kNext][kNext];    // comparisons: while (op(x, y)) of variables and constants
+    Handler listAssign[kSources][kSources];  // a global list element = op(x, y), no operand run
 };
 
 // Two constants are not fused; a list operand takes b, which a constant and
@@ -270,6 +286,19 @@ constexpr void loopRow(Forms& f) {
     if constexpr (L != kConstant) f.loop[L][kConstant] = Handler(&whileCompare<C, L, kConstant>);
 }
 
+template <Step S, WholeStep W, int Bits, int L, int R>
+constexpr Handler listAssignAt() {
+    if constexpr (fusable<L, R>() && L != kNext && R != kNext) return Handler(&assignListBinary<S, W, Bits, L, R>);
+    return Handler();
+}
+template <Step S, WholeStep W, int Bits, int L>
+constexpr void listAssignRow(Forms& f) {
+    f.listAssign[L][kLocal] = listAssignAt<S, W, Bits, L, kLocal>();
+    f.listAssign[L][kGlobal] = listAssignAt<S, W, Bits, L, kGlobal>();
+    f.listAssign[L][kConstant] = listAssignAt<S, W, Bits, L, kConstant>();
+    f.listAssign[L][kGlobalList] = listAssignAt<S, W, Bits, L, kGlobalList>();
+}
+
 template <Step S, WholeStep W, int Bits, int T>
 constexpr void updateRow(Forms& f) {
     f.update[T][kLocal] = Handler(&updateInPlace<S, W, Bits, T, kLocal>);
@@ -293,6 +322,10 @@ constexpr Forms arithmeticForms() {
     pushRow<S, W, Bits, kLocal>(f);
     pushRow<S, W, Bits, kGlobal>(f);
     pushRow<S, W, Bits, kConstant>(f);
+    listAssignRow<S, W, Bits, kLocal>(f);
+    listAssignRow<S, W, Bits, kGlobal>(f);
+    listAssignRow<S, W, Bits, kConstant>(f);
+    listAssignRow<S, W, Bits, kGlobalList>(f);
     return f;
 }
 
