@@ -169,21 +169,31 @@ void fusePush(int32_t i) {
     items.takeBack(i + 1);
 }
 
-void fuseLoop(int32_t i, RemoveItem removeItem) {
+namespace {
+
+// The item at i takes in its condition, a comparison of two variables or
+// constants, as the handler the table gives for their sources.
+using ConditionTable = Handler[fused::kNext][fused::kNext];
+void fuseCondition(int32_t i, ConditionTable fused::Forms::*table, RemoveItem removeItem) {
     if (items.count() != i + 2) return;
     int l = 0, r = 0;
     const Item& condition = items[i + 1];
     const fused::Forms* forms = fused::findBinary(condition.handler, l, r);
-    if (!forms || !forms->logic || !plain(l) || !plain(r) || l == fused::kNext || r == fused::kNext ||
-        !forms->loop[l][r].any)
-        return;
+    if (!forms || !forms->logic || !plain(l) || !plain(r) || l == fused::kNext || r == fused::kNext) return;
+    const Handler h = (forms->*table)[l][r];
+    if (!h.any) return;
     Item& it = items[i];
-    it.handler = forms->loop[l][r];
+    it.handler = h;
     it.a = condition.a;
     it.b = condition.b;
     it.c = condition.c;
     removeItem(i + 1);
 }
+
+}  // namespace
+
+void fuseLoop(int32_t i, RemoveItem removeItem) { fuseCondition(i, &fused::Forms::loop, removeItem); }
+void fuseIf(int32_t i, RemoveItem removeItem) { fuseCondition(i, &fused::Forms::branch, removeItem); }
 
 void fuseCall(int32_t i, const int32_t (&totals)[10]) {
     for (int k = 1; k < 10; ++k)

@@ -147,6 +147,21 @@ void whileCompare() {
     }
 }
 
+// if (op(x, y)) with variables or constants x and y held by the if item,
+// as the while's: ip starts at the then-block, whose header leads to the
+// else header.
+template <Comparison C, int L, int R>
+void ifCompare() {
+    const Item& it = ip[-1];
+    if (C(Operand<L, true>::get(it), Operand<R, false>::get(it))) {
+        runBlock(ip);
+        skipPast(ip);
+    } else {
+        skipPast(ip);
+        runBlock(ip);
+    }
+}
+
 // x = op(x, e) for a plain number variable x (local or global, in a).
 template <Step S, WholeStep W, int Bits, int T, int R>
 void updateInPlace() {
@@ -235,6 +250,7 @@ struct Forms {
     Handler push[kNext][kNext];    // a number argument op(x, y) of variables and constants
     Handler loop[kNext][kNext];    // comparisons: while (op(x, y)) of variables and constants
     Handler listAssign[kSources][kSources];  // a global list element = op(x, y), no operand run
+    Handler branch[kNext][kNext];  // comparisons: if (op(x, y)) of variables and constants
 };
 
 // Two constants are not fused; a list operand takes b, which a constant and
@@ -284,6 +300,9 @@ constexpr void loopRow(Forms& f) {
     f.loop[L][kLocal] = Handler(&whileCompare<C, L, kLocal>);
     f.loop[L][kGlobal] = Handler(&whileCompare<C, L, kGlobal>);
     if constexpr (L != kConstant) f.loop[L][kConstant] = Handler(&whileCompare<C, L, kConstant>);
+    f.branch[L][kLocal] = Handler(&ifCompare<C, L, kLocal>);
+    f.branch[L][kGlobal] = Handler(&ifCompare<C, L, kGlobal>);
+    if constexpr (L != kConstant) f.branch[L][kConstant] = Handler(&ifCompare<C, L, kConstant>);
 }
 
 template <Step S, WholeStep W, int Bits, int L, int R>
