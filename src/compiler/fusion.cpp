@@ -134,6 +134,11 @@ void fuseUpdate(int32_t i, int form, RemoveItem removeItem) {
     int l = 0, r = 0;
     const Item& operand = items[i + 1];
     const fused::Forms* forms = fused::findBinary(operand.handler, l, r);
+    if (forms && !forms->logic && l == fused::kNext && r == fused::kNext) {
+        items[i].handler = forms->assignRun[target];
+        removeItem(i + 1);
+        return;
+    }
     if (!forms || l != target || operand.a != items[i].a) return;
     const Handler h = forms->update[target][r];
     if (!h.any) return;

@@ -189,6 +189,15 @@ void assignListBinary() {
     values::advance(list);
 }
 
+// x = op(e1, e2) for a plain number variable x (in a), both operands run:
+// the operator's fold, without an item of its own.
+template <Step S, int T>
+void assignRunBinary() {
+    const int32_t a = ip[-1].a;
+    const double first = static_cast<double>(runNumber());
+    storeTo<T>(a, static_cast<double>(S(first, runNumber())));
+}
+
 // x = y for a plain number variable x (in a) and a variable or a constant y.
 template <int T, int S>
 void assignFrom() {
@@ -251,6 +260,7 @@ struct Forms {
     Handler loop[kNext][kNext];    // comparisons: while (op(x, y)) of variables and constants
     Handler listAssign[kSources][kSources];  // a global list element = op(x, y), no operand run
     Handler branch[kNext][kNext];  // comparisons: if (op(x, y)) of variables and constants
+    Handler assignRun[2];          // [kLocal or kGlobal] x = op(e1, e2) of two run operands
 };
 
 // Two constants are not fused; a list operand takes b, which a constant and
@@ -345,6 +355,8 @@ constexpr Forms arithmeticForms() {
     listAssignRow<S, W, Bits, kGlobal>(f);
     listAssignRow<S, W, Bits, kConstant>(f);
     listAssignRow<S, W, Bits, kGlobalList>(f);
+    f.assignRun[kLocal] = Handler(&assignRunBinary<S, kLocal>);
+    f.assignRun[kGlobal] = Handler(&assignRunBinary<S, kGlobal>);
     return f;
 }
 
