@@ -11,7 +11,7 @@ namespace fused = engine::fused;
 
 namespace {
 
-constexpr int tAdd = 39, tSubtract = 40, tInc = 683, tDec = 684;
+constexpr int tNot = 38, tAdd = 39, tSubtract = 40, tInc = 683, tDec = 684;
 
 // The handler of subtract with one operand: the negation.
 Handler negation() {
@@ -195,10 +195,36 @@ void fuseCondition(int32_t i, ConditionTable fused::Forms::*table, RemoveItem re
     removeItem(i + 1);
 }
 
+// An if at i whose condition is a logic variable (global, global list
+// element, local of the frame), or not() of one, takes the variable in;
+// false when the condition is anything else.
+bool fuseLogicCondition(int32_t i) {
+    const Form* notForm = findForm(tNot, Context::Logic);
+    const Handler notHandler = notForm ? Handler(notForm->handlerAs<bool (*)()>(slot::kMain)) : Handler();
+    const bool negated = items.count() == i + 3 && notHandler.any && items[i + 1].handler.any == notHandler.any;
+    if (!negated && items.count() != i + 2) return false;
+    const Item& read = items[negated ? i + 2 : i + 1];
+    if (!read.handler.any) return false;
+    const engine::TypeHandlers& logic = engine::typeHandlers[1];
+    const int form = read.handler.any == logic.read[0].any           ? 0
+                     : read.handler.any == logic.read[1].any         ? 1
+                     : read.handler.any == logic.readInFrame.any ? 2
+                                                                     : -1;
+    if (form < 0) return false;
+    Item& it = items[i];
+    it.handler = fused::kIfLogic[negated][form];
+    it.a = read.a;
+    it.b = read.b;
+    items.takeBack(i + 1);
+    return true;
+}
+
 }  // namespace
 
 void fuseLoop(int32_t i, RemoveItem removeItem) { fuseCondition(i, &fused::Forms::loop, removeItem); }
-void fuseIf(int32_t i, RemoveItem removeItem) { fuseCondition(i, &fused::Forms::branch, removeItem); }
+void fuseIf(int32_t i, RemoveItem removeItem) {
+    if (!fuseLogicCondition(i)) fuseCondition(i, &fused::Forms::branch, removeItem);
+}
 
 void fuseCall(int32_t i, const int32_t (&totals)[10]) {
     for (int k = 1; k < 10; ++k)

@@ -150,10 +150,8 @@ void whileCompare() {
 // if (op(x, y)) with variables or constants x and y held by the if item,
 // as the while's: ip starts at the then-block, whose header leads to the
 // else header.
-template <Comparison C, int L, int R>
-void ifCompare() {
-    const Item& it = ip[-1];
-    if (C(Operand<L, true>::get(it), Operand<R, false>::get(it))) {
+inline void runBranch(bool condition) {
+    if (condition) {
         runBlock(ip);
         skipPast(ip);
     } else {
@@ -161,6 +159,30 @@ void ifCompare() {
         runBlock(ip);
     }
 }
+template <Comparison C, int L, int R>
+void ifCompare() {
+    const Item& it = ip[-1];
+    runBranch(C(Operand<L, true>::get(it), Operand<R, false>::get(it)));
+}
+
+// if (x) and if (not(x)) for a logic variable x held by the if item, by its
+// form: global (a), element of a global list (a its first entry, b its list
+// record, whose index then moves), local of the frame (a).
+template <int Form, bool Negated>
+void ifLogic() {
+    const Item& it = ip[-1];
+    bool value;
+    if constexpr (Form == 0) {
+        value = storeOf<Truth>()[it.a] != 0;
+    } else if constexpr (Form == 1) {
+        value = storeOf<Truth>()[it.a + values::advance(listStore[it.b])] != 0;
+    } else {
+        value = frameEntry<Truth>(it.a) != 0;
+    }
+    runBranch(value != Negated);
+}
+inline constexpr Handler kIfLogic[2][3] = {{&ifLogic<0, false>, &ifLogic<1, false>, &ifLogic<2, false>},
+                                           {&ifLogic<0, true>, &ifLogic<1, true>, &ifLogic<2, true>}};
 
 // x = op(x, e) for a plain number variable x (local or global, in a).
 template <Step S, WholeStep W, int Bits, int T, int R>
