@@ -5,10 +5,17 @@
 // a word sits in the stream right after the data bytes read before it.
 #include "container/packing.h"
 
+#include "container/branch_free.h"
+
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstring>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace kesto::pack {
 namespace {
@@ -110,6 +117,37 @@ public:
 
     void byte(uint8_t b) { dst_[len_++] = b; }
 
+    // A code of count (1..6) bits and, for a literal, its data byte, without
+    // a branch: in fine texture the codes' kinds follow no pattern. Needs an
+    // open word (used_ <= 16). The word is stored before and after a spill,
+    // so both the completed and the new word hold their bits.
+    [[gnu::always_inline]] void codeWithoutBranch(uint32_t value, int count, bool literal, uint8_t data) {
+        const uint32_t combined = word_ | value << used_;
+        storeAt(wordPos_, combined);
+        const bool spill = used_ + count > 16;
+        wordPos_ = pick(spill, len_, wordPos_);
+        len_ += pick<std::size_t>(spill, 2, 0);
+        word_ = pick(spill, combined >> 16, combined);
+        used_ += count - pick(spill, 16, 0);
+        storeAt(wordPos_, word_);
+        // The byte goes in either way; only a literal keeps it.
+        dst_[len_] = data;
+        len_ += pick<std::size_t>(literal, 1, 0);
+    }
+
+    // count literals: their 0 bits and their bytes, a word's share at a time.
+    void literals(const uint8_t* bytes, int32_t count) {
+        while (count > 0) {
+            if (used_ == 16) open();
+            const int32_t take = std::min(count, 16 - used_);
+            used_ += take;
+            std::memcpy(dst_ + len_, bytes, static_cast<std::size_t>(take));
+            len_ += static_cast<std::size_t>(take);
+            bytes += take;
+            count -= take;
+        }
+    }
+
     std::size_t length() const { return len_; }
 
 private:
@@ -121,9 +159,10 @@ private:
         used_ = 0;
         store();
     }
-    void store() {
-        dst_[wordPos_] = static_cast<uint8_t>(word_);
-        dst_[wordPos_ + 1] = static_cast<uint8_t>(word_ >> 8);
+    void store() { storeAt(wordPos_, word_); }
+    void storeAt(std::size_t at, uint32_t word) {
+        dst_[at] = static_cast<uint8_t>(word);
+        dst_[at + 1] = static_cast<uint8_t>(word >> 8);
     }
 
     uint8_t* dst_;
@@ -137,6 +176,71 @@ private:
 
 int32_t effectiveWidth(int32_t n, int32_t w) { return (w <= 1 || w > n) ? n : w; }
 
+// Bit j of each mask is set where byte p + j equals the byte one back, a
+// row back, two back and a row less one back; any is their union.
+struct EqualMasks {
+    uint64_t one = 0, row = 0, two = 0, rowLess = 0, any = 0;
+};
+constexpr int32_t kMaskSpan = 64;
+
+#if defined(__SSE2__)
+uint64_t equalMask(const uint8_t* a, const uint8_t* b) {
+    uint64_t mask = 0;
+    for (int k = 0; k < 4; ++k) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + 16 * k));
+        const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + 16 * k));
+        mask |= static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, y)))) << (16 * k);
+    }
+    return mask;
+}
+#else
+// Eight bytes at a time: the high bit of each byte of x that is 0, gathered
+// into the low eight bits by a multiplication whose partial products do not
+// overlap.
+uint64_t equalMask(const uint8_t* a, const uint8_t* b) {
+    uint64_t mask = 0;
+    for (int k = 0; k < 8; ++k) {
+        uint64_t x, y;
+        std::memcpy(&x, a + 8 * k, 8);
+        std::memcpy(&y, b + 8 * k, 8);
+        x ^= y;
+        const uint64_t zero = ~(((x & 0x7F7F7F7F7F7F7F7Full) + 0x7F7F7F7F7F7F7F7Full) | x) & 0x8080808080808080ull;
+        mask |= ((zero >> 7) * 0x0102040810204080ull >> 56) << (8 * k);
+    }
+    return mask;
+}
+#endif
+
+// The 64 bytes from p on; p must lie at least w bytes into the data.
+EqualMasks equalMasks(const uint8_t* p, int32_t w) {
+    EqualMasks m;
+    m.one = equalMask(p, p - 1);
+    m.row = equalMask(p, p - w);
+    m.two = equalMask(p, p - 2);
+    m.rowLess = equalMask(p, p - (w - 1));
+    m.any = m.one | m.row | m.two | m.rowLess;
+    return m;
+}
+
+// The rest phase's choice for one byte from six bits: equal to the byte one
+// back (this byte, the next), a row back (this, the next), two back, a row
+// less one back. Bits 0-5 the code's value, 8-11 its length in bits.
+constexpr uint32_t kLiteralChoice = 1u << 12, kRunOfTwoOrMore = 1u << 13;
+constexpr auto kRestChoices = [] {
+    std::array<uint32_t, 64> table{};
+    for (uint32_t c = 0; c < 64; ++c) {
+        const bool one = c & 1, oneNext = c & 2, row = c & 4, rowNext = c & 8, two = c & 16, rowLess = c & 32;
+        auto code = [](uint32_t value, uint32_t bits) { return value | bits << 8; };
+        if ((one && oneNext) || (row && rowNext)) table[c] = kRunOfTwoOrMore;
+        else if (one) table[c] = code(1, 3);  // r = 1 >= u
+        else if (row) table[c] = code(3, 3);
+        else if (two) table[c] = code(13, 6);
+        else if (rowLess) table[c] = code(15, 6);
+        else table[c] = code(0, 1) | kLiteralChoice;
+    }
+    return table;
+}();
+
 // The encoder's staging of packed-image codes.
 class ImagePacker {
 public:
@@ -146,6 +250,7 @@ public:
     std::size_t run() {
         literal();
         for (int32_t codes = 1; codes < w_ && i_ < n_; ++codes) firstRowCode();
+        if constexpr (std::endian::native == std::endian::little) restCodesByMasks();
         while (i_ < n_) restCode();
         return out_.length();
     }
@@ -157,30 +262,35 @@ private:
     }
 
     // Bytes from i on that each equal the byte back positions before them.
-    int32_t runLength(int32_t back) const {
-        if (src_[i_] != src_[i_ - back]) return 0;  // the usual case in noise
-        int32_t j = i_ + 1;
+    int32_t runLength(int32_t back) const { return runLength(i_, back); }
+    int32_t runLength(int32_t i, int32_t back) const {
+        if (src_[i] != src_[i - back]) return 0;  // the usual case in noise
+        int32_t j = i + 1;
         for (; std::endian::native == std::endian::little && j + 8 <= n_; j += 8) {
             uint64_t here, before;
             std::memcpy(&here, src_ + j, 8);
             std::memcpy(&before, src_ + j - back, 8);
-            if (here != before) return j - i_ + std::countr_zero(here ^ before) / 8;
+            if (here != before) return j - i + std::countr_zero(here ^ before) / 8;
         }
         while (j < n_ && src_[j] == src_[j - back]) ++j;
-        return j - i_;
+        return j - i;
+    }
+
+    void writeRun(int32_t count, uint32_t single, uint32_t longCode) {
+        i_ += count;
+        writeRun(out_, count, single, longCode);
     }
 
     // A run of count copies at distance 1 (single 1, long 5) or w (3, 7);
     // lengths 8..21 go out as 7s and the rest.
-    void writeRun(int32_t count, uint32_t single, uint32_t longCode) {
-        i_ += count;
+    static void writeRun(BitWriter& out, int32_t count, uint32_t single, uint32_t longCode) {
         while (count > 0) {
             if (count == 1) {
-                out_.codeLowFirst(single, 3);
+                out.codeLowFirst(single, 3);
                 return;
             }
             int32_t m = count >= 22 ? 22 : std::min(count, 7);
-            out_.codeLowFirst(m == 22 ? longCode : longCode + 8 * static_cast<uint32_t>(m), 6);
+            out.codeLowFirst(m == 22 ? longCode : longCode + 8 * static_cast<uint32_t>(m), 6);
             count -= m;
         }
     }
@@ -215,6 +325,52 @@ private:
         } else {
             writeRun(u, 3, 7);
         }
+    }
+
+    // The rest phase where the next 64 bytes exist: for each byte, whether it
+    // equals the byte one back, a row back, two back and a row less one back,
+    // as bit masks over 64 bytes at once; the choice for one byte is then a
+    // table look-up, and only runs of two and more go to restCode. The state
+    // lives in locals while this runs (stores of bytes could alias members).
+    void restCodesByMasks() {
+        BitWriter out = out_;
+        int32_t i = i_;
+        EqualMasks m;
+        int32_t from = 0;
+        bool fresh = false;
+        while (n_ - i >= kMaskSpan) {
+            if (!fresh || i - from > kMaskSpan - 8) {
+                m = equalMasks(src_ + i, w_);
+                from = i;
+                fresh = true;
+            }
+            const int at = i - from;
+            // Eight literals or more go out as a block.
+            if ((m.any >> at & 0xFF) == 0) {
+                const int32_t count = std::min(std::countr_zero(m.any >> at | 1ull << (63 - at)), n_ - i);
+                out.literals(src_ + i, count);
+                i += count;
+                continue;
+            }
+            const uint32_t choice = kRestChoices[(m.one >> at & 3) | (m.row >> at & 3) << 2 |
+                                                 (m.two >> at & 1) << 4 | (m.rowLess >> at & 1) << 5];
+            if (choice & kRunOfTwoOrMore) {
+                // The runs from the masks, unless one reaches their end.
+                int32_t r = std::countr_one(m.one >> at), u = std::countr_one(m.row >> at);
+                if (at + std::max(r, u) >= kMaskSpan) {
+                    r = runLength(i, 1);
+                    u = runLength(i, w_);
+                }
+                if (r >= u) writeRun(out, r, 1, 5);
+                else writeRun(out, u, 3, 7);
+                i += std::max(r, u);
+                continue;
+            }
+            out.codeWithoutBranch(choice & 63, static_cast<int>(choice >> 8 & 15), choice & kLiteralChoice, src_[i]);
+            ++i;
+        }
+        out_ = out;
+        i_ = i;
     }
 
     BitWriter out_;
