@@ -119,8 +119,8 @@ public:
 
     // A code of count (1..6) bits and, for a literal, its data byte, without
     // a branch: in fine texture the codes' kinds follow no pattern. Needs an
-    // open word (used_ <= 16). The word is stored before and after a spill,
-    // so both the completed and the new word hold their bits.
+    // open word (used_ <= 16). A word that the code's bits run on into is
+    // stored with the next code: flush() before any other write.
     [[gnu::always_inline]] void codeWithoutBranch(uint32_t value, int count, bool literal, uint8_t data) {
         const uint32_t combined = word_ | value << used_;
         storeAt(wordPos_, combined);
@@ -129,14 +129,16 @@ public:
         len_ += pick<std::size_t>(spill, 2, 0);
         word_ = pick(spill, combined >> 16, combined);
         used_ += count - pick(spill, 16, 0);
-        storeAt(wordPos_, word_);
         // The byte goes in either way; only a literal keeps it.
         dst_[len_] = data;
         len_ += pick<std::size_t>(literal, 1, 0);
     }
 
+    void flush() { store(); }
+
     // count literals: their 0 bits and their bytes, a word's share at a time.
     void literals(const uint8_t* bytes, int32_t count) {
+        store();  // the open word may hold bits not yet stored
         while (count > 0) {
             if (used_ == 16) open();
             const int32_t take = std::min(count, 16 - used_);
@@ -161,8 +163,13 @@ private:
     }
     void store() { storeAt(wordPos_, word_); }
     void storeAt(std::size_t at, uint32_t word) {
-        dst_[at] = static_cast<uint8_t>(word);
-        dst_[at + 1] = static_cast<uint8_t>(word >> 8);
+        if constexpr (std::endian::native == std::endian::little) {
+            const auto low = static_cast<uint16_t>(word);
+            std::memcpy(dst_ + at, &low, 2);
+        } else {
+            dst_[at] = static_cast<uint8_t>(word);
+            dst_[at + 1] = static_cast<uint8_t>(word >> 8);
+        }
     }
 
     uint8_t* dst_;
@@ -176,22 +183,40 @@ private:
 
 int32_t effectiveWidth(int32_t n, int32_t w) { return (w <= 1 || w > n) ? n : w; }
 
-// Bit j of each mask is set where byte p + j equals the byte one back, a
-// row back, two back and a row less one back; any is their union.
+// For the 64 bytes from p: bit j of each mask is set where byte p + j equals
+// the byte one back, a row back, two back and a row less one back (any is
+// their union); kinds[j] holds the six comparisons the encoder's choice for
+// byte p + j rests on (see kRestChoices). p must lie w bytes into the data
+// and 65 bytes must follow it.
 struct EqualMasks {
-    uint64_t one = 0, row = 0, two = 0, rowLess = 0, any = 0;
+    uint64_t one = 0, row = 0, any = 0;
+    alignas(16) uint8_t kinds[64];
 };
 constexpr int32_t kMaskSpan = 64;
 
 #if defined(__SSE2__)
-uint64_t equalMask(const uint8_t* a, const uint8_t* b) {
-    uint64_t mask = 0;
+__m128i loadBytes(const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+uint64_t maskOf(__m128i equal, int k) {
+    return static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(equal))) << (16 * k);
+}
+
+EqualMasks equalMasks(const uint8_t* p, int32_t w) {
+    EqualMasks m;
     for (int k = 0; k < 4; ++k) {
-        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + 16 * k));
-        const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + 16 * k));
-        mask |= static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, y)))) << (16 * k);
+        const uint8_t* q = p + 16 * k;
+        const __m128i here = loadBytes(q), next = loadBytes(q + 1);
+        const __m128i one = _mm_cmpeq_epi8(here, loadBytes(q - 1)), oneNext = _mm_cmpeq_epi8(next, here);
+        const __m128i row = _mm_cmpeq_epi8(here, loadBytes(q - w)), rowNext = _mm_cmpeq_epi8(next, loadBytes(q + 1 - w));
+        const __m128i two = _mm_cmpeq_epi8(here, loadBytes(q - 2)), rowLess = _mm_cmpeq_epi8(here, loadBytes(q - (w - 1)));
+        auto bit = [](__m128i equal, int b) { return _mm_and_si128(equal, _mm_set1_epi8(static_cast<char>(1 << b))); };
+        const __m128i kinds = _mm_or_si128(_mm_or_si128(_mm_or_si128(bit(one, 0), bit(oneNext, 1)), _mm_or_si128(bit(row, 2), bit(rowNext, 3))),
+                                           _mm_or_si128(bit(two, 4), bit(rowLess, 5)));
+        _mm_store_si128(reinterpret_cast<__m128i*>(m.kinds + 16 * k), kinds);
+        m.one |= maskOf(one, k);
+        m.row |= maskOf(row, k);
+        m.any |= maskOf(_mm_or_si128(_mm_or_si128(one, row), _mm_or_si128(two, rowLess)), k);
     }
-    return mask;
+    return m;
 }
 #else
 // Eight bytes at a time: the high bit of each byte of x that is 0, gathered
@@ -209,18 +234,22 @@ uint64_t equalMask(const uint8_t* a, const uint8_t* b) {
     }
     return mask;
 }
-#endif
 
-// The 64 bytes from p on; p must lie at least w bytes into the data.
 EqualMasks equalMasks(const uint8_t* p, int32_t w) {
     EqualMasks m;
     m.one = equalMask(p, p - 1);
     m.row = equalMask(p, p - w);
-    m.two = equalMask(p, p - 2);
-    m.rowLess = equalMask(p, p - (w - 1));
-    m.any = m.one | m.row | m.two | m.rowLess;
+    const uint64_t two = equalMask(p, p - 2), rowLess = equalMask(p, p - (w - 1));
+    const uint64_t oneNext = m.one >> 1 | static_cast<uint64_t>(p[64] == p[63]) << 63;
+    const uint64_t rowNext = m.row >> 1 | static_cast<uint64_t>(p[64] == p[64 - w]) << 63;
+    m.any = m.one | m.row | two | rowLess;
+    for (int j = 0; j < 64; ++j) {
+        m.kinds[j] = static_cast<uint8_t>((m.one >> j & 1) | (oneNext >> j & 1) << 1 | (m.row >> j & 1) << 2 |
+                                          (rowNext >> j & 1) << 3 | (two >> j & 1) << 4 | (rowLess >> j & 1) << 5);
+    }
     return m;
 }
+#endif
 
 // The rest phase's choice for one byte from six bits: equal to the byte one
 // back (this byte, the next), a row back (this, the next), two back, a row
@@ -335,40 +364,38 @@ private:
     void restCodesByMasks() {
         BitWriter out = out_;
         int32_t i = i_;
-        EqualMasks m;
-        int32_t from = 0;
-        bool fresh = false;
-        while (n_ - i >= kMaskSpan) {
-            if (!fresh || i - from > kMaskSpan - 8) {
-                m = equalMasks(src_ + i, w_);
-                from = i;
-                fresh = true;
-            }
-            const int at = i - from;
-            // Eight literals or more go out as a block.
-            if ((m.any >> at & 0xFF) == 0) {
-                const int32_t count = std::min(std::countr_zero(m.any >> at | 1ull << (63 - at)), n_ - i);
-                out.literals(src_ + i, count);
-                i += count;
-                continue;
-            }
-            const uint32_t choice = kRestChoices[(m.one >> at & 3) | (m.row >> at & 3) << 2 |
-                                                 (m.two >> at & 1) << 4 | (m.rowLess >> at & 1) << 5];
-            if (choice & kRunOfTwoOrMore) {
-                // The runs from the masks, unless one reaches their end.
-                int32_t r = std::countr_one(m.one >> at), u = std::countr_one(m.row >> at);
-                if (at + std::max(r, u) >= kMaskSpan) {
-                    r = runLength(i, 1);
-                    u = runLength(i, w_);
+        while (n_ - i > kMaskSpan) {
+            const EqualMasks m = equalMasks(src_ + i, w_);
+            // The choice for a byte also looks at the next one.
+            const int32_t from = i, end = from + kMaskSpan - 8;
+            while (i < end) {
+                const int at = i - from;
+                // Eight literals or more go out as a block.
+                if ((m.any >> at & 0xFF) == 0) {
+                    const int32_t count = std::countr_zero(m.any >> at | 1ull << (63 - at));
+                    out.literals(src_ + i, count);
+                    i += count;
+                    continue;
                 }
-                if (r >= u) writeRun(out, r, 1, 5);
-                else writeRun(out, u, 3, 7);
-                i += std::max(r, u);
-                continue;
+                const uint32_t choice = kRestChoices[m.kinds[at]];
+                if (choice & kRunOfTwoOrMore) {
+                    // The runs from the masks, unless one reaches their end.
+                    int32_t r = std::countr_one(m.one >> at), u = std::countr_one(m.row >> at);
+                    if (at + std::max(r, u) >= kMaskSpan) {
+                        r = runLength(i, 1);
+                        u = runLength(i, w_);
+                    }
+                    out.flush();
+                    if (r >= u) writeRun(out, r, 1, 5);
+                    else writeRun(out, u, 3, 7);
+                    i += std::max(r, u);
+                    continue;
+                }
+                out.codeWithoutBranch(choice & 63, static_cast<int>(choice >> 8 & 15), choice & kLiteralChoice, src_[i]);
+                ++i;
             }
-            out.codeWithoutBranch(choice & 63, static_cast<int>(choice >> 8 & 15), choice & kLiteralChoice, src_[i]);
-            ++i;
         }
+        out.flush();
         out_ = out;
         i_ = i;
     }
