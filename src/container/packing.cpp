@@ -124,14 +124,17 @@ public:
     [[gnu::always_inline]] void codeWithoutBranch(uint32_t value, int count, bool literal, uint8_t data) {
         const uint32_t combined = word_ | value << used_;
         storeAt(wordPos_, combined);
-        const bool spill = used_ + count > 16;
-        wordPos_ = pick(spill, len_, wordPos_);
-        len_ += pick<std::size_t>(spill, 2, 0);
-        word_ = pick(spill, combined >> 16, combined);
-        used_ += count - pick(spill, 16, 0);
+        // used_ + count is 1..22: 17 and more spill, and used_ becomes 1..16
+        // by a mask, which keeps the chain from code to code short.
+        const auto past = static_cast<unsigned>(used_ + count - 1);
+        const unsigned spill = past >> 4;
+        wordPos_ = pick(spill != 0, len_, wordPos_);
+        len_ += 2 * spill;
+        word_ = combined >> (16 * spill);
+        used_ = static_cast<int>((past & 15) + 1);
         // The byte goes in either way; only a literal keeps it.
         dst_[len_] = data;
-        len_ += pick<std::size_t>(literal, 1, 0);
+        len_ += literal;
     }
 
     void flush() { store(); }
