@@ -483,6 +483,44 @@ TEST(UnpackImage, AgreesWithThePlainDecoderOnAnyStream) {
     }
 }
 
+// Wide images of fine texture, where literals go out in blocks whose spare
+// bytes later codes overwrite: cut or damaged anywhere, the bytes past the
+// stop must still be the ones the buffer held.
+TEST(UnpackImage, AgreesWithThePlainDecoderOnWideTexturedImages) {
+    std::mt19937 rng(515);
+    for (int trial = 0; trial < 120; ++trial) {
+        const int32_t w = std::array<int32_t, 4>{64, 97, 320, 640}[static_cast<std::size_t>(trial % 4)];
+        const int32_t n = w * (8 + static_cast<int32_t>(rng() % 24));
+        Bytes src(static_cast<std::size_t>(n));
+        const uint32_t shades = 2 + rng() % 6;
+        for (auto& b : src) b = static_cast<uint8_t>(rng() % 5 ? rng() % shades : rng());  // textured, some noise
+        Bytes stream = packImageBytes(src, w);
+        if (trial % 3 == 1) stream.resize(stream.size() / 4 + rng() % (stream.size() / 2));
+        if (trial % 3 == 2) stream[stream.size() / 8 + rng() % (stream.size() / 2)] ^= static_cast<uint8_t>(1 + rng() % 255);
+        SCOPED_TRACE(testing::Message() << "trial=" << trial << " n=" << n << " w=" << w << " len=" << stream.size());
+        Bytes expected(static_cast<std::size_t>(n), 0xCD);
+        unpackImagePlainly(expected.data(), stream, n, w);
+        ASSERT_EQ(unpackImageBytes(stream, n, w), expected);
+        if (trial % 3 == 0) {
+            EXPECT_EQ(expected, src);
+        }
+    }
+    // Cut at every length: some cuts stop the stream right after a block
+    // whose spare bytes no later code covers.
+    for (const int32_t w : {64, 640}) {
+        const int32_t n = w * 12;
+        Bytes src(static_cast<std::size_t>(n));
+        for (auto& b : src) b = static_cast<uint8_t>(rng() % 3 ? rng() % 4 : rng());
+        const Bytes stream = packImageBytes(src, w);
+        for (std::size_t len = 0; len <= stream.size(); ++len) {
+            const Bytes cut(stream.begin(), stream.begin() + static_cast<long>(len));
+            Bytes expected(static_cast<std::size_t>(n), 0xCD);
+            unpackImagePlainly(expected.data(), cut, n, w);
+            ASSERT_EQ(unpackImageBytes(cut, n, w), expected) << "w=" << w << " len=" << len;
+        }
+    }
+}
+
 // ------------------------------------------------------------ XCD streams
 
 // Builds XCD streams from the bits and bytes in the order a reader takes
