@@ -43,10 +43,7 @@ bool asksForHelp(const std::vector<std::string>& args) {
 }
 
 bool readInputFile(const std::string& path, std::string& text, std::string& error) {
-    std::vector<uint8_t> bytes;
-    if (!container::readWholeFile(path, bytes, error)) return false;
-    text.assign(bytes.begin(), bytes.end());
-    return true;
+    return container::readWholeFile(path, text, error);
 }
 
 int fail(int code, const std::string& message) {

@@ -6,6 +6,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #include <span>
 
 #include "asm/assembler.h"
@@ -83,6 +86,48 @@ int checkAndWrite(kasm::AssembleResult& r, const std::string& source, const std:
     return file.commit(error) ? kExitOk : fail(kExitUnreadable, error);
 }
 
+// A container file that is replaced (or new) is written to the temporary
+// file beside OUT as it is put together, and the compile check reads it
+// back mapped from there, letting go of the pages it has read as it goes:
+// neither the container nor the program's tables are ever held whole.
+// kExitOk - 1 when OUT cannot be written that way (a device, a pipe, a
+// directory, a temporary file that cannot be made or mapped): the caller
+// builds in memory then, as for those, and says what went wrong.
+constexpr int kNotStreamed = kExitOk - 1;
+// The source is let go of while checking: it is read again for the lines
+// the diagnostics quote, if there are any.
+int streamAndCheck(const std::string& source, std::string& text, const kasm::AssembleOptions& options,
+                   const std::string& out, bool werror) {
+    std::error_code ec;
+    const auto kind = std::filesystem::status(out, ec).type();
+    if (kind != std::filesystem::file_type::regular && kind != std::filesystem::file_type::not_found)
+        return kNotStreamed;
+    host::AtomicFile file;
+    std::string error;
+    bool opened = false;
+    const container::ContainerBuilder::Sink write = [&](std::span<const uint8_t> piece) {
+        if (!opened && !(opened = file.open(out, error))) return false;
+        return file.write(piece.data(), piece.size(), error);
+    };
+    kasm::AssembleResult r = kasm::assembleSource(text, source, options, write);
+    if (!r.ok()) {
+        std::fputs(kasm::formatErrors(r, source, text).c_str(), stderr);
+        return kExitSourceErrors;
+    }
+    const std::span<const uint8_t> mapped = r.written ? file.mapWritten() : std::span<const uint8_t>();
+    if (mapped.empty()) return kNotStreamed;
+    std::string().swap(text);
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
+    const kasm::CompileReport check = kasm::checkCompile(mapped, std::move(r.programPositions), [&] {
+        file.dropResident();
+    });
+    if (!check.clean() && !readInputFile(source, text, error)) text.clear();
+    if (const int code = reportCheck(check, source, text, werror); code != kExitOk) return code;
+    return file.commit(error) ? kExitOk : fail(kExitUnreadable, error);
+}
+
 // The Windows run-time; empty when none is there.
 std::filesystem::path windowsRuntime() {
     if (const char* given = std::getenv("KESTO_WINDOWS_RUNTIME"); given && *given) return given;
@@ -137,6 +182,9 @@ int runBuild(const std::vector<std::string>& args) {
     if (!readInputFile(source, text, error)) return fail(kExitUnreadable, error);
     kasm::AssembleOptions options;
     options.rel = rel;
+    if (!embed && !web) {
+        if (const int code = streamAndCheck(source, text, options, out, werror); code != kNotStreamed) return code;
+    }
     kasm::AssembleResult r = kasm::assembleSource(text, source, options);
     if (!r.ok()) {
         std::fputs(kasm::formatErrors(r, source, text).c_str(), stderr);

@@ -15,12 +15,14 @@
 #include <malloc.h>
 #endif
 #include <map>
+#include <span>
 #include <sstream>
 
 #include "asm/assets.h"
 #include "asm/code_pages.h"
 #include "asm/element_names.h"
 #include "asm/languages.h"
+#include "asm/name_table.h"
 #include "asm/parser.h"
 #include "container/writer.h"
 #include "host/utf8.h"
@@ -31,16 +33,51 @@ namespace {
 
 using container::ElementRecord;
 
-struct Decl {
-    int32_t index = 0;
-    int32_t type = 0;
-};
-using Scope = std::map<std::string, Decl>;
+using Decl = Declared;
 
+// One scope of the assembler's name table.
+class Scope {
+public:
+    explicit Scope(NameTable& table) : table_(&table), id_(table.newScope()) {}
+    bool declare(std::string_view name, Decl d) { return table_->declare(id_, name, d); }
+    const Decl* find(std::string_view name) const { return table_->find(id_, name); }
+
+private:
+    NameTable* table_;
+    uint32_t id_;
+};
+
+// One item as converted from its value.
 struct ItemSlot {
-    bool defined = false;
     std::vector<uint8_t> bytes;              // every section but TEXT
     std::vector<std::string> texts;          // TEXT: one entry per language block
+};
+
+// The items of one section by index, as they are given (in any order):
+// their bytes one after the other, and where each lies. TEXT items go
+// straight into the builder; only which are given is kept here.
+class ItemTable {
+public:
+    std::size_t size() const { return given_.size(); }
+    bool given(std::size_t k) const { return k < given_.size() && given_[k]; }
+    void give(std::size_t k, std::span<const uint8_t> bytes) {
+        if (given_.size() <= k) {
+            given_.resize(k + 1, false);
+            where_.resize(k + 1);
+        }
+        given_[k] = true;
+        where_[k] = {bytes_.size(), bytes.size()};
+        bytes_.insert(bytes_.end(), bytes.begin(), bytes.end());
+    }
+    std::span<const uint8_t> bytes(std::size_t k) const {
+        return given(k) ? std::span<const uint8_t>(bytes_).subspan(where_[k].first, where_[k].second)
+                        : std::span<const uint8_t>();
+    }
+
+private:
+    std::vector<bool> given_;
+    std::deque<std::pair<std::size_t, std::size_t>> where_;  // offset and size in bytes_
+    std::vector<uint8_t> bytes_;
 };
 
 constexpr int kForests[3] = {kGlobal, kLocal, kProgram};
@@ -64,7 +101,7 @@ public:
     Assembler(const SourceFile& file, const std::filesystem::path& path, Diagnostics& diags)
         : file_(file), path_(path), diags_(diags) {}
 
-    std::vector<SourcePos> takeProgramPositions() { return std::move(programPositions_); }
+    SourcePositions takeProgramPositions() { return std::move(programPositions_); }
 
     // Labels get their record indices before anything is lowered, so uses
     // may come before declarations (calls of later functions).
@@ -81,15 +118,23 @@ public:
     void startLowering() { setUpLanguages(); }
     void lowerItem(const TopItem& item) { lowerTop(item); }
 
-    std::vector<uint8_t> finish(bool rel) {
+    // The element records go to temporary files as they are made.
+    void spillRecords() { out_.spillElementSections(); }
+
+    // The container, through `write` when given (empty then).
+    std::vector<uint8_t> finish(bool rel, const container::ContainerBuilder::Sink* write, bool& written) {
         finishLinks();
         // The records hold all the container needs: the scopes go before the
         // container is put together.
-        Scope().swap(globals_);
-        Scope().swap(looseLocals_);
         decltype(funcScopes_)().swap(funcScopes_);
-        calleeScope_.clear();
-        return build(rel || file_.rel);
+        decltype(calleeScope_)().swap(calleeScope_);
+        names_.clear();
+        if (!build(rel || file_.rel)) return {};
+        if (write) {
+            written = out_.finish(*write);
+            return {};
+        }
+        return out_.finish();
     }
 
 private:
@@ -100,7 +145,7 @@ private:
     // The container as it is made: element records go straight into their
     // forests, and the few later changes are made there in place.
     container::ContainerBuilder out_;
-    std::vector<SourcePos> programPositions_;  // where each PROGRAM record was written
+    SourcePositions programPositions_;  // where each PROGRAM record was written
     std::vector<std::pair<int32_t, uint32_t>> links_[3];  // records with an explicit `links`, in order
 
     static container::Section forestSection(int fs) { return static_cast<container::Section>(kForests[fs]); }
@@ -112,7 +157,7 @@ private:
         out_.replaceElement(forestSection(fs), static_cast<uint32_t>(i), r);
     }
     std::vector<int32_t> topLevel_[3];
-    std::vector<ItemSlot> items_[16];
+    ItemTable items_[16];
     std::vector<bool> claimed_[16];
     std::vector<SourcePos> claimPos_[16];
     std::size_t cursor_[16] = {};
@@ -120,11 +165,16 @@ private:
     std::vector<LanguageSpec> blocks_;
     std::map<std::string, int32_t> iconLabels_;
 
-    Scope globals_;
-    Scope looseLocals_;
+    NameTable names_;
+    Scope globals_{names_};
+    Scope looseLocals_{names_};
     int32_t globalCount_ = 0, localCount_ = 0;  // records declared so far
     std::deque<Scope> funcScopes_;             // in source order of the functions (kept in place)
-    std::map<int32_t, const Scope*> calleeScope_;  // GLOBAL index of a function -> its locals
+    std::vector<const Scope*> calleeScope_;    // GLOBAL index of a function -> its locals
+
+    const Scope* calleeOf(int32_t global) const {
+        return global >= 0 && std::size_t(global) < calleeScope_.size() ? calleeScope_[std::size_t(global)] : nullptr;
+    }
 
     void error(SourcePos pos, std::string msg) {
         if (!diags_.any()) diags_.error(pos, std::move(msg));
@@ -132,12 +182,14 @@ private:
 
     // ---- declarations ----
 
+    // The builder takes each text as it is written, so it has the blocks first.
     void setUpLanguages() {
         if (file_.languagesGiven) {
             blocks_ = file_.languages;
         } else {
             blocks_.push_back({{}, kEnglishId, kDefaultCodePage});
         }
+        for (const auto& bl : blocks_) out_.addTextBlock(bl.id, bl.codePage);
     }
 
     static int32_t countRecords(const Node& n) {
@@ -149,17 +201,17 @@ private:
     void declareIn(const Node& n, int32_t& counter, Scope& scope) {
         int32_t index = counter++;
         if (!n.label.empty() && n.type) {
-            auto [it, fresh] = scope.emplace(n.label, Decl{index, *n.type});
-            if (!fresh) error(n.pos, quote(n.label) + " is already declared");
+            if (!scope.declare(n.label, Decl{index, *n.type})) error(n.pos, quote(n.label) + " is already declared");
         }
         for (const auto& ch : n.children) declareIn(ch, counter, scope);
     }
 
     void declareFunc(const FuncDecl& f, int32_t& g, int32_t& l) {
-        auto [it, fresh] = globals_.emplace(f.label, Decl{g, types::kFunction});
-        if (!fresh) return error(f.pos, quote(f.label) + " is already declared");
-        Scope& scope = funcScopes_.emplace_back();
-        calleeScope_[g] = &scope;
+        if (!globals_.declare(f.label, Decl{g, types::kFunction}))
+            return error(f.pos, quote(f.label) + " is already declared");
+        Scope& scope = funcScopes_.emplace_back(names_);
+        if (calleeScope_.size() <= std::size_t(g)) calleeScope_.resize(std::size_t(g) + 1, nullptr);
+        calleeScope_[std::size_t(g)] = &scope;
         ++g;
         ++l;  // the root of the local definition
         for (const auto* part : {&f.params, &f.results}) {
@@ -190,15 +242,18 @@ private:
         return k < claimed_[section].size() && claimed_[section][k];
     }
 
-    ItemSlot& slot(int section, std::size_t k) {
-        auto& v = items_[section];
-        if (v.size() <= k) v.resize(k + 1);
-        return v[k];
+    void give(int section, std::size_t k, const ItemSlot& item) {
+        if (section != kText) return items_[section].give(k, item.bytes);
+        items_[kText].give(k, {});
+        while (out_.count(container::Section::Text) <= k) out_.addText();
+        for (std::size_t bl = 0; bl < item.texts.size(); ++bl)
+            if (!item.texts[bl].empty())
+                out_.setText(static_cast<uint32_t>(bl), static_cast<uint32_t>(k), item.texts[bl]);
     }
 
     int32_t nextFree(int section) {
         std::size_t& c = cursor_[section];
-        while (isClaimed(section, c) || (c < items_[section].size() && items_[section][c].defined)) ++c;
+        while (isClaimed(section, c) || items_[section].given(c)) ++c;
         return static_cast<int32_t>(c);
     }
 
@@ -214,8 +269,7 @@ private:
         int32_t k = nextFree(section);
         ItemSlot s;
         if (!convert(section, v, s)) return -1;
-        s.defined = true;
-        slot(section, static_cast<std::size_t>(k)) = std::move(s);
+        give(section, static_cast<std::size_t>(k), s);
         return k;
     }
 
@@ -400,13 +454,11 @@ private:
         }
         if (n.namedArg) {
             if (parent && forest == kProgram && parent->typeId == types::kFunction && parent->refSection == kGlobal) {
-                auto callee = calleeScope_.find(parent->refIndex);
-                if (callee != calleeScope_.end()) {
-                    auto it = callee->second->find(n.name);
-                    if (it != callee->second->end()) {
-                        r.typeId = it->second.type;
+                if (const Scope* callee = calleeOf(parent->refIndex)) {
+                    if (const Decl* d = callee->find(n.name)) {
+                        r.typeId = d->type;
                         r.refSection = kLocal;
-                        r.refIndex = it->second.index;
+                        r.refIndex = d->index;
                         return true;
                     }
                     return fail(n.pos, "the called function has no parameter " + quote(n.name));
@@ -421,12 +473,11 @@ private:
         }
         if (forest == kProgram) {
             for (const Scope* s : {local, static_cast<const Scope*>(&globals_)}) {
-                if (!s) continue;
-                auto it = s->find(n.name);
-                if (it == s->end()) continue;
-                r.typeId = it->second.type;
+                const Decl* d = s ? s->find(n.name) : nullptr;
+                if (!d) continue;
+                r.typeId = d->type;
                 r.refSection = s == local ? kLocal : kGlobal;
-                r.refIndex = it->second.index;
+                r.refIndex = d->index;
                 return true;
             }
         }
@@ -444,11 +495,10 @@ private:
             return true;
         }
         for (const Scope* s : {local, static_cast<const Scope*>(&globals_)}) {
-            if (!s) continue;
-            auto it = s->find(ref.label);
-            if (it == s->end()) continue;
+            const Decl* d = s ? s->find(ref.label) : nullptr;
+            if (!d) continue;
             r.refSection = s == local ? kLocal : kGlobal;
-            r.refIndex = it->second.index;
+            r.refIndex = d->index;
             return true;
         }
         return fail(ref.pos, "unknown name " + quote(ref.label));
@@ -541,8 +591,7 @@ private:
             k = static_cast<int32_t>(*p.index);
             ItemSlot s;
             if (!convert(p.section, p.value, s)) return;
-            s.defined = true;
-            slot(p.section, static_cast<std::size_t>(k)) = std::move(s);
+            give(p.section, static_cast<std::size_t>(k), s);
         } else {
             k = place(p.section, p.value);
             if (k < 0) return;
@@ -554,7 +603,7 @@ private:
     }
 
     void lowerFunc(const FuncDecl& f) {
-        const Scope* scope = calleeScope_.at(globals_.at(f.label).index);
+        const Scope* scope = calleeOf(globals_.find(f.label)->index);
         Node g;
         g.pos = f.pos;
         g.type = types::kFunction;
@@ -619,7 +668,7 @@ private:
     bool checkNoGaps(int section) {
         std::size_t n = std::max(items_[section].size(), claimed_[section].size());
         for (std::size_t k = 0; k < n; ++k) {
-            if (k < items_[section].size() && items_[section][k].defined) continue;
+            if (items_[section].given(k)) continue;
             SourcePos pos;
             for (std::size_t j = claimed_[section].size(); j-- > 0;)
                 if (claimed_[section][j]) pos = claimPos_[section][j];
@@ -629,7 +678,8 @@ private:
         return true;
     }
 
-    std::vector<uint8_t> build(bool rel) {
+    // Everything but the records into the builder; false on an error.
+    bool build(bool rel) {
         container::ContainerBuilder& b = out_;
         b.setScrambled(rel);
         if (file_.headerWord) b.setHeaderWord(*file_.headerWord);
@@ -637,19 +687,14 @@ private:
             b.setExtraWord(static_cast<container::Section>(e.section), e.word - 1, e.value);
         for (const auto& id : imports_) b.addImport(id);
         for (int s = kReal; s <= kPalette; ++s)
-            if (!checkNoGaps(s)) return {};
-        for (const auto& bl : blocks_) b.addTextBlock(bl.id, bl.codePage);
-        for (const auto& item : items_[kText]) {
-            uint32_t k = b.addText();
-            for (std::size_t bl = 0; bl < item.texts.size(); ++bl)
-                if (!item.texts[bl].empty()) b.setText(static_cast<uint32_t>(bl), k, item.texts[bl]);
-        }
+            if (!checkNoGaps(s)) return false;
         for (int s = kReal; s <= kPalette; ++s) {
             if (s == kText) continue;
-            for (const auto& item : items_[s]) b.addItemBytes(static_cast<container::Section>(s), item.bytes);
-            std::vector<ItemSlot>().swap(items_[s]);
+            for (std::size_t k = 0; k < items_[s].size(); ++k)
+                b.addItemBytes(static_cast<container::Section>(s), items_[s].bytes(k));
+            items_[s] = ItemTable();
         }
-        return b.finish();
+        return true;
     }
 };
 
@@ -688,8 +733,10 @@ void releaseFreedHeap() {
 // Three readings of the source, each holding one top item at a time, never
 // the tree of the whole file: the syntax (and the file's declarations), the
 // labels, then the records.
-AssembleResult assembleSource(std::string_view source, const std::filesystem::path& sourcePath,
-                              const AssembleOptions& options) {
+namespace {
+
+AssembleResult assemble(std::string_view source, const std::filesystem::path& sourcePath,
+                        const AssembleOptions& options, const container::ContainerBuilder::Sink* write) {
     AssembleResult result;
     Diagnostics diags;
     SourceFile file;
@@ -699,13 +746,14 @@ AssembleResult assembleSource(std::string_view source, const std::filesystem::pa
     }
     if (!diags.any()) {
         Assembler a(file, sourcePath, diags);
+        if (write) a.spillRecords();
         forEachItem(source, diags, [&](const TopItem& item) { a.declareItem(item); });
         if (!diags.any()) {
             a.startLowering();
             forEachItem(source, diags, [&](const TopItem& item) { a.lowerItem(item); });
         }
         if (!diags.any()) {
-            result.container = a.finish(options.rel);
+            result.container = a.finish(options.rel, write, result.written);
             result.programPositions = a.takeProgramPositions();
         }
     }
@@ -716,6 +764,18 @@ AssembleResult assembleSource(std::string_view source, const std::filesystem::pa
         result.errors = diags.all();
     }
     return result;
+}
+
+}  // namespace
+
+AssembleResult assembleSource(std::string_view source, const std::filesystem::path& sourcePath,
+                              const AssembleOptions& options) {
+    return assemble(source, sourcePath, options, nullptr);
+}
+
+AssembleResult assembleSource(std::string_view source, const std::filesystem::path& sourcePath,
+                              const AssembleOptions& options, const container::ContainerBuilder::Sink& write) {
+    return assemble(source, sourcePath, options, &write);
 }
 
 AssembleResult assembleFile(const std::filesystem::path& path, const AssembleOptions& options) {

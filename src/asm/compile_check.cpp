@@ -108,13 +108,58 @@ void DropReporter::operator()(const Drop& d) {
     else report_.warnings.push_back({pos, "warning: " + describeDrop(d)});
 }
 
+namespace {
+
+// Calls pagesRead after every few megabytes of PROGRAM records read.
+class ReadMeter {
+public:
+    explicit ReadMeter(const std::function<void()>& pagesRead) : pagesRead_(pagesRead) {}
+    void read(std::size_t records) {
+        since_ += records;
+        if (since_ < kRecords) return;
+        since_ = 0;
+        if (pagesRead_) pagesRead_();
+    }
+
+private:
+    static constexpr std::size_t kRecords = (2u << 20) / container::kElementRecordSize;
+    const std::function<void()>& pagesRead_;
+    std::size_t since_ = 0;
+};
+
+// One top-level subtree of PROGRAM held at a time: the drops, and their
+// order, are those of compiling the whole program, without its tables.
+void compileByBodies(const container::ContainerView& view, const std::vector<loader::TopLevelSpan>& tops,
+                     const std::function<void()>& loaded) {
+    loader::loadProgramTables(view, loaded);
+    if (loaded) loaded();
+    ReadMeter meter(loaded);
+    compiler::startProgram();
+    const uint32_t n = view.count(container::Section::Program);
+    for (uint32_t i = 0; i < n; ++i, meter.read(1)) compiler::noteElement(view.element(container::Section::Program, i));
+    for (const loader::TopLevelSpan& top : tops) {
+        loader::loadProgramWindow(view, top);
+        compiler::compileBody(top.first);
+        compiler::discardItems();
+        meter.read(std::size_t(top.end - top.first));
+    }
+    compiler::finishProgram(false);
+}
+
+}  // namespace
+
 void forEachDrop(const container::ContainerView& view, const std::function<void(const Drop&)>& visit,
                  const std::function<void()>& loaded) {
     engine::registerAllHandlers();
-    loader::loadProgram(view);
-    if (loaded) loaded();
+    const std::vector<loader::TopLevelSpan> tops = loader::programTopLevels(view, loaded);
     compiler::setDropSink(visit);
-    compiler::compileProgram();
+    if (!tops.empty()) {
+        compileByBodies(view, tops, loaded);
+    } else {  // a subtree runs past the forest's end: compiled whole, as the run-time does
+        loader::loadProgram(view);
+        if (loaded) loaded();
+        compiler::compileProgram();
+    }
     compiler::setDropSink({});
     compiler::items.clear();
     loader::unloadProgram();
@@ -131,7 +176,7 @@ std::string formatCompileReport(const CompileReport& report, std::string_view fi
     return out;
 }
 
-CompileReport checkCompile(std::span<const uint8_t> container, std::vector<SourcePos> programPositions,
+CompileReport checkCompile(std::span<const uint8_t> container, SourcePositions programPositions,
                            const std::function<void()>& loaded) {
     container::ContainerView view;
     std::string error;

@@ -26,15 +26,15 @@ struct CompileReport {
 
 // A drop sink that collects diagnostics at the positions of the assembled
 // program's PROGRAM records. It describes each drop when told of it, so it
-// must be called while the program is loaded (during compileProgram).
+// must be called while the program is loaded (as forEachDrop tells it).
 class DropReporter {
 public:
-    explicit DropReporter(std::vector<SourcePos> programPositions) : positions_(std::move(programPositions)) {}
+    explicit DropReporter(SourcePositions programPositions) : positions_(std::move(programPositions)) {}
     void operator()(const compiler::Drop& drop);
     const CompileReport& report() const { return report_; }
 
 private:
-    std::vector<SourcePos> positions_;
+    SourcePositions positions_;
     CompileReport report_;
 };
 
@@ -42,11 +42,13 @@ private:
 // its drops; afterwards nothing stays loaded.
 CompileReport checkCompile(const AssembleResult& assembled);
 // The same for a container and the positions of its PROGRAM records.
-// `loaded` is called once the program is loaded and before it is compiled.
-// The bytes must stay readable to the end (media are read from them while
-// compiling), but a caller that maps them from a file may let go of the
-// pages read so far, so that the compiled program does not stack on them.
-CompileReport checkCompile(std::span<const uint8_t> container, std::vector<SourcePos> programPositions,
+// `loaded` is called as the tables are loaded, at least once before
+// compiling, and again after every few megabytes of element records
+// read: the pages read before it may go. The bytes must
+// stay readable to the end (media are read from them while compiling), but
+// a caller that maps them from a file may let go of the pages read so far,
+// so that what is held does not stack on them.
+CompileReport checkCompile(std::span<const uint8_t> container, SourcePositions programPositions,
                            const std::function<void()>& loaded);
 
 // Errors and warnings as "FILE:LINE:COL: message" blocks in source order
@@ -54,8 +56,9 @@ CompileReport checkCompile(std::span<const uint8_t> container, std::vector<Sourc
 std::string formatCompileReport(const CompileReport& report, std::string_view file, std::string_view source);
 
 // Compiles a container that has been parsed and visits each drop while the
-// program is still loaded; afterwards nothing stays loaded. `loaded`, when
-// given, is called between loading and compiling.
+// program is still loaded; afterwards nothing stays loaded. The PROGRAM
+// forest is held one top-level subtree at a time, unless a subtree runs
+// past its end. `loaded`, when given, is called as checkCompile says.
 void forEachDrop(const container::ContainerView& view, const std::function<void(const compiler::Drop&)>& visit,
                  const std::function<void()>& loaded = {});
 

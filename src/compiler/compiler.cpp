@@ -309,18 +309,13 @@ void noteDefinition(int32_t definition) {
         noteBody(locals.at(definition).valueIndex, frameOf(definition));
 }
 
-// Every element that may compile as a call, as findCallee resolves it.
-void noteBodyFrames() {
-    bodyFrames.clear();
-    noteDefinition(0);  // main
-    for (int32_t e = 0; e < program.count(); ++e) {
-        if (typeOf(e) != tFunction) continue;
-        const loader::ElementRecord& r = rec(e);
-        if (r.refSection == 2 && globals.valid(r.refIndex) && globals.rec(r.refIndex).dataSection == 3) {
-            noteDefinition(globals.at(r.refIndex).valueIndex);
-        } else if (r.refSection == 3 && locals.valid(r.refIndex) && locals.rec(r.refIndex).dataSection == 4) {
-            noteBody(locals.at(r.refIndex).valueIndex, FrameSize{});
-        }
+// An element that may compile as a call, as findCallee resolves it.
+void noteCallSite(const loader::ElementRecord& r) {
+    if (r.typeId != tFunction) return;
+    if (r.refSection == 2 && globals.valid(r.refIndex) && globals.rec(r.refIndex).dataSection == 3) {
+        noteDefinition(globals.at(r.refIndex).valueIndex);
+    } else if (r.refSection == 3 && locals.valid(r.refIndex) && locals.rec(r.refIndex).dataSection == 4) {
+        noteBody(locals.at(r.refIndex).valueIndex, FrameSize{});
     }
 }
 
@@ -841,22 +836,35 @@ bool compileExpression(Context c, int32_t e) {
 
 void setDropSink(DropSink sink) { dropSink = std::move(sink); }
 
-void compileProgram() {
+void startProgram() {
     items.clear();
     callItems.clear();
     std::fill(std::begin(pending), std::end(pending), 0);
     nesting = 0;
     failure = {};
-    noteBodyFrames();
-    for (int32_t top = 0; top < program.count(); top = program.end(top)) {
-        program.at(top).startItem = items.count();
-        currentFrame = frameOfBody(top);
-        compileStatementBlock(top);
-    }
+    bodyFrames.clear();
+    noteDefinition(0);  // main
+}
+
+void noteElement(const loader::ElementRecord& r) { noteCallSite(r); }
+
+void compileBody(int32_t top) {
+    program.at(top).startItem = items.count();
+    currentFrame = frameOfBody(top);
+    compileStatementBlock(top);
     currentFrame = FrameSize{};
+}
+
+void discardItems() {
+    items.takeBack(0);
+    callItems.clear();
+}
+
+void finishProgram(bool link) {
     bodyFrames.clear();
     mainEntry = items.count();
     if (!compileCall(-1, resultNone)) mainEntry = 0;
+    if (!link) return;
     // Calls hold the PROGRAM index of their body; a body that is not a
     // compiled top-level element runs as an empty body.
     int32_t emptyBody = -1;
@@ -869,6 +877,13 @@ void compileProgram() {
         }
         items[call].a = start;
     }
+}
+
+void compileProgram() {
+    startProgram();
+    for (int32_t e = 0; e < program.count(); ++e) noteElement(program.rec(e));
+    for (int32_t top = 0; top < program.count(); top = program.end(top)) compileBody(top);
+    finishProgram(true);
 }
 
 }  // namespace kesto::compiler

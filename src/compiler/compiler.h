@@ -8,6 +8,7 @@
 
 #include "compiler/catalogue.h"
 #include "compiler/item_array.h"
+#include "container/format.h"
 
 namespace kesto::compiler {
 
@@ -16,6 +17,19 @@ extern int32_t mainEntry;
 
 // Compiles the loaded program (the loader's forests and stores).
 void compileProgram();
+
+// compileProgram in its steps, for a caller that holds one top-level
+// subtree of PROGRAM at a time (loader::loadProgramWindow): startProgram;
+// noteElement for every PROGRAM record in order; compileBody for each
+// top-level element in order, with its subtree held; finishProgram. A body
+// reads no PROGRAM element outside its subtree. With link false, calls keep
+// the PROGRAM index of their body, and no body's subtree need be held.
+void startProgram();
+void noteElement(const container::ElementRecord& r);
+void compileBody(int32_t top);
+// Lets go of the items compiled so far (a caller that only wants the drops).
+void discardItems();
+void finishProgram(bool link);
 
 bool compileStatement(int32_t e);
 bool compileExpression(Context c, int32_t e);

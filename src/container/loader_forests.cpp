@@ -23,11 +23,11 @@ constexpr int32_t typeSpriteVariable = 49;
 }  // namespace
 
 void treePass(Forest& f) {
-    const int32_t n = f.count();
-    f.info.assign(size_t(n), ElementInfo{});
+    const int32_t n = f.first + static_cast<int32_t>(f.records.size());
+    f.info.assign(f.records.size(), ElementInfo{});
     std::vector<int32_t, mem::Allocator<int32_t>> open;     // open parents by depth
     std::vector<bool, mem::Allocator<bool>> sibling{false};  // sibling bit per depth
-    for (int32_t i = 0; i < n; ++i) {
+    for (int32_t i = f.first; i < n; ++i) {
         const ElementRecord& r = f.rec(i);
         ElementInfo& info = f.at(i);
         info.parent = open.empty() ? -1 : open.back();

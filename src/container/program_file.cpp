@@ -1,13 +1,18 @@
 // Reading a program file and finding and validating its container.
 #include "container/program_file.h"
+
 #include "host/posix_io.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
 namespace kesto::container {
 
-bool readWholeFile(const std::string& path, std::vector<uint8_t>& out, std::string& error) {
+namespace {
+
+template <class Bytes>
+bool readWhole(const std::string& path, Bytes& out, std::string& error) {
     // POSIX calls: a stream would throw on a directory rather than report it.
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
@@ -21,6 +26,9 @@ bool readWholeFile(const std::string& path, std::vector<uint8_t>& out, std::stri
         return false;
     }
     out.clear();
+    // Held once, not grown by doubling: sources and containers can be large.
+    constexpr off_t kReserveAtMost = off_t(1) << 30;
+    if (st.st_size > 0) out.reserve(std::size_t(std::min(st.st_size, kReserveAtMost)));
     uint8_t buf[65536];
     for (;;) {
         ssize_t n = ::read(fd, buf, sizeof buf);
@@ -35,6 +43,16 @@ bool readWholeFile(const std::string& path, std::vector<uint8_t>& out, std::stri
     }
     ::close(fd);
     return true;
+}
+
+}  // namespace
+
+bool readWholeFile(const std::string& path, std::vector<uint8_t>& out, std::string& error) {
+    return readWhole(path, out, error);
+}
+
+bool readWholeFile(const std::string& path, std::string& out, std::string& error) {
+    return readWhole(path, out, error);
 }
 
 LoadStatus loadProgramBytes(std::vector<uint8_t> bytes, const std::string& name, ProgramFile& out,

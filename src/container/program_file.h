@@ -36,6 +36,8 @@ LoadStatus loadProgramFile(const std::string& path, ProgramFile& out, std::strin
 LoadStatus loadProgramBytes(std::vector<uint8_t> bytes, const std::string& name, ProgramFile& out,
                             std::string& error);
 
+// The whole of a regular file.
 bool readWholeFile(const std::string& path, std::vector<uint8_t>& out, std::string& error);
+bool readWholeFile(const std::string& path, std::string& out, std::string& error);
 
 }  // namespace kesto::container

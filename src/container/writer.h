@@ -7,6 +7,10 @@
 // is meant to be read back by ContainerView, which checks everything.
 #pragma once
 #include <cstdint>
+#include <cstdio>
+#include <deque>
+#include <functional>
+#include <memory>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -66,29 +70,58 @@ public:
     uint32_t count(Section s) const { return sections_[index(s)].count; }
     uint32_t textBlockCount() const { return static_cast<uint32_t>(textBlocks_.size()); }
 
+    // From now on the GLOBAL, LOCAL and PROGRAM sections are kept in
+    // temporary files (std::tmpfile) but for their last records, so that a
+    // large program's records are not held in memory; element() and
+    // replaceElement() read and write them there. False, and the sections
+    // stay in memory, when no temporary file can be made. A copy of the
+    // builder shares the files: only one of them may go on.
+    bool spillElementSections();
+
     std::vector<uint8_t> build() const;
     // The same container, giving up the builder's own copy of each section
     // as it goes, so that the bytes are held once; the builder is empty after.
     std::vector<uint8_t> finish();
+    // The container's bytes in order, a piece at a time, through `write`,
+    // giving up each section once written; stops when `write` or reading a
+    // temporary file fails (false). The builder is empty after.
+    using Sink = std::function<bool(std::span<const uint8_t>)>;
+    bool finish(const Sink& write);
 
 private:
+    struct FileCloser {
+        void operator()(std::FILE* f) const { std::fclose(f); }
+    };
     struct SectionData {
-        std::vector<uint8_t> bytes;
+        std::vector<uint8_t> bytes;  // all of it, or what follows the spilled bytes
         uint32_t count = 0;
         std::array<uint32_t, 4> extra{};
+        std::shared_ptr<std::FILE> file;  // the spilled bytes, when spilling
+        uint64_t spilled = 0;
+        uint64_t size() const { return spilled + bytes.size(); }
     };
+    // Element records at byte offset `at` of a section, wherever they are.
+    void readAt(const SectionData& sec, uint64_t at, uint8_t* out, std::size_t n) const;
+    void writeAt(SectionData& sec, uint64_t at, const uint8_t* in, std::size_t n);
+    void spillTail(SectionData& sec);
+    bool writeSection(const SectionData& sec, const Sink& write) const;
+    bool writeAll(const Sink& write, const std::function<void(uint32_t)>& written) const;
+    // A block's texts lie in textBytes_, one after the other as they are
+    // set; many small texts would weigh far more as vectors of their own.
     struct TextBlock {
         uint32_t languageId = 0;
         uint32_t codePage = 0;
-        std::vector<std::vector<uint8_t>> items;
+        std::deque<std::pair<std::size_t, uint32_t>> items;  // offset in textBytes_ and size
     };
     uint32_t append(Section s, std::span<const uint8_t> item);
+    std::size_t textSectionSize() const;
     std::vector<uint8_t> textSectionBytes() const;
 
     bool scrambled_ = false;
     uint32_t headerWord_ = kDefaultHeaderWord;
     std::array<SectionData, kSectionCount> sections_{};
     std::vector<TextBlock> textBlocks_;
+    std::vector<uint8_t> textBytes_;
     uint32_t textCount_ = 0;
 };
 

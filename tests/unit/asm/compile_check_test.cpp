@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <array>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -13,6 +14,8 @@
 
 #include "asm/compile_check.h"
 #include "compiler/catalogue.h"
+#include "container/loader.h"
+#include "container/reader.h"
 #include "engine/registry.h"
 
 namespace kesto::kasm {
@@ -113,16 +116,16 @@ TEST(CompileCheck, NestingBeyondTheLimitIsAnErrorAtTheFirstElementTooDeep) {
 // catalogue without a handler is reported as such. The run-time grows, so
 // the list is taken from the catalogue; one handler taken away for the test
 // makes sure the case is never empty.
-// The build lets go of the container's pages once the program is loaded:
-// told so once, between loading and compiling, the check reports the same.
-TEST(CompileCheck, TheLoadedHookComesOnceAndChangesNothing) {
+// The build lets go of the container's pages as the program is loaded:
+// told so, the check reports the same.
+TEST(CompileCheck, TheLoadedHookChangesNothing) {
     AssembleResult assembled = assembleSource(inMain("console_out(42)\nf(3)\nnone = 2"), "t.kes");
     ASSERT_TRUE(assembled.ok());
     const CompileReport whole = checkCompile(assembled);
     ASSERT_EQ(whole.warnings.size(), 3u);
     int calls = 0;
     const CompileReport check = checkCompile(assembled.container, assembled.programPositions, [&] { ++calls; });
-    EXPECT_EQ(calls, 1);
+    EXPECT_GE(calls, 1);
     ASSERT_EQ(check.warnings.size(), whole.warnings.size());
     for (std::size_t i = 0; i < whole.warnings.size(); ++i) {
         EXPECT_EQ(check.warnings[i].message, whole.warnings[i].message);
@@ -250,6 +253,105 @@ TEST_F(DropTools, BuildRunAndInfoTellTheDrops) {
                                "  1x num (id 16) does not compile where a text is wanted (it is a number)\n"),
               std::string::npos)
         << info.output;
+}
+
+std::string describeWithIndices(const compiler::Drop& d) {
+    return std::to_string(d.element) + " " + std::to_string(d.cause) + " " + describeDrop(d);
+}
+
+// The drops as the run-time's compiler finds them, the whole program loaded.
+std::vector<std::string> dropsOfTheWholeProgram(const container::ContainerView& view) {
+    std::vector<std::string> drops;
+    engine::registerAllHandlers();
+    loader::loadProgram(view);
+    compiler::setDropSink([&](const compiler::Drop& d) { drops.push_back(describeWithIndices(d)); });
+    compiler::compileProgram();
+    compiler::setDropSink({});
+    compiler::items.clear();
+    loader::unloadProgram();
+    return drops;
+}
+
+std::vector<std::string> dropsByBodies(const container::ContainerView& view) {
+    std::vector<std::string> drops;
+    forEachDrop(view, [&](const compiler::Drop& d) { drops.push_back(describeWithIndices(d)); });
+    return drops;
+}
+
+// The check holds one top-level subtree of the program at a time; what it
+// reports, and in what order, is what compiling the whole loaded program
+// reports. Bodies that call one another and a body whose last element
+// claims children (so it takes in the next function's body) are held in
+// pieces; a subtree left open at the forest's end is compiled whole.
+TEST(CompileCheck, OneBodyAtATimeReportsWhatTheWholeProgramDoes) {
+    const std::string drops[] = {"console_out(42)", "f(3)", "none = 2", "t = g()", "n = add(1, \"2\", 3)",
+                                 "if (n) { f }", "wait(t)", "@9999", "case (concat(\"a\", 1)) { on (\"a\") { f } }",
+                                 "console_out(\"a\", t)"};
+    std::string many;
+    for (int k = 0; k < 40; ++k)
+        many += "func h" + std::to_string(k) + "(a: number = 1) {\n" + drops[k % std::size(drops)] + "\nh" +
+                std::to_string((k * 7 + 3) % 40) + "(a: n)\nn = add(n, a)\n}\n";
+    const struct {
+        std::string source;
+        bool inPieces;
+    } cases[] = {
+        {inMain("h0()") + many, true},
+        {inMain("console_on[links 1]") + "func h() {\n    f(3)\n}\nfunc k() {\n    none = 2\n}\n", true},
+        {inMain("f(3)") + "func h() {\n    none = 2\n    console_on[links 1]\n}\n", false},
+    };
+    for (const auto& c : cases) {
+        const AssembleResult assembled = assembleSource(c.source, "t.kes");
+        ASSERT_TRUE(assembled.ok()) << assembled.errors[0].message;
+        container::ContainerView view;
+        std::string error;
+        ASSERT_TRUE(view.parse(assembled.container, error)) << error;
+        EXPECT_EQ(!loader::programTopLevels(view).empty(), c.inPieces) << c.source;
+        const std::vector<std::string> whole = dropsOfTheWholeProgram(view);
+        EXPECT_FALSE(whole.empty());
+        EXPECT_EQ(dropsByBodies(view), whole) << c.source;
+    }
+}
+
+// Containers from outside: tree bits, references and types changed at
+// random in a program's records, which the check must take as the
+// run-time's compiler does, reading nothing outside what it holds.
+TEST(CompileCheck, OneBodyAtATimeOnProgramsWhoseTreesAreBroken) {
+    std::string source = inMain("h0()\nconsole_out(42)");
+    for (int k = 0; k < 12; ++k)
+        source += "func h" + std::to_string(k) + "(a: number = 1) {\nif (less(n, a)) { n = add(n, 1) } else { f(3) }\n"
+                  "while (less(n, 9)) { h" + std::to_string((k + 5) % 12) + "(a: n) }\nt = concat(t, \"x\")\n}\n";
+    const AssembleResult assembled = assembleSource(source, "t.kes");
+    ASSERT_TRUE(assembled.ok()) << assembled.errors[0].message;
+    container::ContainerView clean;
+    std::string error;
+    ASSERT_TRUE(clean.parse(assembled.container, error)) << error;
+    const uint32_t records = clean.count(container::Section::Program);
+    const std::size_t first = clean.section(container::Section::Program).offset;
+    uint32_t seed = 12345;
+    auto random = [&](uint32_t n) { return (seed = seed * 1103515245u + 12345u) / 65536u % n; };
+    int inPieces = 0, withDrops = 0;
+    for (int round = 0; round < 300; ++round) {
+        std::vector<uint8_t> bytes = assembled.container;
+        for (uint32_t change = 0, changes = 1 + random(5); change < changes; ++change) {
+            // Words 0 (flags), 1 and 2 (reference), 7 (type); the flags three times as often.
+            const std::size_t word = std::array{0, 0, 0, 1, 2, 7}[random(6)];
+            uint8_t* field =
+                bytes.data() + first + std::size_t(random(records)) * container::kElementRecordSize + 4 * word;
+            if (word == 0)
+                container::writeU32(field, container::readU32(field) ^ (1u + random(3)));  // the tree bits
+            else
+                container::writeU32(field, std::array{0u, 1u, 2u, 3u, 16u, 47u, 99999u, uint32_t(-1)}[random(8)]);
+        }
+        container::ContainerView view;
+        ASSERT_TRUE(view.parse(bytes, error)) << error;
+        inPieces += !loader::programTopLevels(view).empty();
+        const std::vector<std::string> whole = dropsOfTheWholeProgram(view);
+        withDrops += !whole.empty();
+        ASSERT_EQ(dropsByBodies(view), whole) << "round " << round;
+    }
+    EXPECT_GT(inPieces, 100);  // both ways are taken
+    EXPECT_LT(inPieces, 300);
+    EXPECT_GT(withDrops, 100);
 }
 
 }  // namespace

@@ -183,5 +183,50 @@ TEST(SourceAssembler, TreeBitsFollowNestingInPreOrder) {
     }
 }
 
+// A container written through a sink, its records kept in temporary files
+// meanwhile, is the one assembled in memory: texts in two blocks, items
+// claimed out of order, REL scrambling, and enough records that most of
+// them went to the files before the tree bits of the first were known.
+TEST(SourceAssembler, ThroughASinkTheSameContainerAsInMemory) {
+    std::string src = "languages en, cs\nitem real #1 = 4.5\nitem text #3 = \"third\" | cs \"t\u0159et\u00ed\"\n"
+                      "var n: number = 2\nvar m: number = #1\nvar t: text = \"Hi\" | cs \"Ahoj\"\n"
+                      "func main() {\n    console_on\n";
+    for (int k = 0; k < 12000; ++k)
+        src += "    n = add(n, " + std::to_string(k % 9) + ")\n    t = \"x" + std::to_string(k) + "\"\n";
+    src += "    f()\n}\nfunc f() {\n    console_out(t)\n}\n";
+    for (bool rel : {false, true}) {
+        AssembleOptions o;
+        o.rel = rel;
+        const AssembleResult held = assembleSource(src, "t.kes", o);
+        ASSERT_TRUE(held.ok()) << held.errors[0].message;
+        ASSERT_GT(held.container.size(), std::size_t(2) << 20);  // the records of two pieces and more
+        std::vector<uint8_t> streamed;
+        const AssembleResult r = assembleSource(src, "t.kes", o, [&](std::span<const uint8_t> piece) {
+            streamed.insert(streamed.end(), piece.begin(), piece.end());
+            return true;
+        });
+        ASSERT_TRUE(r.ok());
+        EXPECT_TRUE(r.written);
+        EXPECT_TRUE(r.container.empty());
+        EXPECT_TRUE(streamed == held.container) << (rel ? "REL" : "KES");
+        ASSERT_EQ(r.programPositions.size(), held.programPositions.size());
+        for (std::size_t k = 0; k < r.programPositions.size(); k += 101)
+            EXPECT_EQ(r.programPositions[k].line, held.programPositions[k].line);
+    }
+}
+
+TEST(SourceAssembler, TheSinkIsToldNothingOfAFailedAssemblyAndMaySayNo) {
+    int calls = 0;
+    const auto count = [&](std::span<const uint8_t>) { return ++calls, true; };
+    EXPECT_FALSE(assembleSource("func main() {\n    nosuch\n}\n", "t.kes", {}, count).ok());
+    EXPECT_FALSE(assembleSource("item text #2 = \"x\"\nfunc main() {\n}\n", "t.kes", {}, count).ok());
+    EXPECT_EQ(calls, 0);
+    const AssembleResult refused = assembleSource("func main() {\n}\n", "t.kes", {}, [](std::span<const uint8_t>) {
+        return false;
+    });
+    EXPECT_TRUE(refused.ok());
+    EXPECT_FALSE(refused.written);
+}
+
 }  // namespace
 }  // namespace kesto::kasm

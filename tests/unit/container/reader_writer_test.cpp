@@ -404,5 +404,67 @@ TEST(ContainerReject, TrailingBytesAfterContainerAreIgnored) {
     EXPECT_EQ(v.containerSize(), size);
 }
 
+// A builder that keeps its element records in temporary files writes the
+// same bytes as one that holds them, records read back and changed in place
+// included, whether they are still in memory or already in the file, and
+// whether the bytes are joined or handed out a piece at a time.
+TEST(ContainerSpill, TheRecordsInTemporaryFilesGiveTheSameContainer) {
+    auto fill = [](ContainerBuilder& b) {
+        b.setScrambled(true);
+        const uint32_t en = b.addTextBlock(9, 1252);
+        b.addText(en, "main");
+        b.addReal(1.5);
+        // Well past the size kept in memory: the first records go to the file.
+        constexpr uint32_t kRecords = 3 * 32768 + 17;
+        for (uint32_t i = 0; i < kRecords; ++i) {
+            const auto k = static_cast<int32_t>(i);
+            b.addElement(Section::Program, {0, 2, k, -1, k % 7, -1, -1, 16 + k % 11});
+            if (i % 5 == 0) b.addElement(Section::Global, {0, 0, 0, 6, k, -1, -1, 43});
+        }
+        b.addElement(Section::Local, {0, 0, 1, 4, 0, -1, -1, 41});
+        // Changes to early, middle and last records, each read back first.
+        for (uint32_t i : {0u, 1u, 40000u, kRecords - 2, kRecords - 1}) {
+            ElementRecord r = b.element(Section::Program, i);
+            EXPECT_EQ(r.refIndex, static_cast<int32_t>(i));
+            r.flags |= kFlagHasSibling;
+            r.typeId += 1000;
+            b.replaceElement(Section::Program, i, r);
+            EXPECT_EQ(b.element(Section::Program, i), r);
+        }
+    };
+    ContainerBuilder held;
+    fill(held);
+    const std::vector<uint8_t> expected = held.finish();
+
+    ContainerBuilder spilled;
+    ASSERT_TRUE(spilled.spillElementSections());
+    fill(spilled);
+    EXPECT_EQ(spilled.build(), expected);  // build leaves the builder as it was
+    std::vector<uint8_t> pieces;
+    std::size_t calls = 0;
+    ASSERT_TRUE(spilled.finish([&](std::span<const uint8_t> piece) {
+        pieces.insert(pieces.end(), piece.begin(), piece.end());
+        ++calls;
+        return true;
+    }));
+    EXPECT_EQ(pieces, expected);
+    EXPECT_GT(calls, 4u);
+    EXPECT_EQ(spilled.count(Section::Program), 0u);  // empty after
+
+    ContainerView v;
+    std::string error;
+    ASSERT_TRUE(v.parse(pieces, error)) << error;
+    EXPECT_EQ(v.element(Section::Program, 40000).typeId, 16 + 40000 % 11 + 1000);
+}
+
+TEST(ContainerSpill, AFailingSinkStopsTheWriting) {
+    ContainerBuilder b;
+    ASSERT_TRUE(b.spillElementSections());
+    for (int32_t i = 0; i < 70000; ++i) b.addElement(Section::Program, {0, 0, i, -1, -1, -1, -1, 16});
+    std::size_t calls = 0;
+    EXPECT_FALSE(b.finish([&](std::span<const uint8_t>) { return ++calls < 2; }));
+    EXPECT_EQ(calls, 2u);
+}
+
 }  // namespace
 }  // namespace kesto::container
