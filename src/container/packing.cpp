@@ -371,31 +371,39 @@ private:
             const EqualMasks m = equalMasks(src_ + i, w_);
             // The choice for a byte also looks at the next one.
             const int32_t from = i, end = from + kMaskSpan - 8;
+            // Where a run of two or more starts, and where eight literals
+            // start, which go out as a block: the bytes between take one
+            // single-byte code each, with no test of their own.
+            const uint64_t runs = (m.one & m.one >> 1) | (m.row & m.row >> 1);
+            const uint64_t quiet = ~m.any, quiet2 = quiet & quiet >> 1, quiet4 = quiet2 & quiet2 >> 2;
+            const uint64_t blocks = quiet4 & quiet4 >> 4;
+            const uint64_t special = runs | blocks;
             while (i < end) {
-                const int at = i - from;
-                // Eight literals or more go out as a block.
-                if ((m.any >> at & 0xFF) == 0) {
+                int at = i - from;
+                const int32_t plain = std::min(end - i, std::countr_zero(special >> at));
+                for (const int stop = at + plain; at < stop; ++at) {
+                    const uint32_t choice = kRestChoices[m.kinds[at]];
+                    out.codeWithoutBranch(choice & 63, static_cast<int>(choice >> 8 & 15), choice & kLiteralChoice,
+                                          src_[from + at]);
+                }
+                i += plain;
+                if (i >= end) break;
+                if (blocks >> at & 1) {
                     const int32_t count = std::countr_zero(m.any >> at | 1ull << (63 - at));
                     out.literals(src_ + i, count);
                     i += count;
                     continue;
                 }
-                const uint32_t choice = kRestChoices[m.kinds[at]];
-                if (choice & kRunOfTwoOrMore) {
-                    // The runs from the masks, unless one reaches their end.
-                    int32_t r = std::countr_one(m.one >> at), u = std::countr_one(m.row >> at);
-                    if (at + std::max(r, u) >= kMaskSpan) {
-                        r = runLength(i, 1);
-                        u = runLength(i, w_);
-                    }
-                    out.flush();
-                    if (r >= u) writeRun(out, r, 1, 5);
-                    else writeRun(out, u, 3, 7);
-                    i += std::max(r, u);
-                    continue;
+                // The runs from the masks, unless one reaches their end.
+                int32_t r = std::countr_one(m.one >> at), u = std::countr_one(m.row >> at);
+                if (at + std::max(r, u) >= kMaskSpan) {
+                    r = runLength(i, 1);
+                    u = runLength(i, w_);
                 }
-                out.codeWithoutBranch(choice & 63, static_cast<int>(choice >> 8 & 15), choice & kLiteralChoice, src_[i]);
-                ++i;
+                out.flush();
+                if (r >= u) writeRun(out, r, 1, 5);
+                else writeRun(out, u, 3, 7);
+                i += std::max(r, u);
             }
         }
         out.flush();
