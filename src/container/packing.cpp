@@ -381,6 +381,7 @@ private:
             while (i < end) {
                 int at = i - from;
                 const int32_t plain = std::min(end - i, std::countr_zero(special >> at));
+#pragma GCC unroll 4
                 for (const int stop = at + plain; at < stop; ++at) {
                     const uint32_t choice = kRestChoices[m.kinds[at]];
                     out.codeWithoutBranch(choice & 63, static_cast<int>(choice >> 8 & 15), choice & kLiteralChoice,
