@@ -395,12 +395,11 @@ private:
                     i += count;
                     continue;
                 }
-                // The runs from the masks, unless one reaches their end.
+                // The runs from the masks, one that reaches their end
+                // followed on from there.
                 int32_t r = std::countr_one(m.one >> at), u = std::countr_one(m.row >> at);
-                if (at + std::max(r, u) >= kMaskSpan) {
-                    r = runLength(i, 1);
-                    u = runLength(i, w_);
-                }
+                if (at + r == kMaskSpan) r += runLength(from + kMaskSpan, 1);
+                if (at + u == kMaskSpan) u += runLength(from + kMaskSpan, w_);
                 out.flush();
                 if (r >= u) writeRun(out, r, 1, 5);
                 else writeRun(out, u, 3, 7);
