@@ -186,6 +186,7 @@ private:
 
 int32_t effectiveWidth(int32_t n, int32_t w) { return (w <= 1 || w > n) ? n : w; }
 
+#if defined(__SSE2__)
 // For the 64 bytes from p: bit j of each mask is set where byte p + j equals
 // the byte one back, a row back, two back and a row less one back (any is
 // their union); kinds[j] holds the six comparisons the encoder's choice for
@@ -197,7 +198,6 @@ struct EqualMasks {
 };
 constexpr int32_t kMaskSpan = 64;
 
-#if defined(__SSE2__)
 __m128i loadBytes(const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
 uint64_t maskOf(__m128i equal, int k) {
     return static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(equal))) << (16 * k);
@@ -221,49 +221,19 @@ EqualMasks equalMasks(const uint8_t* p, int32_t w) {
     }
     return m;
 }
-#else
-// Eight bytes at a time: the high bit of each byte of x that is 0, gathered
-// into the low eight bits by a multiplication whose partial products do not
-// overlap.
-uint64_t equalMask(const uint8_t* a, const uint8_t* b) {
-    uint64_t mask = 0;
-    for (int k = 0; k < 8; ++k) {
-        uint64_t x, y;
-        std::memcpy(&x, a + 8 * k, 8);
-        std::memcpy(&y, b + 8 * k, 8);
-        x ^= y;
-        const uint64_t zero = ~(((x & 0x7F7F7F7F7F7F7F7Full) + 0x7F7F7F7F7F7F7F7Full) | x) & 0x8080808080808080ull;
-        mask |= ((zero >> 7) * 0x0102040810204080ull >> 56) << (8 * k);
-    }
-    return mask;
-}
-
-EqualMasks equalMasks(const uint8_t* p, int32_t w) {
-    EqualMasks m;
-    m.one = equalMask(p, p - 1);
-    m.row = equalMask(p, p - w);
-    const uint64_t two = equalMask(p, p - 2), rowLess = equalMask(p, p - (w - 1));
-    const uint64_t oneNext = m.one >> 1 | static_cast<uint64_t>(p[64] == p[63]) << 63;
-    const uint64_t rowNext = m.row >> 1 | static_cast<uint64_t>(p[64] == p[64 - w]) << 63;
-    m.any = m.one | m.row | two | rowLess;
-    for (int j = 0; j < 64; ++j) {
-        m.kinds[j] = static_cast<uint8_t>((m.one >> j & 1) | (oneNext >> j & 1) << 1 | (m.row >> j & 1) << 2 |
-                                          (rowNext >> j & 1) << 3 | (two >> j & 1) << 4 | (rowLess >> j & 1) << 5);
-    }
-    return m;
-}
-#endif
 
 // The rest phase's choice for one byte from six bits: equal to the byte one
 // back (this byte, the next), a row back (this, the next), two back, a row
-// less one back. Bits 0-5 the code's value, 8-11 its length in bits.
-constexpr uint32_t kLiteralChoice = 1u << 12, kRunOfTwoOrMore = 1u << 13;
+// less one back. Bits 0-5 the code's value, 8-11 its length in bits. Where
+// a run of two or more starts the masks have found it, and the entry (0) is
+// not read.
+constexpr uint32_t kLiteralChoice = 1u << 12;
 constexpr auto kRestChoices = [] {
     std::array<uint32_t, 64> table{};
     for (uint32_t c = 0; c < 64; ++c) {
         const bool one = c & 1, oneNext = c & 2, row = c & 4, rowNext = c & 8, two = c & 16, rowLess = c & 32;
         auto code = [](uint32_t value, uint32_t bits) { return value | bits << 8; };
-        if ((one && oneNext) || (row && rowNext)) table[c] = kRunOfTwoOrMore;
+        if ((one && oneNext) || (row && rowNext)) table[c] = 0;
         else if (one) table[c] = code(1, 3);  // r = 1 >= u
         else if (row) table[c] = code(3, 3);
         else if (two) table[c] = code(13, 6);
@@ -272,6 +242,7 @@ constexpr auto kRestChoices = [] {
     }
     return table;
 }();
+#endif
 
 // The encoder's staging of packed-image codes.
 class ImagePacker {
@@ -282,7 +253,11 @@ public:
     std::size_t run() {
         literal();
         for (int32_t codes = 1; codes < w_ && i_ < n_; ++codes) firstRowCode();
-        if constexpr (std::endian::native == std::endian::little) restCodesByMasks();
+#if defined(__SSE2__)
+        // Without vector compares, working out the masks costs more than
+        // it saves.
+        restCodesByMasks();
+#endif
         while (i_ < n_) restCode();
         return out_.length();
     }
@@ -359,11 +334,12 @@ private:
         }
     }
 
-    // The rest phase where the next 64 bytes exist: for each byte, whether it
-    // equals the byte one back, a row back, two back and a row less one back,
-    // as bit masks over 64 bytes at once; the choice for one byte is then a
-    // table look-up, and only runs of two and more go to restCode. The state
-    // lives in locals while this runs (stores of bytes could alias members).
+#if defined(__SSE2__)
+    // The rest phase while 65 bytes are left: the comparisons of 64 bytes at
+    // once, as bit masks and as the six bits of each byte; runs and blocks of
+    // literals found in the masks, every other byte's code a table look-up.
+    // The state lives in locals while this runs (stores of bytes could alias
+    // members).
     void restCodesByMasks() {
         BitWriter out = out_;
         int32_t i = i_;
@@ -410,6 +386,7 @@ private:
         out_ = out;
         i_ = i;
     }
+#endif
 
     BitWriter out_;
     const uint8_t* src_;
