@@ -194,7 +194,7 @@ int32_t effectiveWidth(int32_t n, int32_t w) { return (w <= 1 || w > n) ? n : w;
 // and 65 bytes must follow it.
 struct EqualMasks {
     uint64_t one = 0, row = 0, any = 0;
-    alignas(16) uint8_t kinds[64];
+    uint8_t kinds[64];
 };
 constexpr int32_t kMaskSpan = 64;
 
@@ -214,7 +214,7 @@ EqualMasks equalMasks(const uint8_t* p, int32_t w) {
         auto bit = [](__m128i equal, int b) { return _mm_and_si128(equal, _mm_set1_epi8(static_cast<char>(1 << b))); };
         const __m128i kinds = _mm_or_si128(_mm_or_si128(_mm_or_si128(bit(one, 0), bit(oneNext, 1)), _mm_or_si128(bit(row, 2), bit(rowNext, 3))),
                                            _mm_or_si128(bit(two, 4), bit(rowLess, 5)));
-        _mm_store_si128(reinterpret_cast<__m128i*>(m.kinds + 16 * k), kinds);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(m.kinds + 16 * k), kinds);
         m.one |= maskOf(one, k);
         m.row |= maskOf(row, k);
         m.any |= maskOf(_mm_or_si128(_mm_or_si128(one, row), _mm_or_si128(two, rowLess)), k);
