@@ -1,8 +1,9 @@
 # The WebAssembly run-time, configured with emcmake (scripts/web.sh). It has
-# the portable core and src/platform/web only: no ICU, libpng, Pango,
-# libsndfile or FluidSynth, which are not built for the browser here; the
-# web backend says what stands in for each. Output: web/ in the build folder,
-# the files that `kesto build --web` copies beside a program.
+# the portable core, src/platform/web and the compressed-sound decoder over
+# libsndfile and mpg123 built to wasm from Debian's sources (scripts/web.sh);
+# no ICU, libpng, Pango or FluidSynth, which are not built for the browser
+# here: the web backend says what stands in for each. Output: web/ in the
+# build folder, the files that `kesto build --web` copies beside a program.
 set(web_out ${CMAKE_BINARY_DIR}/web)
 file(MAKE_DIRECTORY ${web_out} ${PROJECT_BINARY_DIR}/generated)
 
@@ -40,8 +41,25 @@ file(GLOB web_srcs CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/src/platform/web/*.cp
 # The songs are sequenced as on the desktop (the music module's sequencing
 # half); the synthesizer is the web backend's own.
 add_executable(kesto-web ${web_srcs} ${PROJECT_SOURCE_DIR}/src/app/program_runner.cpp
-               ${PROJECT_SOURCE_DIR}/src/platform/song_sequencer.cpp ${PROJECT_SOURCE_DIR}/src/platform/midi_song.cpp)
+               ${PROJECT_SOURCE_DIR}/src/platform/song_sequencer.cpp ${PROJECT_SOURCE_DIR}/src/platform/midi_song.cpp
+               ${PROJECT_SOURCE_DIR}/src/platform/sndfile_decoder.cpp ${PROJECT_SOURCE_DIR}/src/platform/mpeg_stream.cpp)
 target_include_directories(kesto-web PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_BINARY_DIR}/generated)
+
+# Compressed sounds decode with the desktop's libraries, static wasm builds
+# of Debian's sources that scripts/web.sh makes: each variable is an install
+# prefix (include/, lib/). libsndfile reads MPEG only when built with lame.
+function(kesto_web_library var lib header what)
+  set(${var} "" CACHE PATH "Install prefix of ${what} built with emcc (scripts/web.sh)")
+  if(NOT EXISTS "${${var}}/lib/${lib}" OR NOT EXISTS "${${var}}/include/${header}")
+    message(FATAL_ERROR "${var}: no ${lib} and ${header} of ${what} for wasm in '${${var}}'; "
+                        "scripts/web.sh builds them and passes -D${var}=PREFIX")
+  endif()
+  target_include_directories(kesto-web SYSTEM PRIVATE "${${var}}/include")
+  target_link_libraries(kesto-web PRIVATE "${${var}}/lib/${lib}")
+endfunction()
+kesto_web_library(KESTO_WEB_SNDFILE libsndfile.a sndfile.h "libsndfile")
+kesto_web_library(KESTO_WEB_MPG123 libmpg123.a mpg123.h "mpg123")
+kesto_web_library(KESTO_WEB_MP3LAME libmp3lame.a lame/lame.h "lame")
 # wasm-ld resolves archives in any order, so the subsystems' mutual calls
 # need no link group.
 get_property(subs GLOBAL PROPERTY KESTO_SUBSYSTEMS)

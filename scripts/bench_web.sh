@@ -1,12 +1,11 @@
 #!/usr/bin/env bash
 # Size and start-up time of the demo game as a web page (bench/web/startup.js).
-# Builds the web run-time and the native tool first (scripts/web.sh's way).
+# Builds the web run-time (scripts/web.sh --build-only) and the native tool first.
 # Usage: scripts/bench_web.sh [ROUNDS]   (default 10)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 export NODE_PATH=/usr/share/nodejs
-emcmake cmake -S . -B build-web -DKESTO_WERROR=ON -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build build-web -j"$(nproc)" >/dev/null
+scripts/web.sh --build-only >/dev/null
 [ -x build/bin/kesto ] || scripts/setup.sh build
 (cd tests/web && npm ci --no-audit --no-fund --loglevel=error)
 KESTO_WEB_RUNTIME="$PWD/build-web/web" node bench/web/startup.js "$PWD/build/bin/kesto" "${1:-10}"

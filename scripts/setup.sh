@@ -11,7 +11,8 @@ packages=(g++ cmake make pkg-config libgtest-dev libgmock-dev libbenchmark-dev
   libpango1.0-dev libcairo2-dev libfontconfig-dev libharfbuzz-dev fonts-liberation2
   xvfb xauth xdotool x11-utils libxtst-dev libxfixes-dev lua5.4 python3
   sox locales
-  emscripten node-acorn chromium)  # the web run-time and its browser tests (scripts/web.sh)
+  emscripten node-acorn chromium dpkg-dev  # the web run-time and its browser tests (scripts/web.sh)
+  sndfile-programs)  # sndfile-convert writes the browser tests' MP3 sounds
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -103,6 +103,9 @@ bool decodeImage(const std::vector<uint8_t>& image, int format, uint64_t limit, 
     info.format = format;
     SNDFILE* file = sf_open_virtual(&io, SFM_READ, &info, &mem);
     if (!file) return false;
+    // Decoders that work in floating point (MPEG) overshoot a full-scale
+    // sound a little; without clipping those samples wrap to the other end.
+    sf_command(file, SFC_SET_CLIPPING, nullptr, SF_TRUE);
     bool ok = info.channels > 0 && info.samplerate > 0 && readAll(file, info, limit, out);
     sf_close(file);
     return ok && !out.samples.empty();

@@ -238,6 +238,151 @@ test('the wave output plays on Web Audio the samples the headless device gets', 
   await page.close();
 });
 
+// A WAV of MPEG layer 3: the MPEGLAYER3WAVEFORMAT header (id 1, padding
+// flags 2, block size, one frame a block, codec delay) around an MP3 stream.
+function layer3Wav(mp3, rate, channels) {
+  const fmt = Buffer.alloc(30);
+  fmt.writeUInt16LE(0x55, 0); fmt.writeUInt16LE(channels, 2); fmt.writeUInt32LE(rate, 4);
+  fmt.writeUInt32LE(4000, 8); fmt.writeUInt16LE(1, 12); fmt.writeUInt16LE(0, 14); fmt.writeUInt16LE(12, 16);
+  fmt.writeUInt16LE(1, 18); fmt.writeUInt32LE(2, 20); fmt.writeUInt16LE(104, 24); fmt.writeUInt16LE(1, 26);
+  fmt.writeUInt16LE(1393, 28);
+  const chunk = (id, body) => {
+    const head = Buffer.alloc(8);
+    head.write(id, 0, 'latin1');
+    head.writeUInt32LE(body.length, 4);
+    return Buffer.concat([head, body, Buffer.alloc(body.length & 1)]);
+  };
+  const body = Buffer.concat([Buffer.from('WAVE', 'latin1'), chunk('fmt ', fmt), chunk('data', mp3)]);
+  return Buffer.concat([chunk('RIFF', body).subarray(0, 8), body]);
+}
+
+// Compressed sounds made with the native tools (sox, sndfile-convert from
+// libsndfile); each case writes NAME.wav in dir from a 16-bit source.
+// sndfile-convert scales its MP3 to full scale, so the decoder's overshoot
+// and its clipping are met too.
+const compressedSounds = [
+  { name: 'ima', channels: 1, make: (dir, src) => sox(src, '-e', 'ima-adpcm', path.join(dir, 'ima.wav')) },
+  { name: 'ms', channels: 2, make: (dir, src) => sox(src, '-e', 'ms-adpcm', path.join(dir, 'ms.wav')) },
+  { name: 'gsm', channels: 1, make: (dir, src) => sox(src, '-e', 'gsm-full-rate', path.join(dir, 'gsm.wav')) },
+  { name: 'alaw', channels: 1, make: (dir, src) => sox(src, '-e', 'a-law', path.join(dir, 'alaw.wav')) },
+  { name: 'ulaw', channels: 2, make: (dir, src) => sox(src, '-e', 'u-law', path.join(dir, 'ulaw.wav')) },
+  { name: 'mp3', channels: 1, near: true, make: (dir, src) => {
+    execFileSync('sndfile-convert', [src, path.join(dir, 'mp3.mp3')]);
+    fs.writeFileSync(path.join(dir, 'mp3.wav'), layer3Wav(fs.readFileSync(path.join(dir, 'mp3.mp3')), 22050, 1));
+  } },
+  { name: 'mp3-stereo', channels: 2, near: true, make: (dir, src) => {
+    execFileSync('sndfile-convert', [src, path.join(dir, 'mp3s.mp3')]);
+    fs.writeFileSync(path.join(dir, 'mp3-stereo.wav'), layer3Wav(fs.readFileSync(path.join(dir, 'mp3s.mp3')), 22050, 2));
+  } },
+  // What the desktop cannot decode must fail the same way: an MS ADPCM sound
+  // cut inside its first block header, and a codec neither side has (WMA).
+  { name: 'ms-cut', channels: 2, fails: true, make: (dir, src) => {
+    sox(src, '-e', 'ms-adpcm', path.join(dir, 'whole.wav'));
+    const wav = fs.readFileSync(path.join(dir, 'whole.wav'));
+    const at = wav.indexOf('data', 12, 'latin1');
+    const cut = Buffer.from(wav.subarray(0, at + 8 + 10));
+    cut.writeUInt32LE(10, at + 4);
+    cut.writeUInt32LE(cut.length - 8, 4);
+    fs.writeFileSync(path.join(dir, 'ms-cut.wav'), cut);
+  } },
+  { name: 'wma', channels: 1, fails: true, make: (dir, src) => {
+    const wav = Buffer.from(layer3Wav(Buffer.alloc(3000, 0x5a), 22050, 1));
+    wav.writeUInt16LE(0x161, 20);
+    fs.writeFileSync(path.join(dir, 'wma.wav'), wav);
+  } },
+];
+
+// The 16-bit samples of a WAV's data chunk, the silence before and after
+// the sound left out.
+function recordedSamples(wav) {
+  const at = wav.indexOf('data', 12, 'latin1');
+  const data = wav.subarray(at + 8, at + 8 + wav.readUInt32LE(at + 4));
+  const samples = [];
+  for (let i = 0; i + 1 < data.length; i += 2) samples.push(data.readInt16LE(i));
+  return trimSilence(samples);
+}
+
+function trimSilence(samples) {
+  let from = 0, to = samples.length;
+  while (from < to && samples[from] === 0) from++;
+  while (to > from && samples[to - 1] === 0) to--;
+  return samples.slice(from, to);
+}
+
+function sox(...args) {
+  execFileSync('sox', args, { stdio: ['ignore', 'ignore', 'inherit'] });
+}
+
+// Plays the sound as stored (decoded as a stream), then converted to PCM
+// whole, and says what the conversion gave: the stored sound's own bits when
+// it does not decode.
+const compressedProgram = (name) => `var s: sound = wav("${name}.wav")
+func main() {
+    console_on
+    sound_play(sound_play_sound: s)
+    wait(0.9)
+    sound_play(sound_play_sound: sound_conv_pcm(s))
+    wait(0.9)
+    console_out(number_to_text(sound_bits(sound_conv_pcm(s))))
+    console_out(" ")
+    console_out(number_to_text(sound_duration(sound_conv_pcm(s))))
+    console_out("\\n")
+}
+`;
+
+test('compressed sounds decode in the browser to the headless samples, and fail where it fails', async () => {
+  const dir = fs.mkdtempSync(path.join(work, 'compressed-'));
+  for (const c of compressedSounds) {
+    const src = path.join(dir, `src${c.channels}.wav`);
+    if (!fs.existsSync(src))
+      sox('-n', '-r', '22050', '-c', String(c.channels), '-b', '16', '-e', 'signed-integer', src,
+          'synth', '0.7', 'sine', '600', 'sine', '750', 'vol', '0.3');
+    c.make(dir, src);
+    const source = path.join(dir, `${c.name}.kes`), recording = path.join(dir, `${c.name}-out.wav`);
+    fs.writeFileSync(source, compressedProgram(c.name));
+    const said = execFileSync(kesto, ['run', '--headless', '--record-audio', recording, source], { encoding: 'utf8' });
+    const expected = nonZeroSamples(fs.readFileSync(recording));
+    if (c.fails) {
+      assert.notStrictEqual(said.split(' ')[0], '16', `${c.name}: the desktop does not decode it`);
+      assert.strictEqual(expected.count, 0, `${c.name}: nothing played headless`);
+    } else {
+      assert.strictEqual(said.split(' ')[0], '16', `${c.name}: the desktop decodes it`);
+      assert.ok(expected.count > 10000, `${c.name}: the headless run played ${expected.count} samples`);
+    }
+    const program = `sound-${c.name}.kesprg`;
+    build(source, path.join(site, program), false);
+    const page = await browser.newPage();
+    page.problems = [];
+    page.on('pageerror', (e) => page.problems.push(e.message));
+    await page.addInitScript(() => {
+      window.tapped = [];
+      window.kestoAudioTap = (frames) => { for (const v of frames) window.tapped.push(v); };
+    });
+    await page.goto(`${base}index.html?program=${program}`);
+    await page.waitForFunction(() => window.kesto && kesto.ended, null, { timeout: 20000 });
+    const played = await page.evaluate(() => ({ count: kesto.audioNonZero, checksum: kesto.audioChecksum }));
+    assert.strictEqual(await consoleText(page), said, `${c.name}: the program's view of the sound`);
+    if (c.near) {
+      // MPEG: the desktop's mpg123 sums its filters in SIMD registers, in an
+      // order its compiler's fast-math chose; the browser's in plain C. Same
+      // length, no sample more than a step off.
+      const want = recordedSamples(fs.readFileSync(recording)), got = trimSilence(await page.evaluate(() => window.tapped));
+      assert.strictEqual(got.length, want.length, `${c.name}: samples played`);
+      let off = 0, worst = 0;
+      for (let i = 0; i < want.length; i++) {
+        const d = Math.abs(got[i] - want[i]);
+        if (d) off++;
+        worst = Math.max(worst, d);
+      }
+      assert.ok(worst <= 1 && off < want.length / 100, `${c.name}: ${off} samples differ, by ${worst} at most`);
+    } else {
+      assert.deepStrictEqual(played, expected, `${c.name}: the samples played`);
+    }
+    assert.deepStrictEqual(page.problems.filter((p) => p !== 'ExitStatus'), [], c.name);
+    await page.close();
+  }
+});
+
 // Graphic text comes from the same Liberation files and the same sizing, but
 // the browser's rasteriser is not FreeType's: the text must stand where the
 // desktop's stands, with about as much ink, while single glyph pixels differ.

@@ -24,6 +24,20 @@ rich: rich_edit.kes: a rich editor given RTF, typed into, read back: the
 system's rich edit control has parsed the RTF (its text and bold survive
 without the braces) and streams RTF out again with the typed words.
 
+editors: tests/desktop/programs/editors.kes with the keyboard only: Tab from
+Start skips the disabled button and stops at the read-only edit, goes on to
+the memo, where two lines are typed (Enter starts the second), and after the
+typing to the rich editor, the list and the plain-text editor, where the
+letter typed at once after the Tab lands and then a Tab is typed; Shift+Tab
+walks back round to Quit, and Enter presses it. The focus lines are the ones
+the desktop gives for the same moves.
+
+frames: tests/desktop/programs/window_frames.kes: a click on an empty spot of
+the inner program window activates it, Enter there presses its default
+button, Esc activates the window (its escape control), and Enter answers
+the message box over it; the output must equal the headless run of
+window_frames.script.
+
 files: pick_file.kes: in the system's open dialog the path of an existing
 file is typed and Enter pressed; the save dialog is cancelled with Esc. The
 output must equal the headless run answering with the same name.
@@ -186,6 +200,56 @@ def check_rich(out):
     return None
 
 
+def press(*names):
+    xdotool("key", "--delay", "120", *names)
+    time.sleep(PAUSE)
+
+
+def act_editors(p, tmp):
+    window = find_window("editors", p)
+    time.sleep(1.5)
+    keys(window, "Tab")
+    press("Tab")
+    type_text("one")
+    press("Return")
+    type_text("two")
+    press("Tab")
+    press("Tab")
+    # Typed at once after Tab, the letter waits for the focus to move on.
+    xdotool("key", "--delay", "0", "Tab", "a")
+    time.sleep(PAUSE)
+    press("Tab")
+    type_text("b")
+    for _ in range(6):
+        press("shift+Tab")
+    press("Return")
+
+
+EDITORS_FOCUS = ["focus 3", "focus 4", "focus 5", "focus 6", "focus 7", "focus 6", "focus 5", "focus 4", "focus 3",
+                 "focus 1", "focus 8"]
+
+
+def check_editors(out):
+    lines = out.splitlines()
+    if lines[:len(EDITORS_FOCUS)] != EDITORS_FOCUS:
+        return f"the program logged {lines}, expected it to begin {EDITORS_FOCUS}"
+    memo = lines[len(EDITORS_FOCUS):len(EDITORS_FOCUS) + 2]
+    if memo != ["memo [one", "two] 8"]:
+        return f"the memo holds {memo}, expected the two typed lines"
+    if lines[-1] != "plain [a\tb]":
+        return f"the plain-text editor has {lines[-1]!r}, expected a Tab between a and b"
+    return None
+
+
+def act_frames(p, tmp):
+    inner = find_window("Inner", p)
+    time.sleep(1.0)
+    click(inner, 20, 20)  # the client area, away from the button; under Wine the main window had the keys
+    keys(inner, "Return")
+    keys(inner, "Escape")
+    keys(find_window("Over Inner", p), "Return")
+
+
 def act_files(p, tmp):
     keys(find_window("Pick", p), "ctrl+a")
     type_text(wine_path(os.path.join(tmp, "letter.txt")))
@@ -242,10 +306,13 @@ def main():
             f.write("a letter\n")
         with open(os.path.join(HERE, "user_input.script")) as f:
             control_choices = f.read().splitlines()
+        with open(os.path.join(PROGRAMS, "window_frames.script")) as f:
+            frame_choices = f.read().splitlines()
         file_choices = [f"0 answer file {quoted(wine_path(os.path.join(tmp, 'letter.txt')))}", "0 answer file cancel"]
         cases = [("controls", os.path.join(PROGRAMS, "controls.kes"), act_controls, control_choices),
                  ("window", os.path.join(PROGRAMS, "tool_window.kes"), act_window,
                   ["2 control 2 click", "4 control 1 close"]),
+                 ("frames", os.path.join(PROGRAMS, "window_frames.kes"), act_frames, frame_choices),
                  ("files", os.path.join(HERE, "pick_file.kes"), act_files, file_choices)]
         error = check_layout(kesto, env, tmp)
         print(f"layout: {error}" if error else "layout: ok, 11 controls where the window table places them")
@@ -253,6 +320,10 @@ def main():
         got, error = run_wine(kesto, os.path.join(HERE, "rich_edit.kes"), act_rich, env, tmp)
         error = error or check_rich(got)
         print(f"rich: {error}" if error else "rich: ok, the RTF parsed and streamed out with the typed words")
+        ok = ok and not error
+        got, error = run_wine(kesto, os.path.join(PROGRAMS, "editors.kes"), act_editors, env, tmp)
+        error = error or check_editors(got)
+        print(f"editors: {error}" if error else "editors: ok, Tab, Shift+Tab and Enter move and press as on the desktop")
         ok = ok and not error
         for name, source, act, choices in cases:
             expected = headless(kesto, source, choices, env, tmp)

@@ -30,6 +30,7 @@ Win32Backend& win32Backend() {
 
 Win32Backend::Win32Backend() : audio_(soundDevice_, musicDevice_, &acmDecoder()) {
     controls_.setPoster([this](const Event& e) { events_.post(e); });
+    events_.setKeyFilter([this](MSG& msg) { return controls_.keyMessage(msg); });
     events_.setHooks({[this](int64_t t) { tickEnding(t); }, [this](int64_t t) { tickBegun(t); }});
 }
 

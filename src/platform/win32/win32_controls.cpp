@@ -382,9 +382,26 @@ void Win32Controls::setPicture(WindowHandle h, const FrameRegion& picture) {
                                     DIB_RGB_COLORS);
     ReleaseDC(nullptr, dc);
     if (!bitmap) return;
-    SendMessageA(it->second.hwnd, STM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(bitmap));
     if (it->second.picture) DeleteObject(it->second.picture);
     it->second.picture = bitmap;
+    InvalidateRect(it->second.hwnd, nullptr, FALSE);
+}
+
+// A picture control is owner-drawn: its bitmap stretched to the control.
+bool Win32Controls::drawPicture(const DRAWITEMSTRUCT& item) {
+    auto it = shown_.find(handleOf(item.hwndItem).value);
+    if (it == shown_.end() || !it->second.picture) return false;
+    BITMAP size{};
+    GetObjectA(it->second.picture, sizeof size, &size);
+    HDC source = CreateCompatibleDC(item.hDC);
+    HGDIOBJ old = SelectObject(source, it->second.picture);
+    SetStretchBltMode(item.hDC, COLORONCOLOR);
+    const RECT& r = item.rcItem;
+    StretchBlt(item.hDC, r.left, r.top, r.right - r.left, r.bottom - r.top, source, 0, 0, size.bmWidth, size.bmHeight,
+               SRCCOPY);
+    SelectObject(source, old);
+    DeleteDC(source);
+    return true;
 }
 
 void Win32Controls::repaint(WindowHandle h, bool erase) {
@@ -444,6 +461,10 @@ bool Win32Controls::childMessage(HWND, UINT message, WPARAM wParam, LPARAM lPara
             }
             return false;
         }
+        case WM_DRAWITEM:
+            if (!lParam || !drawPicture(*reinterpret_cast<const DRAWITEMSTRUCT*>(lParam))) return false;
+            result = TRUE;
+            return true;
         case WM_CTLCOLOREDIT:
         case WM_CTLCOLORSTATIC:
         case WM_CTLCOLORLISTBOX:

@@ -61,6 +61,10 @@ public:
     HWND hwndOf(WindowHandle handle) const;
     // Messages of a window holding controls: true when handled, with the result.
     bool childMessage(HWND parent, UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result);
+    // A key or character message about to be dispatched: posted as the
+    // run-time's event when a control or program window of ours has it;
+    // true when the control is not to get it (the keys the run-time keeps).
+    bool keyMessage(MSG& msg);
 
 private:
     friend struct ProgramWindowProcedure;
@@ -85,6 +89,7 @@ private:
     void showPosition(WindowHandle h);
     void forget(WindowHandle h);
     WindowHandle handleOf(HWND hwnd) const;
+    const StoredWidget* keyTarget(HWND hwnd) const;
     void command(WindowHandle h, HWND control, int code);
     void userEdited(WindowHandle h, HWND control, bool combo);
     void userFocused(WindowHandle h);
@@ -92,6 +97,7 @@ private:
     void userMoved(WindowHandle h, int32_t position);
     void post(WindowHandle h, int32_t code);
     bool colour(HWND control, HDC dc, LRESULT& result);
+    bool drawPicture(const DRAWITEMSTRUCT& item);
 
     Win32Window& window_;
     std::map<uint32_t, Shown> shown_;

@@ -7,9 +7,12 @@ namespace {
 constexpr int kMostDispatchesAtOnce = 256;
 constexpr UINT_PTR kTimerId = 543;  // a thread timer gets its id from the system; this one is asked for
 
+bool keyMessage(UINT m) { return m >= WM_KEYFIRST && m <= WM_KEYLAST; }
+
 }  // namespace
 
 void Win32Events::pump() {
+    if (keyHeld_) return;
     MSG msg;
     for (int i = 0; i < kMostDispatchesAtOnce && PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE); ++i) {
         if (msg.message == WM_QUIT) {
@@ -19,6 +22,13 @@ void Win32Events::pump() {
         if (msg.message == WM_TIMER && msg.hwnd == nullptr && msg.wParam == timer_) {
             timerFired();
             continue;
+        }
+        // A key the run-time keeps (Tab) may move the focus: no message is
+        // taken after it until the run-time has had it, so that the keys
+        // typed next reach the new focus.
+        if (keyFilter_ && keyMessage(msg.message) && keyFilter_(msg)) {
+            keyHeld_ = true;
+            return;
         }
         TranslateMessage(&msg);
         DispatchMessageA(&msg);
@@ -40,6 +50,7 @@ bool Win32Events::take(Event& out) {
     if (!queue_.empty()) {
         out = queue_.front();
         queue_.pop_front();
+        if (queue_.empty()) keyHeld_ = false;  // the held key was the last one posted
         return true;
     }
     if (quitQueued_) {
@@ -55,19 +66,20 @@ bool Win32Events::take(Event& out) {
     return false;
 }
 
+// What waits goes before new messages are taken.
 bool Win32Events::next(Event& out, bool wait) {
-    pump();
     for (;;) {
+        if (take(out)) return true;
+        pump();
         if (take(out)) return true;
         if (!wait) return false;
         WaitMessage();
-        pump();
     }
 }
 
 bool Win32Events::timerPending() {
     pump();
-    return timerQueued_;
+    return timerQueued_ || keyHeld_;  // a held key is to be handled as soon as a tick would be
 }
 
 void Win32Events::startTimer(int32_t periodMs) {

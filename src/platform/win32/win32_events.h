@@ -28,6 +28,10 @@ public:
 
     void post(const Event& event) { queue_.push_back(event); }
     void setHooks(Hooks hooks) { hooks_ = std::move(hooks); }
+    // Sees each key and character message before it is dispatched; true
+    // when it took the message, which then goes no further.
+    using KeyFilter = std::function<bool(MSG&)>;
+    void setKeyFilter(KeyFilter filter) { keyFilter_ = std::move(filter); }
     int64_t tick() const { return tick_; }
 
 private:
@@ -37,8 +41,10 @@ private:
 
     std::deque<Event> queue_;
     Hooks hooks_;
+    KeyFilter keyFilter_;
     UINT_PTR timer_ = 0;
     bool timerQueued_ = false, quitQueued_ = false;
+    bool keyHeld_ = false;  // a kept key's events wait in the queue
     int64_t tick_ = 0;
 };
 

@@ -448,6 +448,26 @@ void Win32Window::postKey(EventKind kind, WPARAM wParam, LPARAM lParam, bool sys
     events_.post(e);
 }
 
+bool Win32Window::postKeyMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+        case WM_KEYDOWN: postKey(EventKind::KeyDown, wParam, lParam, false); return true;
+        case WM_KEYUP: postKey(EventKind::KeyUp, wParam, lParam, false); return true;
+        case WM_SYSKEYDOWN: postKey(EventKind::KeyDown, wParam, lParam, true); return true;
+        case WM_SYSKEYUP: postKey(EventKind::KeyUp, wParam, lParam, true); return true;
+        case WM_CHAR:
+        case WM_SYSCHAR: {
+            Event e;
+            e.kind = EventKind::Char;
+            e.window = kMainWindowHandle;
+            e.character = uint8_t(wParam);
+            e.system = message == WM_SYSCHAR;
+            events_.post(e);
+            return true;
+        }
+        default: return false;
+    }
+}
+
 void Win32Window::postMouse(EventKind kind, MouseButton button, WPARAM wParam, LPARAM lParam) {
     Event e;
     e.kind = kind;
@@ -469,7 +489,8 @@ void Win32Window::postSize() {
 
 LRESULT Win32Window::handleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_COMMAND || message == WM_HSCROLL || message == WM_VSCROLL || message == WM_CTLCOLORSTATIC ||
-        message == WM_CTLCOLOREDIT || message == WM_CTLCOLORBTN || message == WM_CTLCOLORLISTBOX) {
+        message == WM_CTLCOLOREDIT || message == WM_CTLCOLORBTN || message == WM_CTLCOLORLISTBOX ||
+        message == WM_DRAWITEM) {
         LRESULT result = 0;
         if (childMessages_ && lParam && reinterpret_cast<HWND>(lParam) != status_ &&
             childMessages_(hwnd_, message, wParam, lParam, result))
@@ -557,23 +578,15 @@ LRESULT Win32Window::handleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
                 ReleaseDC(hwnd_, dc);
             }
             return message == WM_QUERYNEWPALETTE ? TRUE : 0;
-        case WM_KEYDOWN: postKey(EventKind::KeyDown, wParam, lParam, false); return 0;
-        case WM_KEYUP: postKey(EventKind::KeyUp, wParam, lParam, false); return 0;
+        case WM_KEYDOWN:
+        case WM_KEYUP:
+        case WM_SYSKEYUP:
+        case WM_CHAR:
+        case WM_SYSCHAR: postKeyMessage(message, wParam, lParam); return 0;
         case WM_SYSKEYDOWN:
-            postKey(EventKind::KeyDown, wParam, lParam, true);
+            postKeyMessage(message, wParam, lParam);
             if (wParam == VK_F4) break;  // Alt+F4 asks to close, as everywhere
             return 0;
-        case WM_SYSKEYUP: postKey(EventKind::KeyUp, wParam, lParam, true); return 0;
-        case WM_CHAR:
-        case WM_SYSCHAR: {
-            Event e;
-            e.kind = EventKind::Char;
-            e.window = kMainWindowHandle;
-            e.character = uint8_t(wParam);
-            e.system = message == WM_SYSCHAR;
-            events_.post(e);
-            return 0;
-        }
         case WM_MOUSEMOVE: postMouse(EventKind::MouseMove, MouseButton::None, wParam, lParam); return 0;
         case WM_LBUTTONDOWN: case WM_RBUTTONDOWN: case WM_MBUTTONDOWN: {
             const MouseButton b = message == WM_LBUTTONDOWN ? MouseButton::Left

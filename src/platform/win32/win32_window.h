@@ -85,6 +85,9 @@ public:
     using ChildMessages = std::function<bool(HWND, UINT, WPARAM, LPARAM, LRESULT&)>;
     void setChildMessages(ChildMessages handler) { childMessages_ = std::move(handler); }
     LRESULT handleMessage(UINT message, WPARAM wParam, LPARAM lParam);
+    // A key or character message as the run-time's event, whichever window
+    // of ours it was typed into; false for other messages.
+    bool postKeyMessage(UINT message, WPARAM wParam, LPARAM lParam);
 
 private:
     void resizeCopy(Size client);

@@ -144,8 +144,9 @@ INSTANTIATE_TEST_SUITE_P(Adpcm, Decoding,
                          ::testing::Values(Codec{SF_FORMAT_IMA_ADPCM, 1, 5000}, Codec{SF_FORMAT_IMA_ADPCM, 2, 3001},
                                            Codec{SF_FORMAT_MS_ADPCM, 1, 4444}, Codec{SF_FORMAT_MS_ADPCM, 2, 2000}));
 
-// A second of a sine encoded as MPEG layer 3 by libsndfile (with lame).
-std::vector<uint8_t> layer3(const std::string& name, int channels) {
+// A second of a sine (or the given samples) encoded as MPEG layer 3 by
+// libsndfile (with lame).
+std::vector<uint8_t> layer3(const std::string& name, int channels, std::vector<int16_t> original = {}) {
     const std::string path = testing::ownTempName(::testing::TempDir() + name);
     SF_INFO info{};
     info.samplerate = 22050;
@@ -153,8 +154,8 @@ std::vector<uint8_t> layer3(const std::string& name, int channels) {
     info.format = SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III;
     SNDFILE* f = sf_open(path.c_str(), SFM_WRITE, &info);
     if (!f) return {};
-    const std::vector<int16_t> original = sine(22050, channels);
-    sf_writef_short(f, original.data(), 22050);
+    if (original.empty()) original = sine(22050, channels);
+    sf_writef_short(f, original.data(), sf_count_t(original.size()) / channels);
     sf_close(f);
     std::vector<uint8_t> bytes;
     {
@@ -180,6 +181,25 @@ TEST(Mpeg, LayerThreeDecodesThroughMpg123) {
     EXPECT_EQ(pcm.channels, 1);
     // A second of sound, give or take the encoder's padding and delay.
     EXPECT_NEAR(double(pcm.samples.size()), 22050.0, 2400.0);
+}
+
+// The decoder's filters overshoot a full-scale sound a little: those
+// samples clip at the 16-bit range instead of wrapping to the other end.
+TEST(Mpeg, AFullScaleSoundClipsWhereTheDecoderOvershoots) {
+    std::vector<int16_t> loud(22050);
+    for (size_t i = 0; i < loud.size(); ++i) loud[i] = int16_t(std::lround(32767 * std::sin(double(i) * 0.03)));
+    const std::vector<uint8_t> mp3 = layer3("kesto_layer3_loud.mp3", 1, loud);
+    ASSERT_GT(mp3.size(), 100u);
+    PcmSound pcm;
+    ASSERT_TRUE(sndfileDecoder().decode(kLayer3, mp3.data(), uint32_t(mp3.size()), pcm));
+    ASSERT_GT(pcm.samples.size(), 20000u);
+    int peaks = 0, jump = 0;
+    for (size_t i = 0; i < pcm.samples.size(); ++i) {
+        peaks += pcm.samples[i] >= 32767 || pcm.samples[i] <= -32767;
+        if (i > 0) jump = std::max(jump, std::abs(pcm.samples[i] - pcm.samples[i - 1]));
+    }
+    EXPECT_GT(peaks, 0) << "the sound reaches full scale";
+    EXPECT_LT(jump, 4000) << "a 105 Hz sine moves at most 983 a sample";
 }
 
 TEST(Mpeg, AStreamCutAnywhereDecodesAsAWhole) {

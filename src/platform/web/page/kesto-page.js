@@ -156,6 +156,8 @@
     }
     if (!s) return;
     if (op === 1) {
+      // A page that embeds the player (or a test) can watch the sound stream.
+      if (id === 0 && typeof window.kestoAudioTap === 'function') window.kestoAudioTap(Array.from(frames));
       for (var k = 0; k < frames.length; k++) {
         if (frames[k] === 0) continue;
         if (id === 0) {
