@@ -648,6 +648,7 @@ bool compileCaseOf(int32_t e) {
 bool compileIf(int32_t e) {
     const int32_t start = items.add(&engine::hIf);
     if (!compileParameter(e, tIfCond, Context::Logic, 1)) return items.takeBack(start), false;
+    fuseIf(start, &removeItem);
     compileSubBlock(e, tThen);
     compileSubBlock(e, tElse);
     return true;

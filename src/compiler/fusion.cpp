@@ -11,7 +11,7 @@ namespace fused = engine::fused;
 
 namespace {
 
-constexpr int tAdd = 39, tSubtract = 40, tInc = 683, tDec = 684;
+constexpr int tNot = 38, tAdd = 39, tSubtract = 40, tInc = 683, tDec = 684;
 
 // The handler of subtract with one operand: the negation.
 Handler negation() {
@@ -95,7 +95,22 @@ void fuseStep(int32_t i, int elementId) {
     items.takeBack(i + 1);
 }
 
+namespace {
+
+// An element of a global list set to op(x, y) of held operands: the
+// assignment reads the operator's item itself instead of running it.
+void fuseListAssign(int32_t i) {
+    if (items.count() != i + 2) return;
+    int l = 0, r = 0;
+    const fused::Forms* forms = fused::findBinary(items[i + 1].handler, l, r);
+    if (!forms || forms->logic || !forms->listAssign[l][r].any) return;
+    items[i].handler = forms->listAssign[l][r];
+}
+
+}  // namespace
+
 void fuseUpdate(int32_t i, int form, RemoveItem removeItem) {
+    if (form == 1) return fuseListAssign(i);
     const int target = form == 2 ? fused::kLocal : form == 0 ? fused::kGlobal : -1;
     if (target < 0 || items.count() < i + 2) return;
     if (items.count() == i + 2) {
@@ -119,6 +134,11 @@ void fuseUpdate(int32_t i, int form, RemoveItem removeItem) {
     int l = 0, r = 0;
     const Item& operand = items[i + 1];
     const fused::Forms* forms = fused::findBinary(operand.handler, l, r);
+    if (forms && !forms->logic && l == fused::kNext && r == fused::kNext) {
+        items[i].handler = forms->assignRun[target];
+        removeItem(i + 1);
+        return;
+    }
     if (!forms || l != target || operand.a != items[i].a) return;
     const Handler h = forms->update[target][r];
     if (!h.any) return;
@@ -154,20 +174,56 @@ void fusePush(int32_t i) {
     items.takeBack(i + 1);
 }
 
-void fuseLoop(int32_t i, RemoveItem removeItem) {
+namespace {
+
+// The item at i takes in its condition, a comparison of two variables or
+// constants, as the handler the table gives for their sources.
+using ConditionTable = Handler[fused::kNext][fused::kNext];
+void fuseCondition(int32_t i, ConditionTable fused::Forms::*table, RemoveItem removeItem) {
     if (items.count() != i + 2) return;
     int l = 0, r = 0;
     const Item& condition = items[i + 1];
     const fused::Forms* forms = fused::findBinary(condition.handler, l, r);
-    if (!forms || !forms->logic || !plain(l) || !plain(r) || l == fused::kNext || r == fused::kNext ||
-        !forms->loop[l][r].any)
-        return;
+    if (!forms || !forms->logic || !plain(l) || !plain(r) || l == fused::kNext || r == fused::kNext) return;
+    const Handler h = (forms->*table)[l][r];
+    if (!h.any) return;
     Item& it = items[i];
-    it.handler = forms->loop[l][r];
+    it.handler = h;
     it.a = condition.a;
     it.b = condition.b;
     it.c = condition.c;
     removeItem(i + 1);
+}
+
+// An if at i whose condition is a logic variable (global, global list
+// element, local of the frame), or not() of one, takes the variable in;
+// false when the condition is anything else.
+bool fuseLogicCondition(int32_t i) {
+    const Form* notForm = findForm(tNot, Context::Logic);
+    const Handler notHandler = notForm ? Handler(notForm->handlerAs<bool (*)()>(slot::kMain)) : Handler();
+    const bool negated = items.count() == i + 3 && notHandler.any && items[i + 1].handler.any == notHandler.any;
+    if (!negated && items.count() != i + 2) return false;
+    const Item& read = items[negated ? i + 2 : i + 1];
+    if (!read.handler.any) return false;
+    const engine::TypeHandlers& logic = engine::typeHandlers[1];
+    const int form = read.handler.any == logic.read[0].any           ? 0
+                     : read.handler.any == logic.read[1].any         ? 1
+                     : read.handler.any == logic.readInFrame.any ? 2
+                                                                     : -1;
+    if (form < 0) return false;
+    Item& it = items[i];
+    it.handler = fused::kIfLogic[negated][form];
+    it.a = read.a;
+    it.b = read.b;
+    items.takeBack(i + 1);
+    return true;
+}
+
+}  // namespace
+
+void fuseLoop(int32_t i, RemoveItem removeItem) { fuseCondition(i, &fused::Forms::loop, removeItem); }
+void fuseIf(int32_t i, RemoveItem removeItem) {
+    if (!fuseLogicCondition(i)) fuseCondition(i, &fused::Forms::branch, removeItem);
 }
 
 void fuseCall(int32_t i, const int32_t (&totals)[10]) {

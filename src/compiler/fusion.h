@@ -16,13 +16,15 @@ using RemoveItem = void (*)(int32_t index);
 void fuseTwoOperands(int32_t header, int32_t second, int elementId, bool logic, RemoveItem removeItem);
 // inc or dec (an operand element) emitted from item i to the end.
 void fuseStep(int32_t i, int elementId);
-// The assignment of a number variable (form 0 global, 2 local) at item i,
-// its operand following: x = y and x = op(x, e).
+// The assignment of a number variable (form 0 global, 1 global list element,
+// 2 local) at item i, its operand following: x = y and x = op(x, e); a list
+// element = op(x, y) of variables and constants.
 void fuseUpdate(int32_t i, int form, RemoveItem removeItem);
 
-// A while loop at item i, its condition following: a two-operand comparison
-// of variables and constants moves into the while item.
+// A while loop or an if at item i, its condition following: a two-operand
+// comparison of variables and constants moves into the while or if item.
 void fuseLoop(int32_t i, RemoveItem removeItem);
+void fuseIf(int32_t i, RemoveItem removeItem);
 
 // The assignment of a logic variable (form 0 global, 1 global list element,
 // 2 local of the frame) at item i from the constant true or false.

@@ -121,12 +121,34 @@ constexpr auto kCodes = [] {
     return table;
 }();
 
+// Past the first row, the literals before a reference are written as one
+// 16-byte block whatever their number (in fine texture it changes from code
+// to code, and a branch on it mispredicts); the bytes past them are spare,
+// and what follows overwrites them. Block steps stop while at least
+// kBlockInput stream bytes are left before the step, so after it at least
+// 18 - k are left for k literals, and decoding them (it can only stop for
+// want of input past the first row) yields at least the 16 - k bytes that a
+// block may have spoiled: the output past the last decoded byte stays as it
+// was however the stream is cut or damaged.
+constexpr int32_t kSpoiled = 16 + kLongestCopy;  // a step writes below pos + 16 + 22
+constexpr std::size_t kBlockInput = 20;          // 16 literal bytes and two control words
+constexpr int32_t kWideRows = 64;
+constexpr std::size_t kDenseStream = 10;  // output bytes per stream byte, at most
+constexpr int kCodesAfterRun = 64;  // codes taken one at a time after a run of 22
+
 class ImageUnpacker {
 public:
     ImageUnpacker(uint8_t* dst, const uint8_t* src, std::size_t len, int32_t n, int32_t w)
         : dst_(dst), src_(src), len_(len), n_(n), w_(w) {}
 
     void run() {
+        // Block steps pay where codes are dense (fine texture: at least a
+        // stream byte per ten bytes of output; below that, runs take most of
+        // the time and go faster one at a time). In narrow images (icons) a
+        // row copy reads bytes that the blocks of the row before have just
+        // overwritten, and a load from several stores in flight waits until
+        // they are done; there block steps cost more than they save.
+        if (w_ >= kWideRows && len_ * kDenseStream >= static_cast<std::size_t>(n_) && !wideRows()) return;
         while (n_ - pos_ >= kLongestCopy && len_ - in_ >= kFastInput) {
             if (!fastStep()) return;
         }
@@ -138,7 +160,7 @@ public:
 private:
     // One code without checks; a control word is loaded as soon as the last
     // one is used up (the next code needs a bit, so that is where it lies).
-    bool fastStep() {
+    [[gnu::always_inline]] bool fastStep() {
         if (left_ == 0) {
             word_ = load16(src_ + in_);
             in_ += 2;
@@ -181,6 +203,75 @@ private:
         else copyBack(out, back, count);
         pos_ += count;
         return true;
+    }
+
+    // The first row, where a reference may point before the start, then
+    // block steps; false where decoding ended.
+    bool wideRows() {
+        while (pos_ < w_ && n_ - pos_ >= kLongestCopy && len_ - in_ >= kFastInput) {
+            if (!fastStep()) return false;
+        }
+        // Flat areas (runs of 22) go faster one code at a time.
+        while (pos_ >= w_ && blockSteps()) {
+            for (int k = 0; k < kCodesAfterRun && n_ - pos_ >= kLongestCopy && len_ - in_ >= kFastInput; ++k) {
+                if (!fastStep()) return false;
+            }
+        }
+        return true;
+    }
+
+    // Literals as a block, then one reference, until a run of 22 or the end
+    // of the room; true for a run. The state lives in locals: the byte stores
+    // could alias the members.
+    bool blockSteps() {
+        if (n_ - pos_ < kSpoiled || len_ - in_ < kBlockInput) return false;
+        uint8_t* const dst = dst_;
+        const uint8_t* const src = src_;
+        const int32_t w = w_, posEnd = n_ - kSpoiled;
+        const std::size_t inEnd = len_ - kBlockInput;
+        std::size_t in = in_;
+        int32_t pos = pos_;
+        uint32_t word = word_;
+        int left = left_;
+        bool run = false;
+        do {
+            const int literals = std::countr_zero(word | 1u << left);
+            store(dst + pos, load<Word16>(src + in));
+            in += static_cast<std::size_t>(literals);
+            pos += literals;
+            word >>= literals;
+            left -= literals;
+            if (left == 0) {  // the next word follows the literals
+                word = load16(src + in);
+                in += 2;
+                left = 16;
+                continue;
+            }
+            const uint32_t next = load16(src + in);
+            const uint32_t code = kCodes[(word | next << left) & 63];
+            const int length = static_cast<int>(code & 0xFF);
+            const auto count = static_cast<int32_t>(code >> 8 & 0xFF);
+            const uint32_t kind = code >> 16;
+            if (length > left) {
+                word = next >> (length - left);
+                in += 2;
+                left += 16 - length;
+            } else {
+                word >>= length;
+                left -= length;
+            }
+            const int32_t back = (kind & 1) ? w - static_cast<int32_t>(kind >> 1) : 1 + static_cast<int32_t>(kind >> 1);
+            uint8_t* const out = dst + pos;
+            if (count == 1) *out = out[-back];
+            else copyBack(out, back, count);
+            pos += count;
+            run = count == kLongestCopy;
+        } while (!run && pos <= posEnd && in <= inEnd);
+        in_ = in;
+        pos_ = pos;
+        word_ = word;
+        left_ = left;
+        return run;
     }
 
     // The distance and count of a reference from its bits after the leading

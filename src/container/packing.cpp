@@ -5,10 +5,17 @@
 // a word sits in the stream right after the data bytes read before it.
 #include "container/packing.h"
 
+#include "container/branch_free.h"
+
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstring>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace kesto::pack {
 namespace {
@@ -110,6 +117,42 @@ public:
 
     void byte(uint8_t b) { dst_[len_++] = b; }
 
+    // A code of count (1..6) bits and, for a literal, its data byte, without
+    // a branch: in fine texture the codes' kinds follow no pattern. Needs an
+    // open word (used_ <= 16). A word that the code's bits run on into is
+    // stored with the next code: flush() before any other write.
+    [[gnu::always_inline]] void codeWithoutBranch(uint32_t value, int count, bool literal, uint8_t data) {
+        const uint32_t combined = word_ | value << used_;
+        storeAt(wordPos_, combined);
+        // used_ + count is 1..22: 17 and more spill, and used_ becomes 1..16
+        // by a mask, which keeps the chain from code to code short.
+        const auto past = static_cast<unsigned>(used_ + count - 1);
+        const unsigned spill = past >> 4;
+        wordPos_ = pick(spill != 0, len_, wordPos_);
+        len_ += 2 * spill;
+        word_ = combined >> (16 * spill);
+        used_ = static_cast<int>((past & 15) + 1);
+        // The byte goes in either way; only a literal keeps it.
+        dst_[len_] = data;
+        len_ += literal;
+    }
+
+    void flush() { store(); }
+
+    // count literals: their 0 bits and their bytes, a word's share at a time.
+    void literals(const uint8_t* bytes, int32_t count) {
+        store();  // the open word may hold bits not yet stored
+        while (count > 0) {
+            if (used_ == 16) open();
+            const int32_t take = std::min(count, 16 - used_);
+            used_ += take;
+            std::memcpy(dst_ + len_, bytes, static_cast<std::size_t>(take));
+            len_ += static_cast<std::size_t>(take);
+            bytes += take;
+            count -= take;
+        }
+    }
+
     std::size_t length() const { return len_; }
 
 private:
@@ -121,9 +164,15 @@ private:
         used_ = 0;
         store();
     }
-    void store() {
-        dst_[wordPos_] = static_cast<uint8_t>(word_);
-        dst_[wordPos_ + 1] = static_cast<uint8_t>(word_ >> 8);
+    void store() { storeAt(wordPos_, word_); }
+    void storeAt(std::size_t at, uint32_t word) {
+        if constexpr (std::endian::native == std::endian::little) {
+            const auto low = static_cast<uint16_t>(word);
+            std::memcpy(dst_ + at, &low, 2);
+        } else {
+            dst_[at] = static_cast<uint8_t>(word);
+            dst_[at + 1] = static_cast<uint8_t>(word >> 8);
+        }
     }
 
     uint8_t* dst_;
@@ -137,6 +186,64 @@ private:
 
 int32_t effectiveWidth(int32_t n, int32_t w) { return (w <= 1 || w > n) ? n : w; }
 
+#if defined(__SSE2__)
+// For the 64 bytes from p: bit j of each mask is set where byte p + j equals
+// the byte one back, a row back, two back and a row less one back (any is
+// their union); kinds[j] holds the six comparisons the encoder's choice for
+// byte p + j rests on (see kRestChoices). p must lie w bytes into the data
+// and 65 bytes must follow it.
+struct EqualMasks {
+    uint64_t one = 0, row = 0, any = 0;
+    uint8_t kinds[64];
+};
+constexpr int32_t kMaskSpan = 64;
+
+__m128i loadBytes(const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+uint64_t maskOf(__m128i equal, int k) {
+    return static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(equal))) << (16 * k);
+}
+
+EqualMasks equalMasks(const uint8_t* p, int32_t w) {
+    EqualMasks m;
+    for (int k = 0; k < 4; ++k) {
+        const uint8_t* q = p + 16 * k;
+        const __m128i here = loadBytes(q), next = loadBytes(q + 1);
+        const __m128i one = _mm_cmpeq_epi8(here, loadBytes(q - 1)), oneNext = _mm_cmpeq_epi8(next, here);
+        const __m128i row = _mm_cmpeq_epi8(here, loadBytes(q - w)), rowNext = _mm_cmpeq_epi8(next, loadBytes(q + 1 - w));
+        const __m128i two = _mm_cmpeq_epi8(here, loadBytes(q - 2)), rowLess = _mm_cmpeq_epi8(here, loadBytes(q - (w - 1)));
+        auto bit = [](__m128i equal, int b) { return _mm_and_si128(equal, _mm_set1_epi8(static_cast<char>(1 << b))); };
+        const __m128i kinds = _mm_or_si128(_mm_or_si128(_mm_or_si128(bit(one, 0), bit(oneNext, 1)), _mm_or_si128(bit(row, 2), bit(rowNext, 3))),
+                                           _mm_or_si128(bit(two, 4), bit(rowLess, 5)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(m.kinds + 16 * k), kinds);
+        m.one |= maskOf(one, k);
+        m.row |= maskOf(row, k);
+        m.any |= maskOf(_mm_or_si128(_mm_or_si128(one, row), _mm_or_si128(two, rowLess)), k);
+    }
+    return m;
+}
+
+// The rest phase's choice for one byte from six bits: equal to the byte one
+// back (this byte, the next), a row back (this, the next), two back, a row
+// less one back. Bits 0-5 the code's value, 8-11 its length in bits. Where
+// a run of two or more starts the masks have found it, and the entry (0) is
+// not read.
+constexpr uint32_t kLiteralChoice = 1u << 12;
+constexpr auto kRestChoices = [] {
+    std::array<uint32_t, 64> table{};
+    for (uint32_t c = 0; c < 64; ++c) {
+        const bool one = c & 1, oneNext = c & 2, row = c & 4, rowNext = c & 8, two = c & 16, rowLess = c & 32;
+        auto code = [](uint32_t value, uint32_t bits) { return value | bits << 8; };
+        if ((one && oneNext) || (row && rowNext)) table[c] = 0;
+        else if (one) table[c] = code(1, 3);  // r = 1 >= u
+        else if (row) table[c] = code(3, 3);
+        else if (two) table[c] = code(13, 6);
+        else if (rowLess) table[c] = code(15, 6);
+        else table[c] = code(0, 1) | kLiteralChoice;
+    }
+    return table;
+}();
+#endif
+
 // The encoder's staging of packed-image codes.
 class ImagePacker {
 public:
@@ -146,6 +253,11 @@ public:
     std::size_t run() {
         literal();
         for (int32_t codes = 1; codes < w_ && i_ < n_; ++codes) firstRowCode();
+#if defined(__SSE2__)
+        // Without vector compares, working out the masks costs more than
+        // it saves.
+        restCodesByMasks();
+#endif
         while (i_ < n_) restCode();
         return out_.length();
     }
@@ -157,30 +269,35 @@ private:
     }
 
     // Bytes from i on that each equal the byte back positions before them.
-    int32_t runLength(int32_t back) const {
-        if (src_[i_] != src_[i_ - back]) return 0;  // the usual case in noise
-        int32_t j = i_ + 1;
+    int32_t runLength(int32_t back) const { return runLength(i_, back); }
+    int32_t runLength(int32_t i, int32_t back) const {
+        if (src_[i] != src_[i - back]) return 0;  // the usual case in noise
+        int32_t j = i + 1;
         for (; std::endian::native == std::endian::little && j + 8 <= n_; j += 8) {
             uint64_t here, before;
             std::memcpy(&here, src_ + j, 8);
             std::memcpy(&before, src_ + j - back, 8);
-            if (here != before) return j - i_ + std::countr_zero(here ^ before) / 8;
+            if (here != before) return j - i + std::countr_zero(here ^ before) / 8;
         }
         while (j < n_ && src_[j] == src_[j - back]) ++j;
-        return j - i_;
+        return j - i;
+    }
+
+    void writeRun(int32_t count, uint32_t single, uint32_t longCode) {
+        i_ += count;
+        writeRun(out_, count, single, longCode);
     }
 
     // A run of count copies at distance 1 (single 1, long 5) or w (3, 7);
     // lengths 8..21 go out as 7s and the rest.
-    void writeRun(int32_t count, uint32_t single, uint32_t longCode) {
-        i_ += count;
+    static void writeRun(BitWriter& out, int32_t count, uint32_t single, uint32_t longCode) {
         while (count > 0) {
             if (count == 1) {
-                out_.codeLowFirst(single, 3);
+                out.codeLowFirst(single, 3);
                 return;
             }
             int32_t m = count >= 22 ? 22 : std::min(count, 7);
-            out_.codeLowFirst(m == 22 ? longCode : longCode + 8 * static_cast<uint32_t>(m), 6);
+            out.codeLowFirst(m == 22 ? longCode : longCode + 8 * static_cast<uint32_t>(m), 6);
             count -= m;
         }
     }
@@ -216,6 +333,60 @@ private:
             writeRun(u, 3, 7);
         }
     }
+
+#if defined(__SSE2__)
+    // The rest phase while 65 bytes are left: the comparisons of 64 bytes at
+    // once, as bit masks and as the six bits of each byte; runs and blocks of
+    // literals found in the masks, every other byte's code a table look-up.
+    // The state lives in locals while this runs (stores of bytes could alias
+    // members).
+    void restCodesByMasks() {
+        BitWriter out = out_;
+        int32_t i = i_;
+        while (n_ - i > kMaskSpan) {
+            const EqualMasks m = equalMasks(src_ + i, w_);
+            // The choice for a byte also looks at the next one.
+            const int32_t from = i, end = from + kMaskSpan - 8;
+            // Where a run of two or more starts, and where eight literals
+            // start, which go out as a block: the bytes between take one
+            // single-byte code each, with no test of their own.
+            const uint64_t runs = (m.one & m.one >> 1) | (m.row & m.row >> 1);
+            const uint64_t quiet = ~m.any, quiet2 = quiet & quiet >> 1, quiet4 = quiet2 & quiet2 >> 2;
+            const uint64_t blocks = quiet4 & quiet4 >> 4;
+            const uint64_t special = runs | blocks;
+            while (i < end) {
+                int at = i - from;
+                const int32_t plain = std::min(end - i, std::countr_zero(special >> at));
+#pragma GCC unroll 4
+                for (const int stop = at + plain; at < stop; ++at) {
+                    const uint32_t choice = kRestChoices[m.kinds[at]];
+                    out.codeWithoutBranch(choice & 63, static_cast<int>(choice >> 8 & 15), choice & kLiteralChoice,
+                                          src_[from + at]);
+                }
+                i += plain;
+                if (i >= end) break;
+                if (blocks >> at & 1) {
+                    const int32_t count = std::countr_zero(m.any >> at | 1ull << (63 - at));
+                    out.literals(src_ + i, count);
+                    i += count;
+                    continue;
+                }
+                // The runs from the masks, one that reaches their end
+                // followed on from there.
+                int32_t r = std::countr_one(m.one >> at), u = std::countr_one(m.row >> at);
+                if (at + r == kMaskSpan) r += runLength(from + kMaskSpan, 1);
+                if (at + u == kMaskSpan) u += runLength(from + kMaskSpan, w_);
+                out.flush();
+                if (r >= u) writeRun(out, r, 1, 5);
+                else writeRun(out, u, 3, 7);
+                i += std::max(r, u);
+            }
+        }
+        out.flush();
+        out_ = out;
+        i_ = i;
+    }
+#endif
 
     BitWriter out_;
     const uint8_t* src_;

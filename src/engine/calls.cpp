@@ -4,7 +4,9 @@
 
 namespace kesto::engine {
 
+#if !KESTO_IP_IN_REGISTER
 Item* ip = nullptr;
+#endif
 Item* itemBase = nullptr;
 
 void callCommand() {

@@ -147,6 +147,43 @@ void whileCompare() {
     }
 }
 
+// if (op(x, y)) with variables or constants x and y held by the if item,
+// as the while's: ip starts at the then-block, whose header leads to the
+// else header.
+inline void runBranch(bool condition) {
+    if (condition) {
+        runBlock(ip);
+        skipPast(ip);
+    } else {
+        skipPast(ip);
+        runBlock(ip);
+    }
+}
+template <Comparison C, int L, int R>
+void ifCompare() {
+    const Item& it = ip[-1];
+    runBranch(C(Operand<L, true>::get(it), Operand<R, false>::get(it)));
+}
+
+// if (x) and if (not(x)) for a logic variable x held by the if item, by its
+// form: global (a), element of a global list (a its first entry, b its list
+// record, whose index then moves), local of the frame (a).
+template <int Form, bool Negated>
+void ifLogic() {
+    const Item& it = ip[-1];
+    bool value;
+    if constexpr (Form == 0) {
+        value = storeOf<Truth>()[it.a] != 0;
+    } else if constexpr (Form == 1) {
+        value = storeOf<Truth>()[it.a + values::advance(listStore[it.b])] != 0;
+    } else {
+        value = frameEntry<Truth>(it.a) != 0;
+    }
+    runBranch(value != Negated);
+}
+inline constexpr Handler kIfLogic[2][3] = {{&ifLogic<0, false>, &ifLogic<1, false>, &ifLogic<2, false>},
+                                           {&ifLogic<0, true>, &ifLogic<1, true>, &ifLogic<2, true>}};
+
 // x = op(x, e) for a plain number variable x (local or global, in a).
 template <Step S, WholeStep W, int Bits, int T, int R>
 void updateInPlace() {
@@ -157,6 +194,30 @@ void updateInPlace() {
     } else {
         storeTo<T>(it.a, static_cast<double>(S(x, Operand<R, false>::get(it))));
     }
+}
+
+// x = op(y, z) for an element of a global list x (a its first entry, b its
+// list record), the operator's fused item following with both operands held.
+// As the plain assignment: the entry is fixed before the operands are read
+// (they may move the same list), and the index moves after the write.
+template <Step S, WholeStep W, int Bits, int L, int R>
+void assignListBinary() {
+    const Item& it = ip[-1];
+    const Item& op = *ip++;
+    values::ListRecord& list = listStore[it.b];
+    const int32_t entry = it.a + list.index;
+    const double first = Operand<L, true>::get(op);
+    storeOf<double>()[entry] = keptResult<S, W, Bits>(first, Operand<R, false>::get(op));
+    values::advance(list);
+}
+
+// x = op(e1, e2) for a plain number variable x (in a), both operands run:
+// the operator's fold, without an item of its own.
+template <Step S, int T>
+void assignRunBinary() {
+    const int32_t a = ip[-1].a;
+    const double first = static_cast<double>(runNumber());
+    storeTo<T>(a, static_cast<double>(S(first, runNumber())));
 }
 
 // x = y for a plain number variable x (in a) and a variable or a constant y.
@@ -219,6 +280,9 @@ struct Forms {
     Handler update[2][kSources];  // [kLocal or kGlobal][source of e]
     Handler push[kNext][kNext];    // a number argument op(x, y) of variables and constants
     Handler loop[kNext][kNext];    // comparisons: while (op(x, y)) of variables and constants
+    Handler listAssign[kSources][kSources];  // a global list element = op(x, y), no operand run
+    Handler branch[kNext][kNext];  // comparisons: if (op(x, y)) of variables and constants
+    Handler assignRun[2];          // [kLocal or kGlobal] x = op(e1, e2) of two run operands
 };
 
 // Two constants are not fused; a list operand takes b, which a constant and
@@ -268,6 +332,22 @@ constexpr void loopRow(Forms& f) {
     f.loop[L][kLocal] = Handler(&whileCompare<C, L, kLocal>);
     f.loop[L][kGlobal] = Handler(&whileCompare<C, L, kGlobal>);
     if constexpr (L != kConstant) f.loop[L][kConstant] = Handler(&whileCompare<C, L, kConstant>);
+    f.branch[L][kLocal] = Handler(&ifCompare<C, L, kLocal>);
+    f.branch[L][kGlobal] = Handler(&ifCompare<C, L, kGlobal>);
+    if constexpr (L != kConstant) f.branch[L][kConstant] = Handler(&ifCompare<C, L, kConstant>);
+}
+
+template <Step S, WholeStep W, int Bits, int L, int R>
+constexpr Handler listAssignAt() {
+    if constexpr (fusable<L, R>() && L != kNext && R != kNext) return Handler(&assignListBinary<S, W, Bits, L, R>);
+    return Handler();
+}
+template <Step S, WholeStep W, int Bits, int L>
+constexpr void listAssignRow(Forms& f) {
+    f.listAssign[L][kLocal] = listAssignAt<S, W, Bits, L, kLocal>();
+    f.listAssign[L][kGlobal] = listAssignAt<S, W, Bits, L, kGlobal>();
+    f.listAssign[L][kConstant] = listAssignAt<S, W, Bits, L, kConstant>();
+    f.listAssign[L][kGlobalList] = listAssignAt<S, W, Bits, L, kGlobalList>();
 }
 
 template <Step S, WholeStep W, int Bits, int T>
@@ -293,6 +373,12 @@ constexpr Forms arithmeticForms() {
     pushRow<S, W, Bits, kLocal>(f);
     pushRow<S, W, Bits, kGlobal>(f);
     pushRow<S, W, Bits, kConstant>(f);
+    listAssignRow<S, W, Bits, kLocal>(f);
+    listAssignRow<S, W, Bits, kGlobal>(f);
+    listAssignRow<S, W, Bits, kConstant>(f);
+    listAssignRow<S, W, Bits, kGlobalList>(f);
+    f.assignRun[kLocal] = Handler(&assignRunBinary<S, kLocal>);
+    f.assignRun[kGlobal] = Handler(&assignRunBinary<S, kGlobal>);
     return f;
 }
 

@@ -79,7 +79,16 @@ static_assert(offsetof(Item, c) == offsetof(Item, b) + 4, "b and c hold one doub
 static_assert(sizeof(void*) != 8 || sizeof(Item) == 24, "an item stays three words");
 
 // While a handler runs, ip points at the item after the handler's own item.
+// Each item hands ip on to the next, so with GCC on x86-64 it lives in a
+// register the whole program leaves alone (-ffixed-r15, see CMakeLists.txt):
+// kept in memory, every item would wait for the store of the one before.
+// r15 is callee-saved, so library code preserves it too.
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)
+#define KESTO_IP_IN_REGISTER 1
+register Item* ip asm("r15");
+#else
 extern Item* ip;
+#endif
 
 inline const Item& self() { return ip[-1]; }
 

@@ -20,24 +20,31 @@ namespace {
 
 platform::InputDevices* gDevicesOverride = nullptr;
 
-bool mainWindowCurrent() {
-    const bool main = !displayHooks.mainWindowCurrent || displayHooks.mainWindowCurrent();
-    return main && !(inputWindowHooks.currentWindow && inputWindowHooks.currentWindow());
+// The current window when it is not the main window; asked once where a
+// caller needs it twice, as the mouse update after every pump does.
+platform::WindowHandle currentOtherWindow() {
+    return inputWindowHooks.currentWindow ? inputWindowHooks.currentWindow() : platform::WindowHandle{};
 }
 
-platform::WindowHandle currentWindowHandle() {
-    if (inputWindowHooks.currentWindow)
-        if (const platform::WindowHandle w = inputWindowHooks.currentWindow()) return w;
+bool mainWindowCurrent(platform::WindowHandle other) {
+    const bool main = !displayHooks.mainWindowCurrent || displayHooks.mainWindowCurrent();
+    return main && !other;
+}
+bool mainWindowCurrent() { return mainWindowCurrent(currentOtherWindow()); }
+
+platform::WindowHandle currentWindowHandle(platform::WindowHandle other) {
+    if (other) return other;
     platform::MainWindow* main = attachedWindow();
     return main ? main->handle() : platform::WindowHandle{};
 }
+platform::WindowHandle currentWindowHandle() { return currentWindowHandle(currentOtherWindow()); }
 
-MouseFrame mouseFrame() {
+MouseFrame mouseFrame(platform::WindowHandle other) {
     MouseFrame f;
-    f.plain = dialogModeOn() || !mainWindowCurrent();
-    f.clientHeight = f.plain && inputWindowHooks.currentClientHeight && !mainWindowCurrent()
-                         ? inputWindowHooks.currentClientHeight()
-                         : gDisplay.entry.clientHeight;
+    const bool main = mainWindowCurrent(other);
+    f.plain = dialogModeOn() || !main;
+    f.clientHeight = f.plain && inputWindowHooks.currentClientHeight && !main ? inputWindowHooks.currentClientHeight()
+                                                                              : gDisplay.entry.clientHeight;
     f.zoom = gDisplay.zoom > 0 ? gDisplay.zoom : 1.0;
     f.offsetX = gDisplay.offsetX;
     f.offsetY = gDisplay.offsetY;
@@ -46,6 +53,7 @@ MouseFrame mouseFrame() {
     f.fullScreen = gDisplay.fullScreen;
     return f;
 }
+MouseFrame mouseFrame() { return mouseFrame(currentOtherWindow()); }
 
 // Alt+Enter switches full screen, but only for the main window itself.
 bool altEnter() {
@@ -86,9 +94,16 @@ bool filterInputEvent(const platform::Event& e) {
     }
 }
 
-void applyPendingLockKeys() { applyPendingLocks(inputDevices()); }
+// Every pump comes here: finding the devices costs more than the usual
+// answer, that nothing is pending.
+void applyPendingLockKeys() {
+    if (anyLockPending()) applyPendingLocks(inputDevices());
+}
 
-void updateMousePosition() { updateMouseCells(mouseFrame(), currentWindowHandle(), inputDevices()); }
+void updateMousePosition() {
+    const platform::WindowHandle other = currentOtherWindow();
+    updateMouseCells(mouseFrame(other), currentWindowHandle(other), inputDevices());
+}
 
 void markMouseStale() { gMouse.fresh = false; }
 

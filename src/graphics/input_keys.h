@@ -78,6 +78,11 @@ int32_t lockIndexOfKey(int32_t code);
 void setLockByProgram(platform::LockKey key, bool on);
 // Gives the keyboard every lock state the program set since the last round.
 void applyPendingLocks(platform::InputDevices* system);
+inline bool anyLockPending() {
+    bool any = false;
+    for (const LockState& lock : gKeyboard.locks) any |= lock.pending;
+    return any;
+}
 // Focus gained: nothing is down any more; lock states come from the system
 // unless the program's own are still pending.
 void keyboardFocusGained(platform::InputDevices* system);

@@ -245,6 +245,8 @@ void stopRestAnimation(int32_t index) {
 }
 
 void advanceSprites() {
+    const SpriteLists& lists = spriteLists();
+    if (lists.moving.empty() && lists.rest.empty()) return;  // every tick of a run without sprites
     advanceWalking();
     advanceRest();
 }

@@ -18,6 +18,7 @@ constexpr int32_t maxListSize = 1048576;
 
 // Mathematical modulo into 0 .. size-1 (size >= 1).
 inline int32_t reduceIndex(int64_t value, int32_t size) {
+    if (value >= 0 && value < size) return int32_t(value);  // the usual case, without a division
     int64_t r = value % size;
     return int32_t(r < 0 ? r + size : r);
 }

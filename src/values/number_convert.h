@@ -5,6 +5,9 @@
 #pragma once
 #include <cmath>
 #include <cstdint>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace kesto::values {
 
@@ -16,9 +19,16 @@ inline int32_t integralToInt(double r) {
 }  // namespace detail
 
 // To nearest, ties to even (2.5 gives 2, 3.5 gives 4); relies on the
-// round-to-nearest mode the run-time keeps for its whole run.
+// round-to-nearest mode the run-time keeps for its whole run. SSE2's
+// conversions round (or truncate) in that mode and give -2147483648 for NaN
+// and every result out of range: the same answer without a library call.
+#if defined(__SSE2__)
+inline int32_t roundToInt(double x) { return _mm_cvtsd_si32(_mm_set_sd(x)); }
+inline int32_t truncToInt(double x) { return _mm_cvttsd_si32(_mm_set_sd(x)); }
+#else
 inline int32_t roundToInt(double x) { return detail::integralToInt(std::nearbyint(x)); }
 inline int32_t truncToInt(double x) { return detail::integralToInt(std::trunc(x)); }
+#endif
 inline int32_t ceilToInt(double x) { return detail::integralToInt(std::ceil(x)); }
 inline int32_t floorToInt(double x) { return detail::integralToInt(std::floor(x)); }
 

@@ -105,6 +105,7 @@ void HeadlessBackend::reset() {
 void HeadlessBackend::tickBegun(int64_t tick) {
     while (nextEntry_ < script_.size() && script_[nextEntry_].tick <= tick) play(script_[nextEntry_++]);
     closeAtTickLimit(options_.maxTicks, tick, events_, kMainWindowHandle);
+    events_.setHooksQuietBefore(nextTickWithWork());
 }
 
 void HeadlessBackend::tickEnding(int64_t tick) {
@@ -113,6 +114,21 @@ void HeadlessBackend::tickEnding(int64_t tick) {
                        [this](const std::string& file) { takeScreenshot(file); });
     takeDueScreenshots(options_.controlDumps, nextControlDump_, tick,
                        [this](const std::string& file) { writeControlDump(file); });
+    events_.setHooksQuietBefore(nextTickWithWork());
+}
+
+// The first tick at which a script line, a screenshot, a control dump or
+// the run limit is due: the ticks before it pass without calling the tick
+// hooks. Frames taken every Nth presented frame can come at any tick.
+int64_t HeadlessBackend::nextTickWithWork() const {
+    if (options_.screenshotEvery > 0) return 0;
+    int64_t next = INT64_MAX;
+    if (nextEntry_ < script_.size()) next = std::min(next, script_[nextEntry_].tick);
+    if (nextScreenshot_ < options_.screenshots.size()) next = std::min(next, options_.screenshots[nextScreenshot_].tick);
+    if (nextControlDump_ < options_.controlDumps.size())
+        next = std::min(next, options_.controlDumps[nextControlDump_].tick);
+    if (options_.maxTicks > events_.tick()) next = std::min(next, options_.maxTicks);
+    return next;
 }
 
 void HeadlessBackend::writeControlDump(const std::string& path) {

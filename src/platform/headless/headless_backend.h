@@ -72,6 +72,7 @@ private:
     void tickEnding(int64_t tick);
     void tickBegun(int64_t tick);
     bool ahead(int64_t tick) const;
+    int64_t nextTickWithWork() const;
     void takeScreenshot(const std::string& path);
     Point clientPosition(const ScriptEntry& entry) const;
     void postMouse(EventKind kind, const ScriptEntry& entry, Point client);

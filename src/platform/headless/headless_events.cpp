@@ -5,9 +5,8 @@
 
 namespace kesto::platform::headless {
 
-bool HeadlessEvents::take(Event& out) {
+bool HeadlessEvents::takeWaiting(Event& out) {
     out = Event{};
-    if (realClock_ && timerRunning_ && !timerQueued_ && dueOnRealClock()) advance();
     if (!queue_.empty()) {
         out = queue_.front();
         queue_.pop_front();
@@ -33,13 +32,19 @@ bool HeadlessEvents::take(Event& out) {
     return false;
 }
 
+// Every pump asks at least once more than there are events: the look that
+// finds nothing stays short, the wait is out of line.
 bool HeadlessEvents::next(Event& out, bool wait) {
+    if (take(out)) return true;
+    return wait && waitForNext(out);
+}
+
+bool HeadlessEvents::waitForNext(Event& out) {
     for (;;) {
-        if (take(out)) return true;
-        if (!wait) return false;
         // Nothing can arrive any more: a headless wait must not hang.
         if (!timerRunning_ && !(hooks_.ahead && hooks_.ahead(tick_))) return false;
         advance();
+        if (take(out)) return true;
     }
 }
 
@@ -60,7 +65,9 @@ void HeadlessEvents::startTimer(int32_t periodMs) {
 }
 
 void HeadlessEvents::advance() {
-    if (hooks_.tickEnding) hooks_.tickEnding(tick_);
+    // The tick that ends is tick_, the one that begins tick_ + 1.
+    const bool hooksDue = tick_ + 1 >= hooksFrom_;
+    if (hooksDue && hooks_.tickEnding) hooks_.tickEnding(tick_);
     if (realClock_) {
         std::this_thread::sleep_until(deadline_);
         const auto now = std::chrono::steady_clock::now();
@@ -69,7 +76,7 @@ void HeadlessEvents::advance() {
     }
     ++tick_;
     if (timerRunning_) timerQueued_ = true;
-    if (hooks_.tickBegun) hooks_.tickBegun(tick_);
+    if (hooksDue && hooks_.tickBegun) hooks_.tickBegun(tick_);
 }
 
 void HeadlessEvents::reset(bool realClock) {
@@ -78,6 +85,7 @@ void HeadlessEvents::reset(bool realClock) {
     realClock_ = realClock;
     periodMs_ = kDefaultTimerPeriodMs;
     tick_ = 0;
+    hooksFrom_ = 0;
     deadline_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(periodMs_);
 }
 

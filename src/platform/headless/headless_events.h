@@ -38,6 +38,10 @@ public:
         std::function<bool(int64_t)> ahead;
     };
     void setHooks(Hooks hooks) { hooks_ = std::move(hooks); }
+    // The owner of the hooks tells when they next have work: a period that
+    // passes wholly before that tick does not call them. 0 (the default,
+    // and after a reset): every period calls them.
+    void setHooksQuietBefore(int64_t tick) { hooksFrom_ = tick; }
 
     void post(const Event& event) {
         queue_.push_back(event);
@@ -60,7 +64,13 @@ public:
     void reset(bool realClock);
 
 private:
-    bool take(Event& out);
+    bool take(Event& out) {
+        if (realClock_ && timerRunning_ && !timerQueued_ && dueOnRealClock()) advance();
+        if (queue_.empty() && !quitQueued_ && !paintQueued_ && !timerQueued_) return false;  // out stays as it was
+        return takeWaiting(out);
+    }
+    bool takeWaiting(Event& out);  // something is waiting
+    [[gnu::noinline]] bool waitForNext(Event& out);
     bool dueOnRealClock() const;
 
     std::deque<Event> queue_;
@@ -71,6 +81,7 @@ private:
     bool realClock_ = false;
     int32_t periodMs_ = kDefaultTimerPeriodMs;
     int64_t tick_ = 0;
+    int64_t hooksFrom_ = 0;
     std::chrono::steady_clock::time_point deadline_{};
     Hooks hooks_;
     std::function<void(const Event&)> onPost_;

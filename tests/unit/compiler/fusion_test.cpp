@@ -58,7 +58,12 @@ TEST_F(Fusion, OneItemWhereEachOperandWouldBeOne) {
         {"l = 5", 1},                           //
         {"l = add(g, 1)", 2},                   // the assignment and the fused add
         {"l = add(g, inc(l))", 3},              // the inner inc fuses, the outer add takes it as its operand
-        {"if (less(l, 10)) { l = 0 }", 5},      // if, fused comparison, then block and copy, empty else
+        {"l = multiply(inc(g), dec(l))", 3},    // the assignment runs both operands itself: no item for multiply
+        {"if (less(l, 10)) { l = 0 }", 4},      // if holding its comparison, then block and copy, empty else
+        {"if (less(l, inc(g))) { l = 0 }", 6},  // the comparison takes the fused inc: not folded
+        {"if (flag) { l = 0 }", 4},             // if holding a logic variable
+        {"if (not(ok)) { l = 0 }", 4},          // if holding not() of a logic list element
+        {"if (not(not(flag))) { l = 0 }", 7},   // not of something else: not folded
         {"while (less(l, 10)) { l = inc(l) }", 3},   // while holding its comparison, body block, update
         {"while (less(l, inc(g))) { l = inc(l) }", 5},  // the comparison takes the fused inc: not folded
         {"l = add(g, l, 1)", 5},

@@ -277,6 +277,98 @@ TEST(PackImage, RoundTripsAnyBytesWithAnyWidth) {
 
 // ------------------------------------------------------ unpackImage stops
 
+// The encoder as its rules read, one code and one comparison at a time; the
+// real one decides most bytes from masks of 64 comparisons and writes blocks
+// of literals at once.
+Bytes packImagePlainly(const Bytes& src, int32_t w) {
+    const auto n = static_cast<int32_t>(src.size());
+    Bytes out;
+    if (n <= 0) return out;
+    if (w <= 1 || w > n) w = n;
+    std::size_t wordAt = 0;
+    int used = 16;
+    auto bits = [&](uint32_t value, int count) {
+        for (int k = 0; k < count; ++k) {
+            if (used == 16) {
+                wordAt = out.size();
+                out.insert(out.end(), {0, 0});
+                used = 0;
+            }
+            if (value >> k & 1) out[wordAt + static_cast<std::size_t>(used / 8)] |= static_cast<uint8_t>(1 << (used % 8));
+            ++used;
+        }
+    };
+    int32_t i = 0;
+    auto literal = [&] {
+        bits(0, 1);
+        out.push_back(src[static_cast<std::size_t>(i++)]);
+    };
+    auto at = [&](int32_t k) { return src[static_cast<std::size_t>(k)]; };
+    auto run = [&](int32_t back) {
+        int32_t r = 0;
+        while (i + r < n && at(i + r) == at(i + r - back)) ++r;
+        return r;
+    };
+    auto writeRun = [&](int32_t count, uint32_t single, uint32_t longCode) {
+        i += count;
+        while (count > 0) {
+            if (count == 1) {
+                bits(single, 3);
+                return;
+            }
+            const int32_t m = count >= 22 ? 22 : std::min(count, 7);
+            bits(m == 22 ? longCode : longCode + 8 * static_cast<uint32_t>(m), 6);
+            count -= m;
+        }
+    };
+    literal();
+    for (int32_t codes = 1; codes < w && i < n; ++codes) {
+        if (const int32_t r = run(1); r >= 1) writeRun(r, 1, 5);
+        else if (i >= 2 && at(i) == at(i - 2)) bits(13, 6), ++i;
+        else literal();
+    }
+    while (i < n) {
+        const int32_t r = run(1), u = run(w);
+        if (r == 0 && u == 0) {
+            if (at(i) == at(i - 2)) bits(13, 6), ++i;
+            else if (at(i) == at(i - (w - 1))) bits(15, 6), ++i;
+            else literal();
+        } else if (r >= u) {
+            writeRun(r, 1, 5);
+        } else {
+            writeRun(u, 3, 7);
+        }
+    }
+    return out;
+}
+
+// Byte for byte the plain encoder's stream, on textures of few shades (where
+// a byte's code is looked up from its comparisons), noise (blocks of
+// literals), flat areas and equal rows (runs, also past the 64 bytes compared
+// at once), at widths from none to wider than the data.
+TEST(PackImage, WritesWhatThePlainEncoderWrites) {
+    std::mt19937 rng(4242);
+    for (int trial = 0; trial < 600; ++trial) {
+        const int32_t n = 1 + static_cast<int32_t>(rng() % (trial % 3 == 0 ? 6000 : 400));
+        const int32_t w = trial % 7 == 0 ? static_cast<int32_t>(rng() % 5) : static_cast<int32_t>(rng() % 130);
+        Bytes src(static_cast<std::size_t>(n));
+        const uint32_t shades = 1 + rng() % 7;
+        const int kind = static_cast<int>(rng() % 4);
+        for (int32_t k = 0; k < n; ++k) {
+            uint8_t v;
+            switch ((kind + k / 500) % 4) {  // areas of different kinds in one image
+                case 0: v = static_cast<uint8_t>(rng() % shades); break;
+                case 1: v = static_cast<uint8_t>(rng()); break;
+                case 2: v = static_cast<uint8_t>(w > 0 ? (k % w) / 9 : k / 40); break;
+                default: v = static_cast<uint8_t>(rng() % 16 ? 3 : rng() % shades); break;
+            }
+            src[static_cast<std::size_t>(k)] = v;
+        }
+        SCOPED_TRACE(testing::Message() << "trial=" << trial << " n=" << n << " w=" << w << " kind=" << kind);
+        ASSERT_EQ(packImageBytes(src, w), packImagePlainly(src, w));
+    }
+}
+
 TEST(UnpackImage, TruncatedStreamFillsAPrefixAndLeavesTheRest) {
     std::mt19937 rng(7);
     Bytes src = structured(rng, 300, 20);
@@ -388,6 +480,44 @@ TEST(UnpackImage, AgreesWithThePlainDecoderOnAnyStream) {
         Bytes expected(static_cast<std::size_t>(n), 0xCD);
         unpackImagePlainly(expected.data(), stream, n, w);
         ASSERT_EQ(unpackImageBytes(stream, n, w), expected);
+    }
+}
+
+// Wide images of fine texture, where literals go out in blocks whose spare
+// bytes later codes overwrite: cut or damaged anywhere, the bytes past the
+// stop must still be the ones the buffer held.
+TEST(UnpackImage, AgreesWithThePlainDecoderOnWideTexturedImages) {
+    std::mt19937 rng(515);
+    for (int trial = 0; trial < 120; ++trial) {
+        const int32_t w = std::array<int32_t, 4>{64, 97, 320, 640}[static_cast<std::size_t>(trial % 4)];
+        const int32_t n = w * (8 + static_cast<int32_t>(rng() % 24));
+        Bytes src(static_cast<std::size_t>(n));
+        const uint32_t shades = 2 + rng() % 6;
+        for (auto& b : src) b = static_cast<uint8_t>(rng() % 5 ? rng() % shades : rng());  // textured, some noise
+        Bytes stream = packImageBytes(src, w);
+        if (trial % 3 == 1) stream.resize(stream.size() / 4 + rng() % (stream.size() / 2));
+        if (trial % 3 == 2) stream[stream.size() / 8 + rng() % (stream.size() / 2)] ^= static_cast<uint8_t>(1 + rng() % 255);
+        SCOPED_TRACE(testing::Message() << "trial=" << trial << " n=" << n << " w=" << w << " len=" << stream.size());
+        Bytes expected(static_cast<std::size_t>(n), 0xCD);
+        unpackImagePlainly(expected.data(), stream, n, w);
+        ASSERT_EQ(unpackImageBytes(stream, n, w), expected);
+        if (trial % 3 == 0) {
+            EXPECT_EQ(expected, src);
+        }
+    }
+    // Cut at every length: some cuts stop the stream right after a block
+    // whose spare bytes no later code covers.
+    for (const int32_t w : {64, 640}) {
+        const int32_t n = w * 12;
+        Bytes src(static_cast<std::size_t>(n));
+        for (auto& b : src) b = static_cast<uint8_t>(rng() % 3 ? rng() % 4 : rng());
+        const Bytes stream = packImageBytes(src, w);
+        for (std::size_t len = 0; len <= stream.size(); ++len) {
+            const Bytes cut(stream.begin(), stream.begin() + static_cast<long>(len));
+            Bytes expected(static_cast<std::size_t>(n), 0xCD);
+            unpackImagePlainly(expected.data(), cut, n, w);
+            ASSERT_EQ(unpackImageBytes(cut, n, w), expected) << "w=" << w << " len=" << len;
+        }
     }
 }
 

@@ -132,6 +132,25 @@ TEST_F(Headless, TheRunLimitClosesTheWindowAndQuits) {
     }
 }
 
+// Ticks with nothing due pass without the backend's tick work: what is due
+// far apart must still come at its very tick, not one early or late.
+TEST_F(Headless, ScriptLinesAndTheLimitFarApartComeAtTheirTicks) {
+    RunOptions o;
+    o.script = writeScript("sparse.txt", "7 char \"a\"\n40 char \"b\"\n41 char \"c\"\n");
+    o.maxTicks = 60;
+    start(o);
+    backend.events().startTimer(60);
+    std::vector<Recorded> got;
+    for (const Recorded& r : runToQuit(70))
+        if (r.kind != EventKind::Timer) got.push_back(r);
+    const std::vector<Recorded> expected = {{7, EventKind::Char, 'a'},
+                                            {40, EventKind::Char, 'b'},
+                                            {41, EventKind::Char, 'c'},
+                                            {60, EventKind::Close, 0},
+                                            {60, EventKind::Quit, 0}};
+    EXPECT_EQ(got, expected);
+}
+
 TEST_F(Headless, ABadScriptIsRefusedWithItsLine) {
     RunOptions o;
     o.script = writeScript("bad.txt", "0 close\n1 key down 999\n");
@@ -179,6 +198,27 @@ TEST_F(Headless, ScreenshotsShowTheEndOfTheirTickAndTheEndOfTheRun) {
     EXPECT_FALSE(readPng(tempPath("never.png")).ok);
     ASSERT_EQ(backend.problems().size(), 1u);
     EXPECT_NE(backend.problems()[0].find("tick 99"), std::string::npos);
+}
+
+TEST_F(Headless, ScreenshotsFarApartShowTheFrameOfTheirTick) {
+    RunOptions o;
+    o.screenshots = {{25, tempPath("sparse25.png")}, {51, tempPath("sparse51.png")}};
+    for (const auto& s : o.screenshots) std::remove(s.file.c_str());
+    start(o);
+    openWindow({4, 3});
+    backend.events().startTimer(60);
+    for (int64_t tick = 0; tick < 55; ++tick) {
+        ASSERT_EQ(backend.tick(), tick);
+        const std::vector<uint8_t> rows = frame(uint8_t(tick));
+        backend.window().present({rows.data(), 4, 3, 4, {0, 0}});
+        waitForTimer();
+    }
+    for (const auto& [name, tick] : {std::pair<std::string, int>{"sparse25.png", 25}, {"sparse51.png", 51}}) {
+        const Png png = readPng(tempPath(name));
+        ASSERT_TRUE(png.ok) << name;
+        EXPECT_EQ(png.pixels[0], palette[size_t(10 + tick)]) << name;
+    }
+    EXPECT_TRUE(backend.problems().empty());
 }
 
 TEST_F(Headless, AScreenshotThatCannotBeWrittenIsReported) {

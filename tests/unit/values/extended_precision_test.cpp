@@ -79,7 +79,7 @@ bool runLogic(int id, std::vector<Expr> operands) {
     }
     engine::ip = items.data() + 1;
     const bool r = items[0].handler.logic();
-    EXPECT_EQ(engine::ip, items.data() + items.size());
+    EXPECT_EQ(static_cast<engine::Item*>(engine::ip), items.data() + items.size());
     return r;
 }
 

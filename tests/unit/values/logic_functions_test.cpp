@@ -45,7 +45,7 @@ protected:
         }
         engine::ip = &items_[1];
         const bool result = n == 1 ? sameOne<Text>() : sameSeveral<Text>();
-        EXPECT_EQ(engine::ip, &items_[size_t(n) + 1]) << "ip must end after the operands";
+        EXPECT_EQ(static_cast<engine::Item*>(engine::ip), &items_[size_t(n) + 1]) << "ip must end after the operands";
         operands.clear();
         return result;
     }

@@ -60,7 +60,7 @@ inline engine::Number runDelivered(Expr e) {
     engine::Item* first = e.items.data();
     engine::ip = first + 1;
     const engine::Number v = first->handler.number();
-    EXPECT_EQ(engine::ip, first + e.items.size()) << "operands not consumed exactly once";
+    EXPECT_EQ(static_cast<engine::Item*>(engine::ip), first + e.items.size()) << "operands not consumed exactly once";
     return v;
 }
 

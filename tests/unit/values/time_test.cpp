@@ -405,7 +405,7 @@ TEST_F(ClockTest, TheSetClockCommandPassesTheSplitOperand) {
     items[0].handler = engine::Handler(handler);
     engine::ip = items + 1;
     handler();
-    EXPECT_EQ(engine::ip, items + 2);
+    EXPECT_EQ(static_cast<engine::Item*>(engine::ip), items + 2);
     ASSERT_EQ(setterCalls, 1);
     const CalendarTime& c = lastSet;
     EXPECT_EQ(c.year, 2024);
