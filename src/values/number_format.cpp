@@ -1,16 +1,20 @@
 // Number <-> text conversions. The arithmetic is done in long double, the
 // x87 format with a 64-bit mantissa in which the run-time keeps the FPU; the
 // scaling factors are double constants, so that results match digit for
-// digit what that precision gives.
+// digit what that precision gives. Each step is rounded by toExtended, to
+// the x87's 64 significant bits where long double is wider.
 #include "values/number_format.h"
 
 #include <cmath>
 #include <cstring>
 
+#include "engine/extended.h"
 #include "values/text_locale.h"
 
 namespace kesto::values {
 namespace {
+
+using engine::toExtended;
 
 // Scaling steps shared by formatting (x >= 1) and exponent parsing.
 constexpr int kSteps = 9;
@@ -62,14 +66,14 @@ long double scaleToOneDigit(long double v, int& e) {
     if (v >= 1) {
         for (int i = 0; i < kSteps; ++i) {
             if (v >= static_cast<long double>(kUp[i])) {
-                v *= static_cast<long double>(kDown[i]);
+                v = toExtended(v * static_cast<long double>(kDown[i]));
                 e += kPowers[i];
             }
         }
     } else {
         for (int i = 0; i < kSmallSteps; ++i) {
             if (v < static_cast<long double>(kSmallLimit[i])) {
-                v *= static_cast<long double>(kSmallFactor[i]);
+                v = toExtended(v * static_cast<long double>(kSmallFactor[i]));
                 e -= kSmallPowers[i];
             }
         }
@@ -80,13 +84,13 @@ long double scaleToOneDigit(long double v, int& e) {
 // The 15 significant digits of v (1 <= v < 10), rounded so that the binary
 // error of decimal fractions does not show; may bump e.
 void significantDigits(long double v, int& e, char* digits) {
-    long double m = v * static_cast<long double>(1e7) + static_cast<long double>(6e-8);
+    long double m = toExtended(toExtended(v * static_cast<long double>(1e7)) + static_cast<long double>(6e-8));
     if (m >= static_cast<long double>(1e8)) {
-        m *= static_cast<long double>(0.1);
+        m = toExtended(m * static_cast<long double>(0.1));
         e += 1;
     }
     auto high = static_cast<uint32_t>(m);
-    auto low = static_cast<uint32_t>((m - high) * static_cast<long double>(1e7));
+    auto low = static_cast<uint32_t>(toExtended((m - high) * static_cast<long double>(1e7)));
     writeFixedDigits(digits, high, 8);
     writeFixedDigits(digits + 8, low, 7);
 }
@@ -145,14 +149,14 @@ int hexValue(char c) {
 long double parseHex(const char* s) {
     while (isSpaceOrTab(*s)) ++s;
     long double v = 0;
-    for (int d; (d = hexValue(*s)) >= 0; ++s) v = 16 * v + d;
+    for (int d; (d = hexValue(*s)) >= 0; ++s) v = toExtended(16 * v + d);
     return v;
 }
 
 long double parseBinary(const char* s) {
     while (isSpaceOrTab(*s)) ++s;
     long double v = 0;
-    for (; *s == '0' || *s == '1'; ++s) v = 2 * v + (*s - '0');
+    for (; *s == '0' || *s == '1'; ++s) v = toExtended(2 * v + (*s - '0'));
     return v;
 }
 
@@ -173,7 +177,7 @@ const char* applyExponent(const char* s, long double& v) {
     if (remaining == 0) return s;
     for (int i = 0; i < kSteps; ++i) {
         if (remaining >= kPowers[i]) {
-            v *= static_cast<long double>(negative ? kDown[i] : kUp[i]);
+            v = toExtended(v * static_cast<long double>(negative ? kDown[i] : kUp[i]));
             remaining -= kPowers[i];
         }
     }
@@ -235,12 +239,12 @@ long double parseNumber(const char* s) {
     if (*s == '$') return parseHex(s + 1);  // the sign is not applied
     if (*s == '%') return parseBinary(s + 1);
     long double v = 0;
-    for (; isDigit(*s); ++s) v = 10 * v + (*s - '0');
+    for (; isDigit(*s); ++s) v = toExtended(toExtended(10 * v) + (*s - '0'));
     if (*s == '.' || *s == ',') {
         long double divisor = 1;
         for (++s; isDigit(*s); ++s) {
-            divisor *= 10;
-            v += (*s - '0') / divisor;
+            divisor = toExtended(divisor * 10);
+            v = toExtended(v + toExtended((*s - '0') / divisor));
         }
     }
     while (isSpaceOrTab(*s)) ++s;
