@@ -24,7 +24,10 @@ struct Binary128Bits {
 // to nearest, ties to even: the low 49 fraction bits are dropped. A carry
 // out of the fraction steps the exponent up, which is the right result, up
 // to infinity past the largest finite value; a subnormal keeps the same
-// quantum as the x87's. Infinities and NaNs are left alone.
+// quantum as the x87's. Infinities and NaNs are left alone. An input that
+// was itself rounded to 113 bits (a product of two 64-bit significands, a
+// quotient) is rounded twice, which differs from the x87's single rounding
+// when the first rounding landed exactly on a tie.
 constexpr Binary128Bits roundToExtended64(Binary128Bits v) {
     constexpr uint64_t kExponentMask = 0x7fffULL << 48;
     if ((v.hi & kExponentMask) == kExponentMask) return v;
@@ -38,7 +41,6 @@ constexpr Binary128Bits roundToExtended64(Binary128Bits v) {
 }
 
 #if defined(__wasm__)
-#define KESTO_EXTENDED_IS_WIDER 1
 static_assert(sizeof(long double) == 16 && __LDBL_MANT_DIG__ == 113, "long double is binary128 here");
 
 // v as the x87 would hold it.
