@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "compiler/catalogue.h"
+#include "engine/extended.h"
 #include "engine/operands.h"
 #include "values/number_functions.h"
 

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "compiler/catalogue.h"
+#include "engine/extended.h"
 #include "engine/operands.h"
 #include "host/host_state.h"
 #include "host/locale.h"
