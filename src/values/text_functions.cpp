@@ -67,21 +67,7 @@ public:
     void run(int32_t n) {
         last_ = n - 1;
         for (int32_t k = 0; k < n; ++k) {
-            if (engine::ip->handler.text == &numberToText) {
-                ++engine::ip;
-                isText_[k] = false;
-                count_ = k + 1;
-                parts_[k] = formatNumberChars(readNumber(), texts_[k].digits, lengths_[k]);
-            } else {
-                Text& t = startText(k);
-                if (engine::ip->handler.any == globalText.any) {
-                    t = textStore[engine::ip++->a];  // a constant or global, read as its handler does
-                } else {
-                    runInto(t);
-                }
-                parts_[k] = t.chars();
-                lengths_[k] = t.length();
-            }
+            runPiece(k);
             if (lengths_[k] != 0) {
                 ++filled_;
                 last_ = k;
@@ -98,10 +84,30 @@ public:
     }
 
 private:
-    Text& startText(int32_t k) {
-        Text& t = *new (&texts_[k].text) Text();
+    void runPiece(int32_t k) {
+        const engine::Item& item = *engine::ip;
+        if (item.handler.text == &numberToText) {
+            ++engine::ip;
+            isText_[k] = false;
+            count_ = k + 1;
+            parts_[k] = formatNumberChars(readNumber(), texts_[k].digits, lengths_[k]);
+            return;
+        }
+        Text* t;
+        if (item.handler.any == globalText_.any) {  // a constant or global: read as its handler does
+            ++engine::ip;
+            t = keep(k, textStore[item.a]);
+        } else {
+            t = keep(k, Text());
+            runInto(*t);
+        }
+        parts_[k] = t->chars();
+        lengths_[k] = t->length();
+    }
+    Text* keep(int32_t k, const Text& value) {
+        Text* t = new (&texts_[k].text) Text(value);
         isText_[k] = true;
-        count_ = k + 1;  // from here on the destructor releases t
+        count_ = k + 1;  // from here on the destructor releases it
         return t;
     }
 
@@ -118,7 +124,7 @@ private:
     const char* parts_[kJoined];
     int32_t lengths_[kJoined];
     int32_t count_ = 0, filled_ = 0, last_ = 0;
-    const engine::Handler globalText = engine::typeHandlers[2].read[0];
+    const engine::Handler globalText_ = engine::typeHandlers[2].read[0];
 };
 
 void concatSeveral(Text& out) {
