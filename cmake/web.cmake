@@ -1,6 +1,7 @@
 # The WebAssembly run-time, configured with emcmake (scripts/web.sh). It has
-# the portable core, src/platform/web and the compressed-sound decoder over
-# libsndfile and mpg123 built to wasm from Debian's sources (scripts/web.sh);
+# the portable core, src/platform/web, the compressed-sound decoder over
+# libsndfile and mpg123 and graphic text over FreeType and HarfBuzz, all
+# built to wasm from Debian's sources (scripts/web.sh, scripts/web_fonts.sh);
 # no ICU, libpng, Pango or FluidSynth, which are not built for the browser
 # here: the web backend says what stands in for each. Output: web/ in the
 # build folder, the files that `kesto build --web` copies beside a program.
@@ -38,6 +39,14 @@ kesto_subsystem(dialogs DEPS host values platform)
 kesto_subsystem(files DEPS host values platform)
 
 file(GLOB web_srcs CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/src/platform/web/*.cpp)
+# Graphic text: FreeType and HarfBuzz built for the browser from Debian's
+# sources by scripts/web_fonts.sh, drawing as the desktop's Pango does.
+set(KESTO_WEB_FREETYPE "" CACHE PATH "FreeType and HarfBuzz built with emcc (scripts/web_fonts.sh prints it)")
+if(NOT EXISTS "${KESTO_WEB_FREETYPE}/lib/libfreetype.a" OR NOT EXISTS "${KESTO_WEB_FREETYPE}/lib/libharfbuzz.a")
+  message(FATAL_ERROR "KESTO_WEB_FREETYPE='${KESTO_WEB_FREETYPE}' holds no libfreetype.a and libharfbuzz.a built "
+                      "for the browser: run scripts/web_fonts.sh and pass the folder it prints")
+endif()
+list(APPEND web_srcs ${PROJECT_SOURCE_DIR}/src/platform/fonts/freetype_text.cpp ${PROJECT_SOURCE_DIR}/src/platform/fonts/text_runs.cpp)
 # The songs are sequenced as on the desktop (the music module's sequencing
 # half); the synthesizer is the web backend's own.
 add_executable(kesto-web ${web_srcs} ${PROJECT_SOURCE_DIR}/src/app/program_runner.cpp
@@ -64,12 +73,14 @@ kesto_web_library(KESTO_WEB_MP3LAME libmp3lame.a lame/lame.h "lame")
 # need no link group.
 get_property(subs GLOBAL PROPERTY KESTO_SUBSYSTEMS)
 list(TRANSFORM subs PREPEND kesto_)
-target_link_libraries(kesto-web PRIVATE ${subs} kesto_resources)
+target_link_libraries(kesto-web PRIVATE ${subs} kesto_resources
+  ${KESTO_WEB_FREETYPE}/lib/libfreetype.a ${KESTO_WEB_FREETYPE}/lib/libharfbuzz.a)
+target_include_directories(kesto-web SYSTEM PRIVATE ${KESTO_WEB_FREETYPE}/include/freetype2 ${KESTO_WEB_FREETYPE}/include/harfbuzz)
 set(web_library ${PROJECT_SOURCE_DIR}/src/platform/web/kesto_library.js)
 # Blocking waits (the pump, console input) unwind to the browser through
 # Asyncify; handlers evaluate operands recursively, so its stack is large.
 target_link_options(kesto-web PRIVATE
-  -sASYNCIFY=1 "-sASYNCIFY_IMPORTS=['kesto_web_wait','kesto_web_read_line','kesto_web_dialog','kesto_web_font_metrics']" -sASYNCIFY_STACK_SIZE=1048576
+  -sASYNCIFY=1 "-sASYNCIFY_IMPORTS=['kesto_web_wait','kesto_web_read_line','kesto_web_dialog','kesto_web_font_file']" -sASYNCIFY_STACK_SIZE=1048576
   -sALLOW_MEMORY_GROWTH=1 -sEXIT_RUNTIME=1 -sFORCE_FILESYSTEM=1 -lidbfs.js
   "-sEXPORTED_RUNTIME_METHODS=['FS','IDBFS']" --js-library ${web_library})
 set_target_properties(kesto-web PROPERTIES SUFFIX ".js" RUNTIME_OUTPUT_DIRECTORY ${web_out}

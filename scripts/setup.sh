@@ -8,7 +8,7 @@ build=${1:-build}; shift || true
 packages=(g++ cmake make pkg-config libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev libgtk-3-dev libsdl2-dev libfluidsynth-dev
   timgm6mb-soundfont libcdio-dev libsndfile1-dev libmpg123-dev libicu-dev libpng-dev
-  libpango1.0-dev libcairo2-dev libfontconfig-dev libharfbuzz-dev fonts-liberation2
+  libpango1.0-dev libcairo2-dev libfontconfig-dev libharfbuzz-dev libfreetype-dev fonts-liberation2
   xvfb xauth xdotool x11-utils libxtst-dev libxfixes-dev lua5.4 python3
   sox locales
   emscripten node-acorn chromium dpkg-dev  # the web run-time and its browser tests (scripts/web.sh)

@@ -140,7 +140,12 @@ web_sound_args=(-DKESTO_WEB_SNDFILE="$sndfile_prefix" -DKESTO_WEB_MPG123="$mpg12
                 -DKESTO_WEB_MP3LAME="$lame_prefix")
 # --- end of compressed sound ---------------------------------------------------
 
-emcmake cmake -S . -B build-web -DKESTO_WERROR=ON -DCMAKE_BUILD_TYPE=Release "${web_sound_args[@]}" >/dev/null
+# --- Graphic text: FreeType and HarfBuzz (scripts/web_fonts.sh, cached) -------
+web_fonts=$(scripts/web_fonts.sh "$web_cache/web-fonts/install" | tail -n 1)
+web_font_args=(-DKESTO_WEB_FREETYPE="$web_fonts")
+# --- end of graphic text -------------------------------------------------------
+
+emcmake cmake -S . -B build-web -DKESTO_WERROR=ON -DCMAKE_BUILD_TYPE=Release "${web_sound_args[@]}" "${web_font_args[@]}" >/dev/null
 cmake --build build-web -j"$(nproc)"
 [ "$native" != --build-only ] || exit 0
 

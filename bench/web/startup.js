@@ -6,8 +6,12 @@
 // best and median times from navigation start to the module being ready and
 // to the first frame on the canvas; beside them, in the same run, the same
 // program's headless start on this machine (`kesto run --headless
-// --max-ticks 1`, wall time of the whole process).
-// Usage: node bench/web/startup.js KESTO ROUNDS
+// --max-ticks 1`, wall time of the whole process). PROGRAM (default the
+// demo) is another program to open, e.g. one with graphic text. With
+// KESTO_WEB_BASELINE set to another build's web/ folder, the same program is
+// also built with that run-time and the two pages are opened in turn, the
+// sizes and times side by side with their ratio.
+// Usage: node bench/web/startup.js KESTO ROUNDS [PROGRAM]
 'use strict';
 const { spawn, execFileSync } = require('node:child_process');
 const fs = require('node:fs');
@@ -16,17 +20,19 @@ const path = require('node:path');
 const zlib = require('node:zlib');
 const { chromium } = require(path.join(__dirname, '..', '..', 'tests', 'web', 'node_modules', 'playwright-core'));
 
-const [kesto, roundsText] = process.argv.slice(2);
+const [kesto, roundsText, programArg] = process.argv.slice(2);
 const rounds = Number(roundsText || 10);
 const root = path.resolve(__dirname, '..', '..');
 const work = fs.mkdtempSync(path.join(os.tmpdir(), 'kesto-web-bench-'));
 const site = path.join(work, 'site');
-const demo = path.join(root, 'examples', 'demo', 'demo.kes');
+const baselineSite = path.join(work, 'baseline');
+const baseline = process.env.KESTO_WEB_BASELINE;
+const demo = programArg ? path.resolve(programArg) : path.join(root, 'examples', 'demo', 'demo.kes');
 
 const median = (xs) => { const s = [...xs].sort((a, b) => a - b); return s[Math.floor(s.length / 2)]; };
 const kb = (n) => (n / 1024).toFixed(1) + ' KiB';
 
-function sizes() {
+function sizes(site) {
   const rows = [];
   const walk = (dir, prefix) => {
     for (const e of fs.readdirSync(dir, { withFileTypes: true })) {
@@ -39,7 +45,7 @@ function sizes() {
   return rows.sort();
 }
 
-function serve() {
+function serve(site) {
   return new Promise((resolve, reject) => {
     const server = spawn(kesto, ['serve', site, '--port', '0'], { stdio: ['ignore', 'pipe', 'inherit'] });
     let out = '';
@@ -74,32 +80,54 @@ function headlessStart() {
   return Number(process.hrtime.bigint() - start) / 1e6;
 }
 
+function buildSite(dir, runtime) {
+  const env = runtime ? { ...process.env, KESTO_WEB_RUNTIME: runtime } : process.env;
+  execFileSync(kesto, ['build', '--web', demo, '-o', dir], { stdio: 'inherit', env });
+}
+
 (async () => {
-  execFileSync(kesto, ['build', '--web', demo, '-o', site], { stdio: 'inherit' });
-  const files = sizes();
-  const total = files.reduce((s, [, n]) => s + n, 0);
-  const wasm = fs.readFileSync(path.join(site, 'kesto-web.wasm'));
-  console.log('| file | size |\n|---|---|');
-  for (const [name, n] of files) console.log(`| ${name} | ${kb(n)} |`);
-  console.log(`| kesto-web.wasm, gzip -9 | ${kb(zlib.gzipSync(wasm, { level: 9 }).length)} |`);
-  console.log(`| all | ${kb(total)} |\n`);
-  const { server, base } = await serve();
-  const ready = [], frame = [], native = [];
+  buildSite(site, null);
+  if (baseline) buildSite(baselineSite, baseline);
+  const sites = baseline ? [site, baselineSite] : [site];
+  const listed = sites.map(sizes);
+  const head = baseline ? '| file | this build | baseline | ratio |\n|---|---|---|---|' : '| file | size |\n|---|---|';
+  console.log(head);
+  const sizeRow = (name, ns) => console.log(baseline
+    ? `| ${name} | ${kb(ns[0])} | ${ns[1] === undefined ? '-' : kb(ns[1])} | ${ns[1] ? (ns[0] / ns[1]).toFixed(2) : '-'} |`
+    : `| ${name} | ${kb(ns[0])} |`);
+  for (const [name, n] of listed[0]) sizeRow(name, [n, ...listed.slice(1).map((l) => (l.find((r) => r[0] === name) || [])[1])]);
+  const gz = (dir) => zlib.gzipSync(fs.readFileSync(path.join(dir, 'kesto-web.wasm')), { level: 9 }).length;
+  sizeRow('kesto-web.wasm, gzip -9', sites.map(gz));
+  sizeRow('all', listed.map((l) => l.reduce((s, [, n]) => s + n, 0)));
+  console.log('');
+  const served = [];
+  for (const dir of sites) served.push(await serve(dir));
+  const times = sites.map(() => ({ ready: [], frame: [] }));
+  const native = [];
   try {
     for (let i = 0; i < rounds; i++) {
-      const t = await openOnce(base);
-      ready.push(t.ready);
-      frame.push(t.frame);
+      for (let k = 0; k < sites.length; k++) {
+        const t = await openOnce(served[k].base);
+        times[k].ready.push(t.ready);
+        times[k].frame.push(t.frame);
+      }
       native.push(headlessStart());
     }
   } finally {
-    server.kill();
+    for (const s of served) s.server.kill();
   }
-  const row = (name, xs) => `| ${name} | ${Math.min(...xs).toFixed(0)} | ${median(xs).toFixed(0)} |`;
-  console.log(`${rounds} rounds, ms:\n\n| from navigation start | best | median |\n|---|---|---|`);
-  console.log(row('module ready (compiled, files mounted)', ready));
-  console.log(row('first frame on the canvas', frame));
-  console.log(row('native headless run of one tick (whole process)', native));
-  console.log(`\nmedian first frame / native headless: ${(median(frame) / median(native)).toFixed(1)}`);
+  const cell = (xs) => `${Math.min(...xs).toFixed(0)} | ${median(xs).toFixed(0)}`;
+  console.log(`${path.basename(demo)}, ${rounds} rounds, ms:\n`);
+  if (baseline) {
+    console.log('| from navigation start | best | median | baseline best | baseline median | median ratio |\n|---|---|---|---|---|---|');
+    for (const [name, key] of [['module ready (compiled, files mounted)', 'ready'], ['first frame on the canvas', 'frame']])
+      console.log(`| ${name} | ${cell(times[0][key])} | ${cell(times[1][key])} | ${(median(times[0][key]) / median(times[1][key])).toFixed(2)} |`);
+  } else {
+    console.log('| from navigation start | best | median |\n|---|---|---|');
+    console.log(`| module ready (compiled, files mounted) | ${cell(times[0].ready)} |`);
+    console.log(`| first frame on the canvas | ${cell(times[0].frame)} |`);
+  }
+  console.log(`| native headless run of one tick (whole process) | ${cell(native)} |`);
+  console.log(`\nmedian first frame / native headless: ${(median(times[0].frame) / median(native)).toFixed(1)}`);
   fs.rmSync(work, { recursive: true, force: true });
 })().catch((e) => { console.error(e); process.exit(1); });

@@ -142,6 +142,7 @@ before(async () => {
   build(path.join(programs, 'persist.kes'), path.join(site, 'persist.kesprg'), false);
   build(path.join(programs, 'tone.kes'), path.join(site, 'tone.kesprg'), false);
   build(path.join(root, 'tests', 'programs', 'text', 'cases.kes'), path.join(site, 'text.kesprg'), false);
+  build(path.join(programs, 'text_styles.kes'), path.join(site, 'text_styles.kesprg'), false);
   build(path.join(root, 'examples', 'demo', 'demo.kes'), path.join(site, 'demo.kesprg'), false);
   build(path.join(programs, 'dialogs.kes'), path.join(site, 'dialogs.kesprg'), false);
   build(path.join(programs, 'controls.kes'), path.join(site, 'controls.kesprg'), false);
@@ -237,6 +238,36 @@ test('the wave output plays on Web Audio the samples the headless device gets', 
   assert.ok(played.audio.time > 0.2, `the context played for ${played.audio.time} s`);
   await page.close();
 });
+
+// Graphic text comes from the same Liberation files, laid out and
+// rasterised by the same FreeType and HarfBuzz as the desktop's: the page's
+// frame is the headless frame, pixel for pixel. The desktop's text program
+// has sizes, bold fixed pitch, turned, stretched, underlined, struck-out and
+// centred lines; the second program italics, other turns and code pages.
+const textPrograms = [
+  { container: 'text.kesprg', source: path.join(root, 'tests', 'programs', 'text', 'cases.kes'),
+    faces: ['LiberationMono-Bold.ttf', 'LiberationSerif-Regular.ttf'] },
+  { container: 'text_styles.kesprg', source: path.join(programs, 'text_styles.kes'),
+    faces: ['LiberationSans-Italic.ttf', 'LiberationSerif-BoldItalic.ttf', 'LiberationMono-Regular.ttf'] },
+];
+for (const t of textPrograms) {
+  test(`graphic text of ${path.basename(t.source)} is drawn with the desktop's pixels`, async () => {
+    const page = await openPage(browser, `fit=0&program=${t.container}`);
+    await page.waitForFunction(() => window.kesto && kesto.ended, null, { timeout: 20000 });
+    const faces = await page.evaluate(() => performance.getEntriesByType('resource').map((r) => r.name)
+      .filter((n) => /\.ttf$/.test(n)).map((n) => n.replace(/^.*\//, '')).sort());
+    assert.ok(faces.length > 0 && faces.length < 12, `only the faces the text uses are fetched: ${faces}`);
+    for (const f of t.faces) assert.ok(faces.includes(f), `${f} in ${faces}`);
+    const canvas = await canvasPixels(page);
+    const frame = headlessFrame(t.source, [], 100);
+    const ground = frame.rgb.readUIntBE(0, 3);
+    let ink = 0;
+    for (let i = 0; i < frame.width * frame.height; i++) if (frame.rgb.readUIntBE(i * 3, 3) !== ground) ink++;
+    assert.ok(ink > 1500, `the headless frame has text (${ink} pixels)`);
+    assertSamePixels(canvas, frame);
+    await page.close();
+  });
+}
 
 // A WAV of MPEG layer 3: the MPEGLAYER3WAVEFORMAT header (id 1, padding
 // flags 2, block size, one frame a block, codec delay) around an MP3 stream.
@@ -381,33 +412,6 @@ test('compressed sounds decode in the browser to the headless samples, and fail 
     assert.deepStrictEqual(page.problems.filter((p) => p !== 'ExitStatus'), [], c.name);
     await page.close();
   }
-});
-
-// Graphic text comes from the same Liberation files and the same sizing, but
-// the browser's rasteriser is not FreeType's: the text must stand where the
-// desktop's stands, with about as much ink, while single glyph pixels differ.
-test('graphic text is drawn in the Liberation fonts where the desktop draws it', async () => {
-  const page = await openPage(browser, 'fit=0&program=text.kesprg');
-  await page.waitForFunction(() => window.kesto && kesto.ended, null, { timeout: 20000 });
-  const faces = await page.evaluate(() => performance.getEntriesByType('resource').map((r) => r.name)
-    .filter((n) => /\.ttf$/.test(n)).map((n) => n.replace(/^.*\//, '')).sort());
-  assert.ok(faces.length > 0 && faces.length < 12, `only the faces the text uses are fetched: ${faces}`);
-  assert.ok(faces.includes('LiberationMono-Bold.ttf') && faces.includes('LiberationSerif-Regular.ttf'), `${faces}`);
-  const canvas = await canvasPixels(page);
-  const frame = headlessFrame(path.join(root, 'tests', 'programs', 'text', 'cases.kes'), [], 100);
-  assert.deepStrictEqual([canvas.width, canvas.height], [frame.width, frame.height]);
-  const ground = frame.rgb.readUIntBE(0, 3), box = frame.rgb.readUIntBE((122 * frame.width + 300) * 3, 3);
-  let inkWeb = 0, inkHeadless = 0, differing = 0;
-  for (let i = 0; i < frame.width * frame.height; i++) {
-    const f = frame.rgb.readUIntBE(i * 3, 3), c = canvas.rgba.readUIntBE(i * 4, 3);
-    if (f !== ground && f !== box) inkHeadless++;
-    if (c !== ground && c !== box) inkWeb++;
-    if (f !== c) differing++;
-  }
-  assert.ok(inkHeadless > 1500, `the headless frame has text (${inkHeadless} pixels)`);
-  assert.ok(Math.abs(inkWeb - inkHeadless) < inkHeadless * 0.15, `ink ${inkWeb} on the page, ${inkHeadless} headless`);
-  assert.ok(differing < inkHeadless * 0.6, `${differing} pixels differ of ${inkHeadless} ink pixels`);
-  await page.close();
 });
 
 test('the demo game plays as a web page', async () => {

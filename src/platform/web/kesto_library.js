@@ -58,28 +58,16 @@ mergeInto(LibraryManager.library, {
   kesto_web_audio: function (stream, op, frames, count) {
     Module.kesto.audio(stream, op, op === 1 ? HEAP16.subarray(frames >> 1, (frames >> 1) + count * 2) : null, count);
   },
-  kesto_web_font_metrics: function (family, bold, italic, out) {
+  kesto_web_font_file__deps: ['malloc'],
+  kesto_web_font_file: function (family, bold, italic, out) {
     return Asyncify.handleSleep(function (wakeUp) {
-      Module.kesto.ensureFace(family, bold !== 0, italic !== 0, function () {
-        var m = Module.kesto.fontMetrics(family, bold !== 0, italic !== 0);
-        for (var i = 0; i < 3; i++) HEAPF64[(out >> 3) + i] = m[i];
-        wakeUp();
+      Module.kesto.ensureFace(family, bold !== 0, italic !== 0, function (bytes) {
+        var n = bytes ? bytes.length : 0, p = n ? _malloc(n) : 0;
+        if (p) HEAPU8.set(bytes, p);
+        HEAP32[out >> 2] = p;
+        wakeUp(p ? n : 0);
       });
     });
-  },
-  kesto_web_text_width: function (family, bold, italic, em, utf8) {
-    return Module.kesto.textWidth(family, bold !== 0, italic !== 0, em, UTF8ToString(utf8));
-  },
-  kesto_web_text_draw: function (family, bold, italic, em, utf8, x, y, angle, xScale, ascent, underline, strikeout,
-                                 width, height, words, wordsPerRow) {
-    var ink = Module.kesto.textDraw(family, bold !== 0, italic !== 0, em, UTF8ToString(utf8), x, y, angle, xScale,
-                                    ascent, underline !== 0, strikeout !== 0, width, height);
-    var base = words >> 2;
-    for (var row = 0; row < height; row++) {
-      for (var col = 0; col < width; col++) {
-        if (ink[row * width + col]) HEAPU32[base + row * wordsPerRow + (col >> 5)] |= (1 << (col & 31)) >>> 0;
-      }
-    }
   },
   kesto_web_ended: function (code) {
     Module.kesto.endedWith(code);

@@ -1,39 +1,32 @@
 // Fonts on the page: the Liberation faces that stand in for Arial, Times New
 // Roman and Courier New on the desktop, from the same TTF files (served
 // beside the run-time, fetched by the page when a font of a face is made),
-// sized by the same rule as the desktop's (the cell height over the face's
-// Windows ascent and descent, the width by the classic average character
-// width) and drawn one-bit: the browser's rasteriser antialiases, so ink is
-// where its coverage reaches one half. Its outlines are not hinted the way
-// FreeType's monochrome rendering hints them, so glyph pixels can differ
-// from the desktop's by a pixel here and there; metrics and layout agree.
+// sized by the same rule as the desktop's and drawn by FreeType and HarfBuzz
+// built for the browser, laid out and rasterised as the desktop's Pango and
+// cairo do (freetype_text.h), so that the pixels are the desktop's.
 #include <algorithm>
+#include <array>
 #include <cmath>
-#include <numbers>
+#include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "host/code_page.h"
-#include "platform/fonts.h"
 #include "platform/font_requests.h"
+#include "platform/fonts.h"
+#include "platform/fonts/freetype_text.h"
 #include "platform/web/web_fonts.h"
 
 extern "C" {
-// Metrics of a face at an em of 2048 pixels: winAscent, winDescent and the
-// classic average width (page units = font units). The first time a face
-// is asked for, the page fetches it and the run-time waits (Asyncify).
-void kesto_web_font_metrics(int32_t family, int32_t bold, int32_t italic, double* out);
-double kesto_web_text_width(int32_t family, int32_t bold, int32_t italic, int32_t em, const char* utf8);
-void kesto_web_text_draw(int32_t family, int32_t bold, int32_t italic, int32_t em, const char* utf8, double x, double y,
-                         double angle, double xScale, int32_t ascent, int32_t underline, int32_t strikeout,
-                         int32_t width, int32_t height, uint32_t* words, int32_t wordsPerRow);
+// The bytes of a face's TTF file, malloc'ed (the caller frees them); 0 bytes
+// when the page could not fetch it. The first time a face is asked for, the
+// page fetches it and the run-time waits (Asyncify).
+int32_t kesto_web_font_file(int32_t family, int32_t bold, int32_t italic, uint8_t** bytes);
 }
 
 namespace kesto::platform::web {
 namespace {
-
-constexpr int32_t kMaxEmPixels = 2048;
-constexpr double kUnitsPerEm = 2048;
 
 enum Family : int32_t { kSans, kSerif, kMono };
 
@@ -54,8 +47,9 @@ struct FontRecord {
     bool used = false, stock = false;
     Family family = kSans;
     bool bold = false;
-    int32_t em = 16, ascent = 0, codePage = 1252;
-    double xScale = 1.0, angle = 0.0;
+    int32_t codePage = 1252;
+    fonts::LineStyle style;
+    const fonts::FreeTypeFace* face = nullptr;  // null: the page has no such face
 };
 
 class WebFonts final : public Fonts {
@@ -81,16 +75,14 @@ public:
     Size extent(FontHandle font, const char* bytes, int32_t n) override {
         const FontRecord* r = find(font);
         if (!r) return {};
-        const double w = kesto_web_text_width(r->family, r->bold, r->request.italic, r->em, utf8(*r, bytes, n));
-        return Size{int32_t(std::lround(w * r->xScale)), r->request.height};
+        const int32_t w = r->face ? r->face->advance(utf8(*r, bytes, n), r->style.em) : 0;
+        return Size{int32_t(std::lround(w * r->style.xScale)), r->request.height};
     }
 
     void draw(FontHandle font, const char* bytes, int32_t n, Point origin, TextMask& mask) override {
         const FontRecord* r = find(font);
-        if (!r || n <= 0 || mask.width <= 0 || mask.height <= 0) return;
-        kesto_web_text_draw(r->family, r->bold, r->request.italic, r->em, utf8(*r, bytes, n), origin.x, origin.y,
-                            r->angle, r->xScale, r->ascent, r->request.underline, r->request.strikeout, mask.width,
-                            mask.height, mask.words.data(), mask.wordsPerRow);
+        if (!r || !r->face || n <= 0 || mask.width <= 0 || mask.height <= 0) return;
+        r->face->draw(utf8(*r, bytes, n), r->style, origin, mask);
     }
 
     // The weight of the face the page draws it with (Liberation has two).
@@ -98,7 +90,7 @@ public:
         static const char* const faces[] = {"LiberationSans", "LiberationSerif", "LiberationMono"};
         const FontRecord* r = find(font);
         if (!r) return {};
-        return std::string(r->request.italic ? "italic " : "normal ") + (r->bold ? "700 " : "400 ") + std::to_string(r->em) + "px \"Kesto " + faces[r->family] + "\"";
+        return std::string(r->request.italic ? "italic " : "normal ") + (r->bold ? "700 " : "400 ") + std::to_string(r->style.em) + "px \"Kesto " + faces[r->family] + "\"";
     }
 
 private:
@@ -108,24 +100,32 @@ private:
     }
     FontRecord* find(FontHandle font) { return const_cast<FontRecord*>(static_cast<const WebFonts*>(this)->find(font)); }
 
-    static FontRecord makeRecord(const FontRequest& request, bool stock) {
+    FontRecord makeRecord(const FontRequest& request, bool stock) {
         FontRecord r;
         r.used = true;
         r.request = request;
-        r.request.height = std::clamp(request.height, 1, 2 * kMaxEmPixels);
+        r.request.height = std::clamp(request.height, 1, 4096);
         r.stock = stock;
         r.family = familyOf(request.face.empty() ? "Arial" : request.face);
         r.bold = request.weight >= 600;
         r.codePage = codePageOfCharset(request.charset);
-        r.angle = double(request.escapement % 3600) * std::numbers::pi / 1800.0;
-        double m[3] = {1854, 434, 904};  // winAscent, winDescent, average width
-        kesto_web_font_metrics(r.family, r.bold, request.italic, m);
-        const double cellUnits = m[0] + m[1] > 0 ? m[0] + m[1] : kUnitsPerEm;
-        r.em = std::clamp(int32_t(std::lround(r.request.height * kUnitsPerEm / cellUnits)), 1, kMaxEmPixels);
-        r.ascent = int32_t(std::lround(m[0] * r.em / kUnitsPerEm));
-        const double average = m[2] > 0 ? m[2] : kUnitsPerEm / 2;
-        if (request.width > 0) r.xScale = std::min(request.width / (average * r.em / kUnitsPerEm), double(kMaxEmPixels) / r.em);
+        r.face = face(r.family, r.bold, request.italic);
+        const fonts::FaceMetrics m = r.face ? r.face->metrics(r.request.height) : fonts::FaceMetrics{};
+        r.style = fonts::lineStyleOf(r.request, m);
         return r;
+    }
+
+    // A face of the page, loaded the first time a font of it is made.
+    const fonts::FreeTypeFace* face(Family family, bool bold, bool italic) {
+        const size_t i = size_t(family) * 4 + (bold ? 1 : 0) + (italic ? 2 : 0);
+        if (!faceAsked_[i]) {
+            faceAsked_[i] = true;
+            uint8_t* bytes = nullptr;
+            const int32_t n = kesto_web_font_file(family, bold, italic, &bytes);
+            if (bytes && n > 0) faces_[i] = fonts::FreeTypeFace::load(std::vector<uint8_t>(bytes, bytes + n));
+            std::free(bytes);
+        }
+        return faces_[i].get();
     }
 
     FontHandle adopt(FontRecord&& r) {
@@ -147,6 +147,8 @@ private:
 
     std::vector<FontRecord> records_;
     FontHandle stock_[5] = {};
+    std::array<std::unique_ptr<fonts::FreeTypeFace>, 12> faces_;
+    std::array<bool, 12> faceAsked_{};
     std::vector<char> utf8_;
 };
 

@@ -199,31 +199,19 @@
     }
   };
 
-  // The Liberation faces, as the desktop uses them (fonts/ beside the page).
+  // The Liberation faces, as the desktop uses them (fonts/ beside the page):
+  // the run-time draws graphic text from their bytes with FreeType, and the
+  // page's widgets show the program's font in them.
   var families = ['LiberationSans', 'LiberationSerif', 'LiberationMono'];
   var styles = [['Regular', 'normal', 'normal'], ['Bold', 'bold', 'normal'], ['Italic', 'normal', 'italic'],
                 ['BoldItalic', 'bold', 'italic']];
-  var faceMetrics = {};  // 'family/style': [unitsPerEm, winAscent, winDescent]
-  // The Windows ascent and descent of a TrueType file (OS/2) and its
-  // units per em (head), which the browser's own metrics do not give.
-  function readMetrics(bytes) {
-    var v = new DataView(bytes), tables = v.getUint16(4), m = [2048, 1854, 434];
-    for (var i = 0; i < tables; i++) {
-      var at = 12 + 16 * i, tag = String.fromCharCode(v.getUint8(at), v.getUint8(at + 1), v.getUint8(at + 2), v.getUint8(at + 3));
-      var offset = v.getUint32(at + 8), length = v.getUint32(at + 12);
-      if (tag === 'head' && length >= 20) m[0] = v.getUint16(offset + 18);
-      if (tag === 'OS/2' && length >= 78) { m[1] = v.getUint16(offset + 74); m[2] = v.getUint16(offset + 76); }
-    }
-    return m;
-  }
   // A face is fetched the first time a font of it is made; the run-time
-  // waits for it (kesto_web_font_metrics), so a program without text
-  // fetches none.
+  // waits for it (kesto_web_font_file), so a program without text fetches
+  // none. `done` gets the file's bytes, or null when it cannot be fetched.
   var faceLoads = {};
   kesto.fontFiles = 0;  // faces fetched
   kesto.ensureFace = function (family, bold, italic, done) {
     var si = (bold ? 1 : 0) + (italic ? 2 : 0), key = family + '/' + si;
-    if (faceMetrics[key]) { done(); return; }
     if (!faceLoads[key]) {
       var f = families[family], st = styles[si], file = 'fonts/' + f + '-' + st[0] + '.ttf';
       kesto.fontFiles++;
@@ -231,72 +219,14 @@
         if (!r.ok) throw new Error(r.status);
         return r.arrayBuffer();
       }).then(function (bytes) {
-        var face = new FontFace('Kesto ' + f, bytes, { weight: st[1], style: st[2] });
-        document.fonts.add(face);
-        return face.load().then(function () { faceMetrics[key] = readMetrics(bytes); });
+        document.fonts.add(new FontFace('Kesto ' + f, bytes, { weight: st[1], style: st[2] }));
+        return new Uint8Array(bytes);
       }).catch(function (e) {
         console.warn('kesto: font ' + file + ': ' + e);
-        faceMetrics[key] = [2048, 1854, 434];  // the browser's own face stands in
+        return null;
       });
     }
     faceLoads[key].then(done);
-  };
-  var textCanvas = document.createElement('canvas');
-  var textContext = textCanvas.getContext('2d', { willReadFrequently: true });
-  function cssFont(family, bold, italic, em) {
-    return (italic ? 'italic ' : '') + (bold ? 'bold ' : '') + em + 'px "Kesto ' + families[family] + '"';
-  }
-  // The weights of the lower-case letters and the space in the average
-  // character width of the first OS/2 tables, as the desktop computes it.
-  var letterWeights = [64, 14, 27, 35, 100, 20, 14, 42, 63, 3, 6, 35, 20, 56, 56, 17, 4, 49, 56, 71, 31, 10, 18, 3, 18, 2];
-  // In units of a 2048-unit em: winAscent, winDescent, average width.
-  kesto.fontMetrics = function (family, bold, italic) {
-    var m = faceMetrics[family + '/' + ((bold ? 1 : 0) + (italic ? 2 : 0))] || [2048, 1854, 434];
-    var toEm = 2048 / m[0];
-    textContext.font = cssFont(family, bold, italic, 2048);
-    var sum = 0;
-    for (var i = 0; i < 26; i++) sum += textContext.measureText(String.fromCharCode(97 + i)).width * letterWeights[i];
-    sum += textContext.measureText(' ').width * 166;
-    return [m[1] * toEm, m[2] * toEm, sum / 1000];
-  };
-  // Glyph by glyph with whole-pixel advances, as the desktop's hinted
-  // metrics place them.
-  function advances(c, text) {
-    var out = [], x = 0;
-    [...text].forEach(function (ch) {
-      out.push([ch, x]);
-      x += Math.round(c.measureText(ch).width);
-    });
-    return { glyphs: out, width: x };
-  }
-  kesto.textWidth = function (family, bold, italic, em, text) {
-    textContext.font = cssFont(family, bold, italic, em);
-    return advances(textContext, text).width;
-  };
-  kesto.textDraw = function (family, bold, italic, em, text, x, y, angle, xScale, ascent, underline, strikeout,
-                             width, height) {
-    if (textCanvas.width !== width || textCanvas.height !== height) {
-      textCanvas.width = width;
-      textCanvas.height = height;
-    }
-    var c = textContext;
-    c.setTransform(1, 0, 0, 1, 0, 0);
-    c.clearRect(0, 0, width, height);
-    c.translate(x, y);
-    c.rotate(-angle);
-    c.scale(xScale, 1);
-    c.font = cssFont(family, bold, italic, em);
-    c.textBaseline = 'alphabetic';
-    c.fillStyle = '#000';
-    var laid = advances(c, text);
-    laid.glyphs.forEach(function (g) { c.fillText(g[0], g[1], ascent); });
-    var advance = laid.width, bar = Math.max(1, Math.round(em / 14));
-    if (underline) c.fillRect(0, ascent + Math.max(1, Math.round(em / 10)), advance, bar);
-    if (strikeout) c.fillRect(0, ascent - Math.round(em * 0.26), advance, bar);
-    var alpha = c.getImageData(0, 0, width, height).data;
-    var ink = new Uint8Array(width * height);
-    for (var i = 0; i < ink.length; i++) ink[i] = alpha[i * 4 + 3] >= 128 ? 1 : 0;
-    return ink;
   };
 
   // Modal dialogs (web_dialogs.cpp): a box over the page that answers once.
