@@ -34,6 +34,18 @@ constexpr char kDigitPairs[] =
 
 // Writes v's decimal digits backwards from end; returns the first digit.
 char* writeUnsigned(char* end, uint32_t v) {
+    // Four digits a step: the two pairs of each come from the remainder, so
+    // only one division a step waits for the one before.
+    while (v >= 10000) {
+        const uint32_t low = v % 10000;
+        v /= 10000;
+        const uint32_t high = (low / 100) * 2, rest = (low % 100) * 2;
+        end -= 4;
+        end[0] = kDigitPairs[high];
+        end[1] = kDigitPairs[high + 1];
+        end[2] = kDigitPairs[rest];
+        end[3] = kDigitPairs[rest + 1];
+    }
     while (v >= 100) {
         const uint32_t pair = (v % 100) * 2;
         v /= 100;
