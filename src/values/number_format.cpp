@@ -38,6 +38,18 @@ constexpr char kDigitPairs[] =
 
 // Writes v's decimal digits backwards from end; returns the first digit.
 char* writeUnsigned(char* end, uint32_t v) {
+    // Four digits a step: the two pairs of each come from the remainder, so
+    // only one division a step waits for the one before.
+    while (v >= 10000) {
+        const uint32_t low = v % 10000;
+        v /= 10000;
+        const uint32_t high = (low / 100) * 2, rest = (low % 100) * 2;
+        end -= 4;
+        end[0] = kDigitPairs[high];
+        end[1] = kDigitPairs[high + 1];
+        end[2] = kDigitPairs[rest];
+        end[3] = kDigitPairs[rest + 1];
+    }
     while (v >= 100) {
         const uint32_t pair = (v % 100) * 2;
         v /= 100;
@@ -202,7 +214,12 @@ Text formatHex8(uint32_t v) {
     return Text::fromChars(buffer, 8);
 }
 
-Text formatNumber(double x) { return formatNumber(x, textlocale::decimalSeparator()); }
+Text formatNumber(double x) {
+    char buffer[kFormattedNumberMax];
+    int32_t n;
+    const char* first = formatNumberChars(x, buffer, n);
+    return Text::fromChars(first, n);
+}
 
 int formatNumberScaled(double x, char sep, char* out) {
     const bool negative = x < 0;
@@ -213,20 +230,49 @@ int formatNumberScaled(double x, char sep, char* out) {
     return layOut(out, negative, digits, significantCount(digits), e, sep);
 }
 
-Text formatNumber(double x, char sep) {
-    if (std::isinf(x)) return Text::fromChars(x > 0 ? "1#INF" : "-1#INF", -1);
-    if (x == 0 || std::isnan(x)) return Text::fromChar('0');
-    char out[32];  // sign, 15 digits, separator, "e-324" at most
+namespace {
+
+// formatNumberChars for either separator source: the locale is asked only
+// for numbers that may have a fraction.
+template <class Separator>
+const char* formatInto(double x, Separator separator, char* buffer, int32_t& n) {
+    if (std::isinf(x)) {
+        n = x > 0 ? 5 : 6;
+        return x > 0 ? "1#INF" : "-1#INF";
+    }
+    if (x == 0 || std::isnan(x)) {
+        n = 1;
+        return "0";
+    }
     // Whole numbers below 10^7 come out of the scaling as their plain digits
     // (the tests check every one), so they are written directly.
     const double magnitude = std::fabs(x);
     if (magnitude < kPlainIntegerLimit && static_cast<double>(static_cast<int32_t>(magnitude)) == magnitude) {
-        char* end = out + sizeof out;
+        char* end = buffer + kFormattedNumberMax;
         char* first = writeUnsigned(end, static_cast<uint32_t>(magnitude));
         if (x < 0) *--first = '-';
-        return Text::fromChars(first, static_cast<int32_t>(end - first));
+        n = static_cast<int32_t>(end - first);
+        return first;
     }
-    return Text::fromChars(out, formatNumberScaled(x, sep, out));
+    n = formatNumberScaled(x, separator(), buffer);
+    return buffer;
+}
+
+}  // namespace
+
+const char* formatNumberChars(double x, char sep, char* buffer, int32_t& n) {
+    return formatInto(x, [sep] { return sep; }, buffer, n);
+}
+
+const char* formatNumberChars(double x, char* buffer, int32_t& n) {
+    return formatInto(x, [] { return textlocale::decimalSeparator(); }, buffer, n);
+}
+
+Text formatNumber(double x, char sep) {
+    char buffer[kFormattedNumberMax];
+    int32_t n;
+    const char* first = formatNumberChars(x, sep, buffer, n);
+    return Text::fromChars(first, n);
 }
 
 long double parseNumber(const char* s) {
