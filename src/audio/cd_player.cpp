@@ -142,6 +142,8 @@ bool refreshCd() {
 }
 
 void cdTick() {
+    // Without a device and with both counters run out, a tick changes nothing.
+    if (!gCd.device && gCd.openBackOff == kCounterFloor && gCd.refreshCountdown == kCounterFloor) return;
     gCd.openBackOff = std::max(gCd.openBackOff - 1, kCounterFloor);
     const int32_t before = gCd.refreshCountdown;
     gCd.refreshCountdown = std::max(before - 1, kCounterFloor);

@@ -199,6 +199,8 @@ void musicNotified(int32_t code) {
 }
 
 void musicTick() {
+    // Nothing open, pending or counting down: a tick changes nothing.
+    if (!gMusic.device && !gMusic.open && !gMusic.endPending && gMusic.retry < 0) return;
     int32_t code = 0;
     if (gMusic.device && gMusic.device->service(code)) musicNotified(code);
     pollMusic();

@@ -312,6 +312,7 @@ double SoundOutput::position() {
 void SoundOutput::refill() {
     if (backOff_ > INT32_MIN) --backOff_;
     if (paused_) return;
+    if (mixerMode_ && !device_ && activeCount_ <= 0) return;  // idle: nothing to stop or mix
     if (mixerMode_) refillMixer();
     else if (device_) refillDirect();
 }

@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "engine/extended.h"
+
 namespace kesto::values { class Text; }
 namespace kesto::gfx { class Icon; class Map; class Picture; class Sprite; }
 namespace kesto::audio { class Sound; class Music; }
@@ -93,7 +95,9 @@ extern Item* ip;
 inline const Item& self() { return ip[-1]; }
 
 inline void runCommand() { Item* it = ip++; it->handler.command(); }
-inline Number runNumber() { Item* it = ip++; return it->handler.number(); }
+// A number handler's result, as the x87 delivers it (toExtended: where long
+// double is wider than the x87's type).
+inline Number runNumber() { Item* it = ip++; return toExtended(it->handler.number()); }
 inline bool runLogic() { Item* it = ip++; return it->handler.logic(); }
 // A number operand rounded to a double, as every conversion and every kept
 // value takes it; readExtended: as delivered, for arithmetic that carries it

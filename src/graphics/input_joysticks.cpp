@@ -10,6 +10,10 @@ std::array<JoystickState, kJoysticks> gJoysticks;
 
 namespace {
 
+// False while no joystick has been read this tick or waits out a failure:
+// the tick then has nothing to count down or mark stale.
+bool anyJoystickBusy = false;
+
 void readFailed(JoystickState& j) {
     std::fill(std::begin(j.axis), std::end(j.axis), 0.0);
     std::fill(std::begin(j.button), std::end(j.button), false);
@@ -33,6 +37,7 @@ void pollJoystick(int32_t n, platform::InputDevices* system) {
     JoystickState& j = gJoysticks[n];
     if (j.readThisTick || j.countdown >= 0) return;
     j.readThisTick = true;
+    anyJoystickBusy = true;
     platform::JoystickReading r;
     if (!system || !system->readJoystick(n, r)) return readFailed(j);
     j.axis[0] = joystickAxis(r.x, r.xMin, r.xMax, false, j.axis[0], j.lastRaw[0]);
@@ -42,12 +47,18 @@ void pollJoystick(int32_t n, platform::InputDevices* system) {
 }
 
 void joysticksTick() {
+    if (!anyJoystickBusy) return;
+    anyJoystickBusy = false;
     for (JoystickState& j : gJoysticks) {
         if (j.countdown >= 0) --j.countdown;  // stops at -1: only >= 0 matters
         j.readThisTick = false;
+        anyJoystickBusy |= j.countdown >= 0;
     }
 }
 
-void resetJoysticks() { gJoysticks.fill(JoystickState{}); }
+void resetJoysticks() {
+    gJoysticks.fill(JoystickState{});
+    anyJoystickBusy = false;
+}
 
 }  // namespace kesto::gfx

@@ -1,16 +1,20 @@
 // Number <-> text conversions. The arithmetic is done in long double, the
 // x87 format with a 64-bit mantissa in which the run-time keeps the FPU; the
 // scaling factors are double constants, so that results match digit for
-// digit what that precision gives.
+// digit what that precision gives. Each step is rounded by toExtended, to
+// the x87's 64 significant bits where long double is wider.
 #include "values/number_format.h"
 
 #include <cmath>
 #include <cstring>
 
+#include "engine/extended.h"
 #include "values/text_locale.h"
 
 namespace kesto::values {
 namespace {
+
+using engine::toExtended;
 
 // Scaling steps shared by formatting (x >= 1) and exponent parsing.
 constexpr int kSteps = 9;
@@ -34,6 +38,18 @@ constexpr char kDigitPairs[] =
 
 // Writes v's decimal digits backwards from end; returns the first digit.
 char* writeUnsigned(char* end, uint32_t v) {
+    // Four digits a step: the two pairs of each come from the remainder, so
+    // only one division a step waits for the one before.
+    while (v >= 10000) {
+        const uint32_t low = v % 10000;
+        v /= 10000;
+        const uint32_t high = (low / 100) * 2, rest = (low % 100) * 2;
+        end -= 4;
+        end[0] = kDigitPairs[high];
+        end[1] = kDigitPairs[high + 1];
+        end[2] = kDigitPairs[rest];
+        end[3] = kDigitPairs[rest + 1];
+    }
     while (v >= 100) {
         const uint32_t pair = (v % 100) * 2;
         v /= 100;
@@ -62,14 +78,14 @@ long double scaleToOneDigit(long double v, int& e) {
     if (v >= 1) {
         for (int i = 0; i < kSteps; ++i) {
             if (v >= static_cast<long double>(kUp[i])) {
-                v *= static_cast<long double>(kDown[i]);
+                v = toExtended(v * static_cast<long double>(kDown[i]));
                 e += kPowers[i];
             }
         }
     } else {
         for (int i = 0; i < kSmallSteps; ++i) {
             if (v < static_cast<long double>(kSmallLimit[i])) {
-                v *= static_cast<long double>(kSmallFactor[i]);
+                v = toExtended(v * static_cast<long double>(kSmallFactor[i]));
                 e -= kSmallPowers[i];
             }
         }
@@ -80,13 +96,13 @@ long double scaleToOneDigit(long double v, int& e) {
 // The 15 significant digits of v (1 <= v < 10), rounded so that the binary
 // error of decimal fractions does not show; may bump e.
 void significantDigits(long double v, int& e, char* digits) {
-    long double m = v * static_cast<long double>(1e7) + static_cast<long double>(6e-8);
+    long double m = toExtended(toExtended(v * static_cast<long double>(1e7)) + static_cast<long double>(6e-8));
     if (m >= static_cast<long double>(1e8)) {
-        m *= static_cast<long double>(0.1);
+        m = toExtended(m * static_cast<long double>(0.1));
         e += 1;
     }
     auto high = static_cast<uint32_t>(m);
-    auto low = static_cast<uint32_t>((m - high) * static_cast<long double>(1e7));
+    auto low = static_cast<uint32_t>(toExtended((m - high) * static_cast<long double>(1e7)));
     writeFixedDigits(digits, high, 8);
     writeFixedDigits(digits + 8, low, 7);
 }
@@ -145,14 +161,14 @@ int hexValue(char c) {
 long double parseHex(const char* s) {
     while (isSpaceOrTab(*s)) ++s;
     long double v = 0;
-    for (int d; (d = hexValue(*s)) >= 0; ++s) v = 16 * v + d;
+    for (int d; (d = hexValue(*s)) >= 0; ++s) v = toExtended(16 * v + d);
     return v;
 }
 
 long double parseBinary(const char* s) {
     while (isSpaceOrTab(*s)) ++s;
     long double v = 0;
-    for (; *s == '0' || *s == '1'; ++s) v = 2 * v + (*s - '0');
+    for (; *s == '0' || *s == '1'; ++s) v = toExtended(2 * v + (*s - '0'));
     return v;
 }
 
@@ -173,7 +189,7 @@ const char* applyExponent(const char* s, long double& v) {
     if (remaining == 0) return s;
     for (int i = 0; i < kSteps; ++i) {
         if (remaining >= kPowers[i]) {
-            v *= static_cast<long double>(negative ? kDown[i] : kUp[i]);
+            v = toExtended(v * static_cast<long double>(negative ? kDown[i] : kUp[i]));
             remaining -= kPowers[i];
         }
     }
@@ -198,7 +214,12 @@ Text formatHex8(uint32_t v) {
     return Text::fromChars(buffer, 8);
 }
 
-Text formatNumber(double x) { return formatNumber(x, textlocale::decimalSeparator()); }
+Text formatNumber(double x) {
+    char buffer[kFormattedNumberMax];
+    int32_t n;
+    const char* first = formatNumberChars(x, buffer, n);
+    return Text::fromChars(first, n);
+}
 
 int formatNumberScaled(double x, char sep, char* out) {
     const bool negative = x < 0;
@@ -209,20 +230,49 @@ int formatNumberScaled(double x, char sep, char* out) {
     return layOut(out, negative, digits, significantCount(digits), e, sep);
 }
 
-Text formatNumber(double x, char sep) {
-    if (std::isinf(x)) return Text::fromChars(x > 0 ? "1#INF" : "-1#INF", -1);
-    if (x == 0 || std::isnan(x)) return Text::fromChar('0');
-    char out[32];  // sign, 15 digits, separator, "e-324" at most
+namespace {
+
+// formatNumberChars for either separator source: the locale is asked only
+// for numbers that may have a fraction.
+template <class Separator>
+const char* formatInto(double x, Separator separator, char* buffer, int32_t& n) {
+    if (std::isinf(x)) {
+        n = x > 0 ? 5 : 6;
+        return x > 0 ? "1#INF" : "-1#INF";
+    }
+    if (x == 0 || std::isnan(x)) {
+        n = 1;
+        return "0";
+    }
     // Whole numbers below 10^7 come out of the scaling as their plain digits
     // (the tests check every one), so they are written directly.
     const double magnitude = std::fabs(x);
     if (magnitude < kPlainIntegerLimit && static_cast<double>(static_cast<int32_t>(magnitude)) == magnitude) {
-        char* end = out + sizeof out;
+        char* end = buffer + kFormattedNumberMax;
         char* first = writeUnsigned(end, static_cast<uint32_t>(magnitude));
         if (x < 0) *--first = '-';
-        return Text::fromChars(first, static_cast<int32_t>(end - first));
+        n = static_cast<int32_t>(end - first);
+        return first;
     }
-    return Text::fromChars(out, formatNumberScaled(x, sep, out));
+    n = formatNumberScaled(x, separator(), buffer);
+    return buffer;
+}
+
+}  // namespace
+
+const char* formatNumberChars(double x, char sep, char* buffer, int32_t& n) {
+    return formatInto(x, [sep] { return sep; }, buffer, n);
+}
+
+const char* formatNumberChars(double x, char* buffer, int32_t& n) {
+    return formatInto(x, [] { return textlocale::decimalSeparator(); }, buffer, n);
+}
+
+Text formatNumber(double x, char sep) {
+    char buffer[kFormattedNumberMax];
+    int32_t n;
+    const char* first = formatNumberChars(x, sep, buffer, n);
+    return Text::fromChars(first, n);
 }
 
 long double parseNumber(const char* s) {
@@ -235,12 +285,12 @@ long double parseNumber(const char* s) {
     if (*s == '$') return parseHex(s + 1);  // the sign is not applied
     if (*s == '%') return parseBinary(s + 1);
     long double v = 0;
-    for (; isDigit(*s); ++s) v = 10 * v + (*s - '0');
+    for (; isDigit(*s); ++s) v = toExtended(toExtended(10 * v) + (*s - '0'));
     if (*s == '.' || *s == ',') {
         long double divisor = 1;
         for (++s; isDigit(*s); ++s) {
-            divisor *= 10;
-            v += (*s - '0') / divisor;
+            divisor = toExtended(divisor * 10);
+            v = toExtended(v + toExtended((*s - '0') / divisor));
         }
     }
     while (isSpaceOrTab(*s)) ++s;

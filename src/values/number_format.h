@@ -18,6 +18,12 @@ Text formatHex8(uint32_t v);
 // "1#INF" and "-1#INF". The first form uses the current decimal separator.
 Text formatNumber(double x);
 Text formatNumber(double x, char decimalSeparator);
+// formatNumber's characters without making a text: n of them (no
+// terminator) at the returned address, inside buffer (kFormattedNumberMax
+// bytes) or a constant.
+inline constexpr int kFormattedNumberMax = 32;
+const char* formatNumberChars(double x, char decimalSeparator, char* buffer, int32_t& n);
+const char* formatNumberChars(double x, char* buffer, int32_t& n);  // the current separator
 // The characters formatNumber gives for a finite x other than 0, always by
 // the scaling algorithm (at most 31, written to out; returns how many).
 // formatNumber writes whole numbers below kPlainIntegerLimit directly.

@@ -19,7 +19,7 @@ using engine::self;
 Number divideStep(Number r, Number d) {
     // x87 comparison: equal and unordered both set the zero flag.
     if (r == d || std::isnan(r) || std::isnan(d)) return 1.0L;
-    return r / d;
+    return engine::toExtended(r / d);
 }
 
 int32_t intPart(Number x) {
@@ -47,9 +47,11 @@ Number fold() {
     return last;
 }
 
-Number add(Number r, Number d) { return r + d; }
-Number subtract(Number r, Number d) { return r - d; }
-Number multiply(Number r, Number d) { return r * d; }
+// The steps round their result as the x87 does: the folds and the fused
+// items keep it without passing it through runNumber.
+Number add(Number r, Number d) { return engine::toExtended(r + d); }
+Number subtract(Number r, Number d) { return engine::toExtended(r - d); }
+Number multiply(Number r, Number d) { return engine::toExtended(r * d); }
 double addWhole(double r, double d) { return r + d; }
 double subtractWhole(double r, double d) { return r - d; }
 double multiplyWhole(double r, double d) { return r * d; }
@@ -67,9 +69,9 @@ Number modulo(Number r, Number d) {
             return m != 0 ? Number(m) : Number(std::copysign(0.0, rd));
         }
     }
-    return std::fmod(r, d);
+    return engine::toExtended(std::fmod(r, d));
 }
-Number power(Number r, Number d) { return std::pow(r, d); }
+Number power(Number r, Number d) { return engine::toExtended(std::pow(r, d)); }
 
 // One operand: add, multiply, modulo and power give the operand itself.
 Number numIdentity() { return readExtended(); }

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "compiler/catalogue.h"
+#include "engine/extended.h"
 #include "engine/operands.h"
 #include "values/number_functions.h"
 
@@ -20,7 +21,7 @@ void buildFactorialTable() {
     table[0] = 0.0;  // not 1: programs rely on it
     table[1] = 1.0;
     for (int n = 2; n < kFactorialEntries; ++n)
-        table[n] = static_cast<double>(static_cast<long double>(n) * table[n - 1]);
+        table[n] = static_cast<double>(engine::toExtended(static_cast<long double>(n) * table[n - 1]));
 }
 
 const double* factorialTable() { return table; }

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "compiler/catalogue.h"
+#include "engine/extended.h"
 #include "engine/operands.h"
 #include "host/host_state.h"
 #include "host/locale.h"
@@ -27,7 +28,7 @@ engine::Number numReturnCode() { return static_cast<uint32_t>(host::hostState().
 uint32_t returnCodeFromNumber(double v) {
     // The sum is formed in extended precision, as the FPU forms it, so
     // 0.49999999999999994 does not round up to 1 before the truncation.
-    const long double r = std::trunc(static_cast<long double>(v) + 0.5L);
+    const long double r = std::trunc(engine::toExtended(static_cast<long double>(v) + 0.5L));
     if (!(r >= 0.0L) || r >= 9223372036854775808.0L) return 0;  // NaN and overflow give INT64_MIN
     return r > 4294967295.0L ? 0xFFFFFFFFu : static_cast<uint32_t>(r);
 }

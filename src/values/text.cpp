@@ -29,6 +29,25 @@ void clampRange(int32_t length, int32_t& start, int32_t& n) {
     if (n > length - start) n = length - start;
 }
 
+// memcpy for the few bytes a join piece usually has, without a call: whole
+// words, then the rest; never touches a byte outside either range.
+inline void copyShort(char* to, const char* from, int32_t n) {
+    if (n > 32) {
+        std::memcpy(to, from, static_cast<size_t>(n));
+        return;
+    }
+    for (; n >= 8; n -= 8, to += 8, from += 8) std::memcpy(to, from, 8);
+    if (n >= 4) {
+        std::memcpy(to, from, 4);
+        to += 4, from += 4, n -= 4;
+    }
+    if (n >= 2) {
+        std::memcpy(to, from, 2);
+        to += 2, from += 2, n -= 2;
+    }
+    if (n) *to = *from;
+}
+
 bool isFileNameJunk(uint8_t c) {
     return c < 32 || c == '"' || c == '*' || c == '/' || c == '<' || c == '>' || c == '?' || c == '|';
 }
@@ -374,6 +393,33 @@ Text Text::joinAll(const Text* pieces, int32_t n) {
         at += part;
     }
     return adopt(t);
+}
+
+void Text::assignJoined(const char* const* parts, const int32_t* lengths, int32_t n) {
+    int64_t total = 0;
+    for (int32_t k = 0; k < n; ++k) total += lengths[k];
+    const int32_t length = clampLength(total);
+    if (length == 0) return clear();
+    TextBlock* old = block_;
+    const bool reuse = old->refCount == 1 && old != &emptyTextBlock.header;
+    // Reallocation keeps a small block in place while the size stays in its
+    // class; a text rebuilt at its old length needs not ask.
+    TextBlock* t = !reuse ? newBlock(length)
+                   : length == old->length ? old
+                                           : static_cast<TextBlock*>(mem::reallocate(old, blockBytes(length)));
+    t->length = length;
+    t->sourceIndex = -1;
+    t->chars()[length] = 0;
+    char* to = t->chars();
+    int32_t room = length;
+    for (int32_t k = 0; k < n && room > 0; ++k) {
+        const int32_t part = std::min(lengths[k], room);
+        copyShort(to, parts[k], part);
+        to += part;
+        room -= part;
+    }
+    block_ = t;
+    if (!reuse) release(old);
 }
 
 Text concatTexts(const Text& a, const Text& b) { return Text::join(a.chars(), a.length(), b.chars(), b.length()); }

@@ -76,6 +76,12 @@ public:
     // The n texts one after the other in one new block (sourceIndex -1),
     // cut at maxLength.
     static Text joinAll(const Text* pieces, int32_t n);
+    // This text becomes the n character runs one after the other (cut at
+    // maxLength, sourceIndex -1). A block held by this text alone is
+    // rewritten where it lies when the new length fits its size class;
+    // a shared one is left as it was. No run may point into this
+    // text's block unless another text shares that block.
+    void assignJoined(const char* const* parts, const int32_t* lengths, int32_t n);
     // UTF-16 to the current code page; n as for fromChars.
     static Text fromWide(const char16_t* p, int32_t n);
 

@@ -3,16 +3,20 @@
 // operands are evaluated in element order into stack temporaries.
 #include "values/text_functions.h"
 
+#include <new>
 #include <string>
 #include <vector>
 
 #include "compiler/catalogue.h"
 #include "dialogs/console.h"
 #include "engine/flow.h"
+#include "engine/handlers.h"
 #include "engine/operands.h"
+#include "engine/variables.h"
 #include "host/host_state.h"
 #include "values/code_page.h"
 #include "values/number_format.h"
+#include "values/text_store.h"
 
 namespace kesto::values {
 
@@ -42,28 +46,129 @@ void concatStepwise(Text& out) {
     }
     if (out.sourceIndex() >= 0) out.makeUnique();
 }
+void numberToText(Text& out);
+
 // Up to kJoined operands, the usual case, are kept and joined at once into
 // a block of the final length; the result is what the step-by-step join
-// gives: a lone non-empty piece is shared, two or more make a new text.
+// gives: a lone non-empty piece is shared, two or more make a new text. A
+// formatted number among them is written on the stack, not into a text.
 constexpr int32_t kJoined = 8;
+class JoinPieces {
+public:
+    JoinPieces() {}
+    JoinPieces(const JoinPieces&) = delete;
+    JoinPieces& operator=(const JoinPieces&) = delete;
+    ~JoinPieces() {
+        for (int32_t k = 0; k < count_; ++k)
+            if (isText_[k]) texts_[k].text.~Text();
+    }
+
+    // Runs the n operands in order.
+    void run(int32_t n) {
+        last_ = n - 1;
+        for (int32_t k = 0; k < n; ++k) {
+            runPiece(k);
+            if (lengths_[k] != 0) {
+                ++filled_;
+                last_ = k;
+            }
+        }
+    }
+    // The pieces' texts keep their references, so a block that out shares
+    // with one of them counts as shared and is not rewritten.
+    void joinInto(Text& out) const {
+        if (filled_ >= 2) return out.assignJoined(parts_, lengths_, count_);
+        if (isText_[last_]) out = texts_[last_].text;
+        else out = Text::fromChars(parts_[last_], lengths_[last_]);
+        if (out.sourceIndex() >= 0) out.makeUnique();
+    }
+
+private:
+    void runPiece(int32_t k) {
+        const engine::Item& item = *engine::ip;
+        if (item.handler.text == &numberToText) {
+            ++engine::ip;
+            isText_[k] = false;
+            count_ = k + 1;
+            parts_[k] = formatNumberChars(readNumber(), texts_[k].digits, lengths_[k]);
+            return;
+        }
+        Text* t;
+        if (item.handler.any == globalText_.any) {  // a constant or global: read as its handler does
+            ++engine::ip;
+            t = keep(k, textStore[item.a]);
+        } else {
+            t = keep(k, Text());
+            runInto(*t);
+        }
+        parts_[k] = t->chars();
+        lengths_[k] = t->length();
+    }
+    Text* keep(int32_t k, const Text& value) {
+        Text* t = new (&texts_[k].text) Text(value);
+        isText_[k] = true;
+        count_ = k + 1;  // from here on the destructor releases it
+        return t;
+    }
+
+    // A text operand's value or a formatted number's characters; only the
+    // slots of text operands hold a live Text.
+    union Slot {
+        Slot() {}
+        ~Slot() {}
+        Text text;
+        char digits[kFormattedNumberMax];
+    };
+    Slot texts_[kJoined];
+    bool isText_[kJoined];
+    const char* parts_[kJoined];
+    int32_t lengths_[kJoined];
+    int32_t count_ = 0, filled_ = 0, last_ = 0;
+    const engine::Handler globalText_ = engine::typeHandlers[2].read[0];
+};
+
 void concatSeveral(Text& out) {
     const int32_t count = self().a + 1;
     if (count > kJoined) return concatStepwise(out);
-    Text pieces[kJoined];
-    int32_t filled = 0, last = count - 1;
-    for (int32_t k = 0; k < count; ++k) {
-        runInto(pieces[k]);
-        if (!pieces[k].isEmpty()) {
-            ++filled;
-            last = k;
-        }
+    JoinPieces pieces;
+    pieces.run(count);
+    pieces.joinInto(out);
+}
+
+// x = concat(...) of a global or local text: the pieces are all evaluated
+// first (they may read or change x), then joined into x, whose block is
+// rewritten in place when x alone holds it.
+bool isJoin(const engine::Item& it) { return it.handler.text == &concatSeveral && it.a + 1 <= kJoined; }
+
+void assignGlobalText() {
+    const int32_t a = self().a;
+    if (!isJoin(*engine::ip)) {
+        Text value;
+        runInto(value);
+        textStore[a] = std::move(value);
+        return;
     }
-    if (filled >= 2) {
-        out = Text::joinAll(pieces, count);
-    } else {
-        out = pieces[last];
+    const int32_t count = engine::ip++->a + 1;
+    JoinPieces pieces;
+    pieces.run(count);
+    pieces.joinInto(textStore[a]);
+}
+
+void assignLocalText() {
+    const int32_t a = self().a;
+    if (!isJoin(*engine::ip)) {
+        Text value;
+        runInto(value);
+        engine::setLocalEntry<Text>(a, std::move(value));
+        return;
     }
-    if (out.sourceIndex() >= 0) out.makeUnique();
+    const int32_t count = engine::ip++->a + 1;
+    JoinPieces pieces;
+    pieces.run(count);
+    // An offset outside the frame writes nowhere, as the plain assignment.
+    const int32_t i = engine::localIndex<Text>(a);
+    if (i < 0 || i >= textStore.count()) return;
+    pieces.joinInto(textStore[i]);
 }
 void concatOne(Text& out) { runInto(out); }
 
@@ -291,6 +396,8 @@ void registerTextFunctionHandlers() {
     namespace slot = compiler::slot;
     constexpr Context T = Context::Text, N = Context::Number;
     attachHandler(285, T, slot::kSeveral, &concatSeveral);
+    engine::typeHandlers[2].assign[0] = &assignGlobalText;
+    engine::typeHandlers[2].assign[2] = &assignLocalText;
     attachHandler(285, T, slot::kOne, &concatOne);
     attachHandler(277, T, slot::kMain, &textLeft);
     attachHandler(279, T, slot::kMain, &textSkip);

@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+#include "engine/extended.h"
+
 namespace kesto::values {
 
 namespace {
@@ -61,7 +63,7 @@ int64_t timeToTicks(double t) {
 double ticksToTime(int64_t ticks) {
     // Divided rather than multiplied by the double nearest 10^-7, whose
     // error alone would move present-day times by several ticks.
-    return static_cast<double>(static_cast<long double>(ticks) / 1e7L);
+    return static_cast<double>(engine::toExtended(static_cast<long double>(ticks) / 1e7L));
 }
 
 CalendarTime calendarFromTicks(int64_t ticks) {

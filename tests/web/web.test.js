@@ -150,6 +150,7 @@ before(async () => {
   build(path.join(programs, 'input.kes'), path.join(site, 'input.kesprg'), false);
   build(path.join(programs, 'echo.kes'), path.join(site, 'echo.kesprg'), false);
   build(path.join(programs, 'music.kes'), path.join(site, 'music.kesprg'), false);
+  build(path.join(programs, 'extended.kes'), path.join(site, 'extended.kesprg'), false);
   base = await startServer();
   browser = await launch();
 });
@@ -523,6 +524,17 @@ test('music is sequenced as headless and sounds through the web synthesizer', as
   const played = await page.evaluate(() => kesto.musicNonZero);
   const seconds = Number(/length ([0-9.]+)/.exec(expected)[1]);
   assert.ok(played > seconds * 44100, `${played} samples of music for ${seconds} s`);
+  await page.close();
+});
+
+// The extended results that the next operation takes are the x87's, 64
+// significant bits, and so is what rounds twice when it is stored.
+test('extended-precision residues, stores and comparisons print as headless', async () => {
+  const expected = execFileSync(kesto, ['run', '--headless', path.join(programs, 'extended.kes')], { encoding: 'utf8' });
+  assert.match(expected, /^quotient -1851\.275209519$/m, 'the headless run gives the x87 residue');
+  const page = await openPage(browser, 'program=extended.kesprg');
+  await page.waitForFunction(() => window.kesto && kesto.ended, null, { timeout: 20000 });
+  assert.strictEqual(await consoleText(page), expected);
   await page.close();
 });
 

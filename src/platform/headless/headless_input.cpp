@@ -6,6 +6,9 @@ namespace kesto::platform::headless {
 // A program window's client area starts inside its frame and title bar;
 // every other handle is the main window's.
 Point HeadlessInput::clientOrigin(WindowHandle window) const {
+    // The main window is no control (their handles start higher): the mouse
+    // asks for it every tick, so it skips the control look-up.
+    if (window == kMainWindowHandle) return window_.clientOrigin();
     const StoredWidget* w = controls_ ? controls_->find(window) : nullptr;
     if (!w || w->spec.controlClass != ControlClass::Window) return window_.clientOrigin();
     const Rect r = w->bounds;

@@ -508,5 +508,23 @@ TEST_F(InputTest, AMissingJoystickReadsCentredAndIsAskedAgainAfterNinetyTicks) {
     EXPECT_EQ(devices.joystickAsks, 2);
 }
 
+// The wait runs down in ticks in which nothing is read, and while another
+// joystick is read and goes stale again.
+TEST_F(InputTest, AMissingJoystickWaitsOutNinetyTicksWhetherOrNotAnyIsRead) {
+    pollJoystick(1, &devices);
+    EXPECT_EQ(devices.joystickAsks, 1);
+    devices.joystickPresent = true;
+    for (int32_t t = 0; t < kJoystickRetryTicks; ++t) {
+        if (t % 30 == 0) pollJoystick(0, &devices);
+        joysticksTick();
+    }
+    pollJoystick(1, &devices);
+    EXPECT_EQ(devices.joystickAsks, 4);  // joystick 0 three times, 1 still waiting
+    joysticksTick();
+    pollJoystick(1, &devices);
+    pollJoystick(0, &devices);
+    EXPECT_EQ(devices.joystickAsks, 6);
+}
+
 }  // namespace
 }  // namespace kesto::gfx

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "values/text.h"
 
@@ -501,6 +502,81 @@ TEST(TextConcat, AllForms) {
     Text joined = concatTexts(a, a);
     EXPECT_EQ(str(joined), "aa");
     EXPECT_EQ(a.shareCount(), 1);
+}
+
+// Joining into a text: the block is rewritten in place only while this text
+// alone holds it; sharers, the static empty block and program texts are
+// never written.
+struct JoinedCase {
+    const char* name;
+    std::string before;
+    std::vector<std::string> parts;
+    bool sameBlock;  // the unshared block is rewritten where it lies
+};
+
+class TextAssignJoinedTest : public ::testing::TestWithParam<JoinedCase> {};
+
+TEST_P(TextAssignJoinedTest, JoinsAndReusesOnlyAnUnsharedBlock) {
+    const JoinedCase& c = GetParam();
+    std::vector<const char*> parts;
+    std::vector<int32_t> lengths;
+    std::string expected;
+    for (const std::string& p : c.parts) {
+        parts.push_back(p.data());
+        lengths.push_back(static_cast<int32_t>(p.size()));
+        expected += p;
+    }
+    const auto n = static_cast<int32_t>(parts.size());
+
+    Text alone = programText(c.before.c_str());
+    const char* where = alone.chars();
+    alone.assignJoined(parts.data(), lengths.data(), n);
+    EXPECT_EQ(str(alone), expected);
+    EXPECT_EQ(alone.chars()[alone.length()], 0);
+    EXPECT_EQ(alone.sourceIndex(), -1);
+    EXPECT_EQ(alone.chars() == where, c.sameBlock);
+
+    Text shared = txt(c.before);
+    const Text other = shared;
+    shared.assignJoined(parts.data(), lengths.data(), n);
+    EXPECT_EQ(str(shared), expected);
+    EXPECT_EQ(str(other), c.before);
+    EXPECT_EQ(other.shareCount(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TextAssignJoinedTest,
+    ::testing::Values(JoinedCase{"SameLength", "item 12;", {"item ", "34", ";"}, true},
+                      JoinedCase{"ShorterInTheClass", "item 1234;", {"a", "b"}, true},
+                      JoinedCase{"LongerInTheClass", "item 7;", {"item ", "1234567", ";"}, true},
+                      JoinedCase{"PastTheClass", "ab", {std::string(100, 'x'), "y"}, false},
+                      JoinedCase{"FarBelowTheClass", std::string(200, 'z'), {"a", "b"}, false},
+                      JoinedCase{"LongPartsAndEmptyOnes", std::string(60, 'q'),
+                                 {"", std::string(40, 'r'), "", std::string(9, 's')}, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(TextAssignJoined, TheEmptyTextAndEmptyResults) {
+    const char* parts[] = {"abc", "de"};
+    const int32_t lengths[] = {3, 2};
+    Text fromEmpty;
+    fromEmpty.assignJoined(parts, lengths, 2);
+    EXPECT_EQ(str(fromEmpty), "abcde");
+    EXPECT_EQ(emptyTextBlock.header.length, 0);
+    EXPECT_EQ(emptyTextBlock.terminator, 0);
+
+    const int32_t none[] = {0, 0};
+    fromEmpty.assignJoined(parts, none, 2);
+    EXPECT_TRUE(fromEmpty.usesStaticEmpty());
+}
+
+TEST(TextAssignJoined, PartsFromASharerOfTheBlockAreReadBeforeAnyWrite) {
+    Text t = txt("abc");
+    const Text same = t;  // what a join's operand holds when it is the text itself
+    const char* parts[] = {same.chars(), "-", same.chars()};
+    const int32_t lengths[] = {3, 1, 3};
+    t.assignJoined(parts, lengths, 3);
+    EXPECT_EQ(str(t), "abc-abc");
+    EXPECT_EQ(str(same), "abc");
 }
 
 // ---- platform texts -----------------------------------------------------------------
