@@ -40,22 +40,7 @@ debian_source() {
   local name=$1 version=$2
   local dir="$web_src/${name}_$version"
   if [ ! -f "$dir/.kesto-unpacked" ]; then
-    if [ ! -f /etc/apt/sources.list.d/debian-src.sources ]; then
-      $sudo tee /etc/apt/sources.list.d/debian-src.sources >/dev/null <<'SRC'
-Types: deb-src
-URIs: http://deb.debian.org/debian
-Suites: bookworm bookworm-updates
-Components: main
-Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
-
-Types: deb-src
-URIs: http://deb.debian.org/debian-security
-Suites: bookworm-security
-Components: main
-Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
-SRC
-      $sudo apt-get update -qq
-    fi
+    scripts/debian_sources.sh "$name" "$version"
     mkdir -p "$web_src"
     # apt checks each file it fetches against the signed Sources index; the
     # mirror may lack an upstream signature (.asc), which that does not need.

@@ -22,24 +22,8 @@ if [ -f "$prefix/lib/libfreetype.a" ] && [ -f "$prefix/lib/libharfbuzz.a" ] &&
   echo "$prefix"; exit 0
 fi
 
-# Source lines for apt-get source (deb822), added once on a fresh machine.
-sources=/etc/apt/sources.list.d/debian-src.sources
-if ! grep -qs '^Types: deb-src' "$sources"; then
-  $sudo tee "$sources" >/dev/null <<'SRC'
-Types: deb-src
-URIs: http://deb.debian.org/debian
-Suites: bookworm bookworm-updates
-Components: main
-Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
-
-Types: deb-src
-URIs: http://deb.debian.org/debian-security
-Suites: bookworm-security
-Components: main
-Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
-SRC
-fi
-apt-cache showsrc freetype 2>/dev/null | grep -qx "Version: $freetype_version" || $sudo apt-get update -qq
+"$(dirname "$0")/debian_sources.sh" freetype "$freetype_version"
+"$(dirname "$0")/debian_sources.sh" harfbuzz "$harfbuzz_version"
 dpkg-query -W -f='${Status}' dpkg-dev 2>/dev/null | grep -q "install ok installed" ||
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends dpkg-dev
 
