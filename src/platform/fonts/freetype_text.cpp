@@ -26,23 +26,6 @@ constexpr int32_t kUnit = 1024;  // Pango units per pixel
 // Rounds Pango units to whole pixels (still in Pango units).
 constexpr int32_t roundUnits(int32_t v) { return (v + kUnit / 2) & ~(kUnit - 1); }
 
-uint16_t bigEndian16(const char* p) { return uint16_t((uint8_t(p[0]) << 8) | uint8_t(p[1])); }
-
-// The average width the Windows font mapper scales by: the weighted mean of
-// the lower-case letters and the space of the first OS/2 table versions.
-double classicAverageWidth(hb_font_t* hb, double toUnits) {
-    static constexpr int weights[26] = {64, 14, 27, 35, 100, 20, 14, 42, 63, 3, 6, 35, 20,
-                                        56, 56, 17, 4,  49, 56, 71, 31, 10, 18, 3, 18, 2};
-    double sum = 0;
-    for (int i = 0; i <= 26; ++i) {
-        hb_codepoint_t glyph = 0;
-        const hb_codepoint_t c = i < 26 ? hb_codepoint_t('a' + i) : ' ';
-        if (!hb_font_get_nominal_glyph(hb, c, &glyph)) return 0;
-        sum += double(hb_font_get_glyph_h_advance(hb, glyph)) * toUnits * (i < 26 ? weights[i] : 166);
-    }
-    return sum / 1000.0;
-}
-
 struct PlacedGlyph {
     uint32_t glyph;
     int32_t x, y;  // Pango units from the line's origin on the baseline, y down
@@ -302,31 +285,9 @@ std::unique_ptr<FreeTypeFace> FreeTypeFace::load(std::vector<uint8_t> bytes) {
 }
 
 FaceMetrics FreeTypeFace::metrics(int32_t height) const {
-    FaceMetrics m;
-    hb_font_t* hb = impl_->hbFont;
-    hb_face_t* face = impl_->hbFace;
-    m.unitsPerEm = hb_face_get_upem(face);
     const int32_t scale = std::max(height, 1) * kUnit;
-    hb_font_set_scale(hb, scale, scale);
-    hb_blob_t* os2 = hb_face_reference_table(face, HB_TAG('O', 'S', '/', '2'));
-    unsigned length = 0;
-    const char* data = hb_blob_get_data(os2, &length);
-    if (data && length >= 78) {
-        m.averageWidth = int16_t(bigEndian16(data + 2));
-        m.winAscent = bigEndian16(data + 74);
-        m.winDescent = bigEndian16(data + 76);
-    } else {
-        hb_font_extents_t e{};
-        hb_font_get_h_extents(hb, &e);
-        m.winAscent = e.ascender * m.unitsPerEm / scale;
-        m.winDescent = -e.descender * m.unitsPerEm / scale;
-    }
-    hb_blob_destroy(os2);
-    const double classic = classicAverageWidth(hb, m.unitsPerEm / scale);
-    if (classic > 0) m.averageWidth = classic;
-    if (m.winAscent + m.winDescent <= 0) m.winAscent = m.unitsPerEm, m.winDescent = 0;
-    if (m.averageWidth <= 0) m.averageWidth = m.unitsPerEm / 2;
-    return m;
+    hb_font_set_scale(impl_->hbFont, scale, scale);
+    return faceMetricsOf(impl_->hbFont);
 }
 
 int32_t FreeTypeFace::advance(const char* utf8, int32_t em) const { return impl_->shape(utf8, em).width / kUnit; }

@@ -15,13 +15,9 @@
 #include <vector>
 
 #include "platform/fonts.h"
+#include "platform/fonts/face_metrics.h"
 
 namespace kesto::platform::fonts {
-
-// Face metrics in font units, as the Windows font mapper reads them.
-struct FaceMetrics {
-    double unitsPerEm = 2048, winAscent = 1854, winDescent = 434, averageWidth = 904;
-};
 
 // How a line is drawn: the em in pixels, the horizontal stretch, the angle
 // (radians, counter-clockwise), the baseline below the cell's top.
