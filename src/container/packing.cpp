@@ -334,6 +334,32 @@ CodeLanes codeLanes(const uint8_t* p, int32_t w) {
     return m;
 }
 
+// codeLanes with AVX-512BW: the 64 bytes in one go, its compares giving the
+// masks themselves.
+[[gnu::target("avx512bw,bmi2,popcnt")]] CodeLanes codeLanesAvx512(const uint8_t* p, int32_t w) {
+    // (Lambdas would not take the function's target.)
+    const __m512i here = _mm512_loadu_si512(p);
+    const __mmask64 one = _mm512_cmpeq_epi8_mask(here, _mm512_loadu_si512(p - 1));
+    const __mmask64 row = _mm512_cmpeq_epi8_mask(here, _mm512_loadu_si512(p - w));
+    const __mmask64 two = _mm512_cmpeq_epi8_mask(here, _mm512_loadu_si512(p - 2));
+    const __mmask64 rowLess = _mm512_cmpeq_epi8_mask(here, _mm512_loadu_si512(p - (w - 1)));
+    const __mmask64 near = one | row, far = two | rowLess;
+    __m512i values = _mm512_maskz_mov_epi8(rowLess, _mm512_set1_epi8(15));
+    values = _mm512_mask_mov_epi8(values, two, _mm512_set1_epi8(13));
+    values = _mm512_mask_mov_epi8(values, row, _mm512_set1_epi8(3));
+    values = _mm512_mask_mov_epi8(values, one, _mm512_set1_epi8(1));
+    const __m512i lengths =
+        _mm512_mask_mov_epi8(_mm512_mask_mov_epi8(_mm512_set1_epi8(1), far, _mm512_set1_epi8(63)), near, _mm512_set1_epi8(7));
+    CodeLanes m;
+    _mm512_storeu_si512(m.values, values);
+    _mm512_storeu_si512(m.lengths, lengths);
+    _mm512_storeu_si512(m.literals, _mm512_maskz_mov_epi8(~(near | far), _mm512_set1_epi8(1)));
+    m.one = one;
+    m.row = row;
+    m.any = near | far;
+    return m;
+}
+
 uint64_t load64(const uint8_t* p) {
     uint64_t v;
     std::memcpy(&v, p, 8);
@@ -373,7 +399,8 @@ public:
         literal();
         for (int32_t codes = 1; codes < w_ && i_ < n_; ++codes) firstRowCode();
 #if defined(KESTO_PACK_GROUPS)
-        if (path == ImagePackPath::Groups) restCodesByGroups();
+        if (path == ImagePackPath::Groups) restCodesByGroups<codeLanes>();
+        if (path == ImagePackPath::Groups512) restCodesByGroups<codeLanesAvx512>();
 #endif
 #if defined(__SSE2__)
         // Without vector compares, working out the masks costs more than
@@ -513,12 +540,14 @@ private:
 #if defined(KESTO_PACK_GROUPS)
     // As restCodesByMasks, but the bytes between runs and blocks go out
     // eight at a time: their codes' bits, the literals' places among them
-    // and the literals' bytes gathered from lanes by BMI2's pext.
+    // and the literals' bytes gathered from lanes by BMI2's pext. lanes
+    // works out each 64 bytes' masks and lanes.
+    template <CodeLanes (*lanes)(const uint8_t*, int32_t)>
     [[KESTO_PACK_GROUPS_TARGET]] void restCodesByGroups() {
         BitWriter out = out_;
         int32_t i = i_;
         while (n_ - i > kMaskSpan) {
-            const CodeLanes m = codeLanes(src_ + i, w_);
+            const CodeLanes m = lanes(src_ + i, w_);
             const int32_t from = i, end = from + kMaskSpan - 8;
             const uint64_t blocks = literalBlocks(m), special = runStarts(m) | blocks;
             while (i < end) {
@@ -775,7 +804,8 @@ bool imagePackPathAvailable(ImagePackPath path) {
         case ImagePackPath::Masks: return true;
 #endif
 #if defined(KESTO_PACK_GROUPS)
-        case ImagePackPath::Groups: {
+        case ImagePackPath::Groups:
+        case ImagePackPath::Groups512: {
             // Zen 1 and 2 have BMI2 but run pext in microcode, far slower
             // than the masks' table.
             static const bool fast = [] {
@@ -783,7 +813,8 @@ bool imagePackPathAvailable(ImagePackPath path) {
                 return __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("popcnt") &&
                        !__builtin_cpu_is("znver1") && !__builtin_cpu_is("znver2");
             }();
-            return fast;
+            static const bool wide = fast && __builtin_cpu_supports("avx512bw");
+            return path == ImagePackPath::Groups ? fast : wide;
         }
 #endif
         default: return false;
@@ -798,7 +829,7 @@ std::size_t packImageOn(ImagePackPath path, uint8_t* dst, const uint8_t* src, in
 
 std::size_t packImage(uint8_t* dst, const uint8_t* src, int32_t n, int32_t w) {
     static const ImagePackPath fastest = [] {
-        for (ImagePackPath path : {ImagePackPath::Groups, ImagePackPath::Masks})
+        for (ImagePackPath path : {ImagePackPath::Groups512, ImagePackPath::Groups, ImagePackPath::Masks})
             if (imagePackPathAvailable(path)) return path;
         return ImagePackPath::Bytes;
     }();

@@ -29,11 +29,12 @@ constexpr std::size_t packImageBound(int32_t n) {
 std::size_t packImage(uint8_t* dst, const uint8_t* src, int32_t n, int32_t w);
 
 // The ways packImage can work, all writing the same stream: a byte at a
-// time; past the first row with masks of 16-byte compares (SSE2); and with
+// time; past the first row with masks of 16-byte compares (SSE2); with
 // those masks writing eight codes at a time (x86-64 with BMI2, chosen at run
-// time). packImage takes the fastest this machine has; tests hold the others
-// to the same output. An unavailable path packs a byte at a time.
-enum class ImagePackPath { Bytes, Masks, Groups };
+// time); and the same with the masks from 64-byte compares (AVX-512BW).
+// packImage takes the fastest this machine has; tests hold the others to the
+// same output. An unavailable path packs a byte at a time.
+enum class ImagePackPath { Bytes, Masks, Groups, Groups512 };
 bool imagePackPathAvailable(ImagePackPath path);
 std::size_t packImageOn(ImagePackPath path, uint8_t* dst, const uint8_t* src, int32_t n, int32_t w);
 

@@ -358,7 +358,8 @@ Bytes packImageOnBytes(ImagePackPath path, const Bytes& src, int32_t w) {
 // compared at once), at widths from none to wider than the data.
 TEST(PackImage, WritesWhatThePlainEncoderWrites) {
     std::vector<ImagePackPath> paths;
-    for (ImagePackPath path : {ImagePackPath::Bytes, ImagePackPath::Masks, ImagePackPath::Groups})
+    for (ImagePackPath path :
+         {ImagePackPath::Bytes, ImagePackPath::Masks, ImagePackPath::Groups, ImagePackPath::Groups512})
         if (imagePackPathAvailable(path)) paths.push_back(path);
     std::mt19937 rng(4242);
     for (int trial = 0; trial < 600; ++trial) {
