@@ -162,11 +162,17 @@ Streamed intoExecutable(const std::filesystem::path& runtime, const std::string&
             }};
 }
 
-// The container's file lies beside the site's folder, which is made only
-// after a clean check.
+// The container's file lies beside the site's folder, or beside the first
+// of the folders above it that is there: they are made only after a clean
+// check.
 Streamed intoWebSite(const std::string& webRuntime, const std::string& source, const std::string& site) {
     std::string beside = site;
     while (beside.size() > 1 && beside.back() == '/') beside.pop_back();
+    std::error_code ec;
+    for (auto up = std::filesystem::path(beside).parent_path(); !up.empty() && !std::filesystem::exists(up, ec) &&
+                                                                 up != std::filesystem::path(beside);
+         up = up.parent_path())
+        beside = up.string();
     return {[beside](host::AtomicFile& file, std::string& error) { return file.openScratch(beside, error); },
             [&webRuntime, &source, &site](host::AtomicFile& file, std::span<const uint8_t> container) {
                 std::string error;

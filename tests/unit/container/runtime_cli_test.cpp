@@ -170,19 +170,19 @@ TEST_F(Executables, EmbedAndWebCarryTheContainerBuildWrites) {
     ASSERT_EQ(r.code, 0) << r.output;
     ASSERT_TRUE(readWholeFile(out + "/game", got, error)) << error;
     EXPECT_TRUE(got == expected) << got.size() << " bytes, " << expected.size() << " expected";
-    r = run(tool + "--web " + game + " -o " + out + "/site");
+    r = run(tool + "--web " + game + " -o " + out + "/sites/game");  // its parent is made too
     ASSERT_EQ(r.code, 0) << r.output;
-    ASSERT_TRUE(readWholeFile(out + "/site/game.kesprg", got, error)) << error;
+    ASSERT_TRUE(readWholeFile(out + "/sites/game/game.kesprg", got, error)) << error;
     EXPECT_TRUE(got == container) << got.size() << " bytes, " << container.size() << " expected";
     std::string page;
-    ASSERT_TRUE(readWholeFile(out + "/site/index.html", page, error)) << error;
+    ASSERT_TRUE(readWholeFile(out + "/sites/game/index.html", page, error)) << error;
     EXPECT_NE(page.find("data-program=\"game.kesprg\""), std::string::npos) << page;
-    const std::vector<std::string> built{"game", "game.kesprg", "site"};
+    const std::vector<std::string> built{"game", "game.kesprg", "sites"};
     EXPECT_EQ(namesIn(out), built);
 
-    // Warnings as errors: the executable stays as it was, no site is made.
+    // Warnings as errors: the executable stays as it was, no folder is made.
     for (const std::string& args : {"--embed --werror " + warned + " -o " + out + "/game",
-                                    "--web --werror " + warned + " -o " + out + "/other-site"}) {
+                                    "--web --werror " + warned + " -o " + out + "/more/site"}) {
         r = run(tool + args);
         EXPECT_EQ(r.code, 1) << args << ": " << r.output;
         EXPECT_NE(r.output.find("warnings treated as errors"), std::string::npos) << r.output;
