@@ -162,17 +162,20 @@ Streamed intoExecutable(const std::filesystem::path& runtime, const std::string&
             }};
 }
 
-// The container's file lies beside the site's folder, or beside the first
-// of the folders above it that is there: they are made only after a clean
-// check.
-Streamed intoWebSite(const std::string& webRuntime, const std::string& source, const std::string& site) {
-    std::string beside = site;
-    while (beside.size() > 1 && beside.back() == '/') beside.pop_back();
+// The site's folder, or the first folder above it that is missing: the
+// container's file goes beside it, into a folder that is there, since the
+// site's folders are made only after a clean check.
+std::string besideSite(std::string site) {
+    while (site.size() > 1 && site.back() == '/') site.pop_back();
+    std::filesystem::path at = site;
     std::error_code ec;
-    for (auto up = std::filesystem::path(beside).parent_path(); !up.empty() && !std::filesystem::exists(up, ec) &&
-                                                                 up != std::filesystem::path(beside);
-         up = up.parent_path())
-        beside = up.string();
+    while (at.has_relative_path() && at.has_parent_path() && !std::filesystem::exists(at.parent_path(), ec))
+        at = at.parent_path();
+    return at.string();
+}
+
+Streamed intoWebSite(const std::string& webRuntime, const std::string& source, const std::string& site) {
+    const std::string beside = besideSite(site);
     return {[beside](host::AtomicFile& file, std::string& error) { return file.openScratch(beside, error); },
             [&webRuntime, &source, &site](host::AtomicFile& file, std::span<const uint8_t> container) {
                 std::string error;
