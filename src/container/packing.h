@@ -25,7 +25,8 @@ constexpr std::size_t packImageBound(int32_t n) {
 }
 
 // Packs n bytes with row width w into dst (at least packImageBound(n) bytes);
-// returns the packed length, without the 4-byte size field.
+// returns the packed length, without the 4-byte size field. Bytes of dst
+// past that length, within the bound, may be overwritten.
 std::size_t packImage(uint8_t* dst, const uint8_t* src, int32_t n, int32_t w);
 
 // The ways packImage can work, all writing the same stream: a byte at a
