@@ -1,5 +1,7 @@
 #include "engine/fused.h"
 
+#include "engine/fused_nest.h"
+
 namespace kesto::engine::fused {
 
 namespace {
@@ -10,6 +12,13 @@ const Forms* registered[kIds] = {};
 void attachForms(int elementId, const Forms* forms) {
     if (elementId >= 0 && elementId < kIds) registered[elementId] = forms;
 }
+
+namespace {
+const NestForms* nests = nullptr;
+}  // namespace
+
+void attachNestForms(const NestForms* forms) { nests = forms; }
+const NestForms* nestForms() { return nests; }
 
 const Forms* formsOf(int elementId) { return elementId >= 0 && elementId < kIds ? registered[elementId] : nullptr; }
 
