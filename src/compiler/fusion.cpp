@@ -61,6 +61,15 @@ void setSecond(Item& it, const Simple& s) {
 // sources that index the tables of copies, pushes and loops.
 bool plain(int source) { return source <= fused::kNext; }
 
+// A constant the double form of an update takes without a check.
+bool wholeWithin(double c, int bits) {
+    switch (bits) {
+        case 31: return fused::wholeOne<31>(c);
+        case 63: return fused::wholeOne<63>(c);
+        default: return false;
+    }
+}
+
 // --- nests (engine/fused_nest.h) ---------------------------------------------
 
 // The nest operator of an element type or of its fused forms; -1 for others.
@@ -199,7 +208,9 @@ void fuseUpdate(int32_t i, int form, RemoveItem removeItem) {
         return;
     }
     if (!forms || l != target || operand.a != items[i].a) return;
-    const Handler h = forms->update[target][r];
+    Handler h = forms->update[target][r];
+    if (r == fused::kConstant && forms->updateWhole[target].any && wholeWithin(operand.secondConstant(), forms->wholeBits))
+        h = forms->updateWhole[target];
     if (!h.any) return;
     Item& it = items[i];
     it.handler = h;

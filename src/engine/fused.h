@@ -94,6 +94,19 @@ inline bool whole(double x, double y) {
     }
 }
 
+// One operand of whole<Bits>: the compiler checks a constant once.
+template <int Bits>
+inline bool wholeOne(double x) {
+    const int64_t i = truncated(x);
+    if (static_cast<double>(i) != x) return false;
+    if constexpr (Bits >= 63) {
+        return true;
+    } else {
+        constexpr uint64_t half = uint64_t(1) << Bits;
+        return uint64_t(i) + half < 2 * half;
+    }
+}
+
 // op(x, y) of two kept values rounded to a double: by the double form where
 // it is exact (Bits 63 for add and subtract, 31 for multiply).
 template <Step S>
@@ -196,6 +209,20 @@ void updateInPlace() {
     }
 }
 
+// x = op(x, c) for a plain number variable x (a) and a constant c (b and c)
+// that is whole and within Bits: only x is checked for the double form.
+template <Step S, WholeStep W, int Bits, int T>
+void updateByWhole() {
+    const Item& it = ip[-1];
+    const double x = Operand<T, true>::get(it);
+    const double c = it.secondConstant();
+    if (wholeOne<Bits>(x)) [[likely]] {
+        storeTo<T>(it.a, W(x, c));
+    } else {
+        storeTo<T>(it.a, roundedStep<S>(x, c));
+    }
+}
+
 // x = op(y, z) for an element of a global list x (a its first entry, b its
 // list record), the operator's fused item following with both operands held.
 // As the plain assignment: the entry is fixed before the operands are read
@@ -283,6 +310,10 @@ struct Forms {
     Handler listAssign[kSources][kSources];  // a global list element = op(x, y), no operand run
     Handler branch[kNext][kNext];  // comparisons: if (op(x, y)) of variables and constants
     Handler assignRun[2];          // [kLocal or kGlobal] x = op(e1, e2) of two run operands
+    // [kLocal or kGlobal] x = op(x, c), c a constant for which wholeOne<wholeBits>
+    // holds; null where the operator has no double form.
+    Handler updateWhole[2];
+    int wholeBits = 0;
 };
 
 // Two constants are not fused; a list operand takes b, which a constant and
@@ -379,6 +410,11 @@ constexpr Forms arithmeticForms() {
     listAssignRow<S, W, Bits, kGlobalList>(f);
     f.assignRun[kLocal] = Handler(&assignRunBinary<S, kLocal>);
     f.assignRun[kGlobal] = Handler(&assignRunBinary<S, kGlobal>);
+    if constexpr (W != nullptr) {
+        f.updateWhole[kLocal] = Handler(&updateByWhole<S, W, Bits, kLocal>);
+        f.updateWhole[kGlobal] = Handler(&updateByWhole<S, W, Bits, kGlobal>);
+        f.wholeBits = Bits;
+    }
     return f;
 }
 
