@@ -104,9 +104,9 @@ void fuseNest(int32_t header, int op, const Simple& z, bool innerFirst) {
     const auto operand = [](int source) { return held(source) || source == fused::kNext; };
     if (innerOp < 0 || !operand(l) || !operand(r)) return;
     Item& it = items[header];
-    it.handler = nests->value[op][innerOp][innerFirst];
-    setSecond(it, z);
+    it.handler = nests->value[op][innerOp][innerFirst][fused::nestRuns(l, r)];
     it.a = fused::nestSources(l, r, z.source);
+    setSecond(it, z);
 }
 
 // x = a nest: the assignment reads the nest item itself. False when the
@@ -118,10 +118,11 @@ bool fuseNestStore(int32_t i, int target) {
     for (int o = 0; o < fused::kNestOps; ++o)
         for (int in = 0; in < fused::kNestOps; ++in)
             for (int side = 0; side < 2; ++side)
-                if (nests->value[o][in][side].any == h) {
-                    items[i].handler = nests->store[target][o][in][side];
-                    return true;
-                }
+                for (int runs = 0; runs < 4; ++runs)
+                    if (nests->value[o][in][side][runs].any == h) {
+                        items[i].handler = nests->store[target][o][in][side][runs];
+                        return true;
+                    }
     return false;
 }
 

@@ -22,8 +22,12 @@ namespace kesto::engine::fused {
 
 enum NestOp : int { kNestAdd, kNestSubtract, kNestMultiply, kNestDivide, kNestOps };
 
-// The sources of the inner operator's operands and of z, in the nest's a.
-constexpr int32_t nestSources(int first, int second, int held) { return first | second << 3 | held << 6; }
+// The sources of the inner operator's operands and of z, one byte each, in
+// the nest's a (a run operand's byte is unused).
+constexpr int32_t nestSources(int first, int second, int held) { return first | second << 8 | held << 16; }
+
+// Which inner operands are run: bit 0 the first, bit 1 the second.
+constexpr int nestRuns(int first, int second) { return (first == kNext ? 1 : 0) | (second == kNext ? 2 : 0); }
 
 // A held operand (kLocal, kGlobal or kConstant) where a fused item keeps
 // its first or its second operand.
@@ -42,55 +46,73 @@ constexpr int32_t nestSources(int first, int second, int held) { return first | 
     }
 }
 
-// ip is past the inner item: its run operands come next.
-template <Step O, Step I, bool InnerFirst>
+// ip is past the inner item: its run operands come next. Which ones run is
+// part of the handler, so that a nest of held operands saves no registers
+// for a call.
+template <Step O, Step I, bool InnerFirst, int Runs>
 [[gnu::always_inline]] inline Number runNest(const Item& nest, const Item& inner) {
     const int32_t s = nest.a;
-    const int firstSource = s & 7, secondSource = s >> 3 & 7, heldSource = s >> 6 & 7;
     double z = 0;
-    if constexpr (!InnerFirst) z = heldSecond(heldSource, nest);  // the outer's first operand is read first
-    const double x = firstSource == kNext ? static_cast<double>(runNumber()) : heldFirst(firstSource, inner);
-    const Number y = secondSource == kNext ? runNumber() : Number(heldSecond(secondSource, inner));
+    if constexpr (!InnerFirst) z = heldSecond(s >> 16 & 0xff, nest);  // the outer's first operand is read first
+    double x;
+    if constexpr (Runs & 1) {
+        x = static_cast<double>(runNumber());
+    } else {
+        x = heldFirst(s & 0xff, inner);
+    }
+    Number y;
+    if constexpr (Runs & 2) {
+        y = runNumber();
+    } else {
+        y = heldSecond(s >> 8 & 0xff, inner);
+    }
     const Number v = I(x, y);
     if constexpr (InnerFirst) {
-        return O(static_cast<double>(v), heldSecond(heldSource, nest));
+        return O(static_cast<double>(v), heldSecond(s >> 16 & 0xff, nest));
     } else {
         return O(z, v);
     }
 }
 
-template <Step O, Step I, bool InnerFirst>
+template <Step O, Step I, bool InnerFirst, int Runs>
 Number nestValue() {
     const Item& nest = ip[-1];
     const Item& inner = *ip++;
-    return runNest<O, I, InnerFirst>(nest, inner);
+    return runNest<O, I, InnerFirst, Runs>(nest, inner);
 }
 
-template <Step O, Step I, bool InnerFirst, int T>
+template <Step O, Step I, bool InnerFirst, int Runs, int T>
 void nestStore() {
     const int32_t a = ip[-1].a;
     const Item& nest = ip[0];
     const Item& inner = ip[1];
     ip += 2;
-    const double v = static_cast<double>(runNest<O, I, InnerFirst>(nest, inner));
+    const double v = static_cast<double>(runNest<O, I, InnerFirst, Runs>(nest, inner));
     storeTo<T>(a, v);
 }
 
-// [outer][inner][1: inner is the first operand]; store by the target
-// (kLocal or kGlobal) first.
+// [outer][inner][1: inner is the first operand][nestRuns]; store by the
+// target (kLocal or kGlobal) first.
 struct NestForms {
-    Handler value[kNestOps][kNestOps][2];
-    Handler store[2][kNestOps][kNestOps][2];
+    Handler value[kNestOps][kNestOps][2][4];
+    Handler store[2][kNestOps][kNestOps][2][4];
 };
 
 template <Step Add, Step Subtract, Step Multiply, Step Divide>
 struct NestBuilder {
     static constexpr Step kOps[kNestOps] = {Add, Subtract, Multiply, Divide};
+    template <int O, int I, bool InnerFirst, int Runs>
+    static constexpr void form(NestForms& f) {
+        f.value[O][I][InnerFirst][Runs] = Handler(&nestValue<kOps[O], kOps[I], InnerFirst, Runs>);
+        f.store[kLocal][O][I][InnerFirst][Runs] = Handler(&nestStore<kOps[O], kOps[I], InnerFirst, Runs, kLocal>);
+        f.store[kGlobal][O][I][InnerFirst][Runs] = Handler(&nestStore<kOps[O], kOps[I], InnerFirst, Runs, kGlobal>);
+    }
     template <int O, int I, bool InnerFirst>
     static constexpr void side(NestForms& f) {
-        f.value[O][I][InnerFirst] = Handler(&nestValue<kOps[O], kOps[I], InnerFirst>);
-        f.store[kLocal][O][I][InnerFirst] = Handler(&nestStore<kOps[O], kOps[I], InnerFirst, kLocal>);
-        f.store[kGlobal][O][I][InnerFirst] = Handler(&nestStore<kOps[O], kOps[I], InnerFirst, kGlobal>);
+        form<O, I, InnerFirst, 0>(f);
+        form<O, I, InnerFirst, 1>(f);
+        form<O, I, InnerFirst, 2>(f);
+        form<O, I, InnerFirst, 3>(f);
     }
     template <int O, int I>
     static constexpr void pair(NestForms& f) {

@@ -124,8 +124,11 @@ private:
             for (int o = 0; o < engine::fused::kNestOps; ++o)
                 for (int in = 0; in < engine::fused::kNestOps; ++in)
                     for (int side = 0; side < 2; ++side)
-                        for (int t = 0; t < 2; ++t)
-                            if (h && (forms->value[o][in][side].any == h || forms->store[t][o][in][side].any == h)) ++n;
+                        for (int runs = 0; runs < 4; ++runs)
+                            for (int t = 0; t < 2; ++t)
+                                if (h && (forms->value[o][in][side][runs].any == h ||
+                                          forms->store[t][o][in][side][runs].any == h))
+                                    ++n;
         }
         return n;
     }
