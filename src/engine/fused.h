@@ -140,6 +140,22 @@ bool compare() {
     return C(first, Operand<R, false>::get(it));
 }
 
+// A loop body: a block of several statements runs its statements here, as
+// its own handler would (the flags before each, the rest skipped once one
+// is set), which saves the block's call every round.
+inline void runLoopBody(Item* body, bool several) {
+    if (!several) return runBlock(body);
+    int32_t remaining = body->a;  // statements - 1
+    Item* p = body + 1;
+    for (;;) {
+        if (flags) return skipPast(p);
+        ip = p;
+        runCommand();
+        if (remaining-- == 0) return;
+        p = ip;
+    }
+}
+
 // while (op(x, y)) with variables or constants x and y held by the while
 // item itself: the condition costs no item of its own per round. ip starts
 // at the body, as the plain while's after its condition.
@@ -148,9 +164,10 @@ void whileCompare() {
     const Item& it = ip[-1];
     Item* body = ip;
     if (!C(Operand<L, true>::get(it), Operand<R, false>::get(it))) return skipPast(body);
+    const bool several = body->handler.any == Handler(&hBlock).any && body->a > 0;
     LoopRun loop;
     for (;;) {
-        runBlock(body);
+        runLoopBody(body, several);
         if (flags) {
             flags &= ~flagBreak;
             return;
