@@ -7,15 +7,12 @@ namespace kesto::engine::fused {
 namespace {
 constexpr int kIds = 1024;  // element type ids are below this
 const Forms* registered[kIds] = {};
+const NestForms* nests = nullptr;
 }  // namespace
 
 void attachForms(int elementId, const Forms* forms) {
     if (elementId >= 0 && elementId < kIds) registered[elementId] = forms;
 }
-
-namespace {
-const NestForms* nests = nullptr;
-}  // namespace
 
 void attachNestForms(const NestForms* forms) { nests = forms; }
 const NestForms* nestForms() { return nests; }
