@@ -11,13 +11,17 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <semaphore>
+#include <thread>
 #include <vector>
 
 namespace kesto::app {
 namespace {
 
 constexpr size_t kMaxRequestHead = 16384;
-constexpr int kReceiveTimeoutSeconds = 10;
+constexpr int kTimeoutSeconds = 10;
+// Connections served at once; more wait to be accepted.
+std::counting_semaphore<64> connections(64);
 
 int hexValue(char c) {
     if (c >= '0' && c <= '9') return c - '0';
@@ -158,10 +162,18 @@ bool serveFolder(const std::string& root, const std::string& address, uint16_t p
             ::close(listener);
             return false;
         }
-        timeval timeout{kReceiveTimeoutSeconds, 0};  // a silent client does not hold the server
+        timeval timeout{kTimeoutSeconds, 0};  // a silent or stalled client lets go of its connection
         ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
-        serveOne(fd, root);
-        ::close(fd);
+        ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
+        // Each connection has a thread of its own: a client that reads a
+        // large file slowly, or not at all while it asks for another, would
+        // otherwise hold every other request.
+        connections.acquire();
+        std::thread([fd, root] {
+            serveOne(fd, root);
+            ::close(fd);
+            connections.release();
+        }).detach();
     }
 }
 
