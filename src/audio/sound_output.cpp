@@ -310,7 +310,7 @@ double SoundOutput::position() {
 // --- the tick --------------------------------------------------------------------------
 
 void SoundOutput::refill() {
-    if (backOff_ > INT32_MIN) --backOff_;
+    if (backOff_ > 0) --backOff_;  // at 0 or below a play may try the device again
     if (paused_) return;
     if (mixerMode_ && !device_ && activeCount_ <= 0) return;  // idle: nothing to stop or mix
     if (mixerMode_) refillMixer();
