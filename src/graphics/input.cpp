@@ -56,10 +56,13 @@ bool hooksReadable(const MouseInputs& m) {
     return v.currentWindow && m.dialogHook == v.dialogHook && m.mainHook == v.mainHook && m.currentHook == v.currentHook;
 }
 
-bool sameFrame(const MouseFrame& a, const MouseFrame& b) {
-    const int32_t ints = (a.clientHeight ^ b.clientHeight) | (a.offsetX ^ b.offsetX) | (a.offsetY ^ b.offsetY) |
-                         (a.zoomedWidth ^ b.zoomedWidth) | (a.zoomedHeight ^ b.zoomedHeight);
-    return ints == 0 && a.zoom == b.zoom && a.plain == b.plain && a.fullScreen == b.fullScreen;
+// The display's part of the main window's frame as it stands, against a
+// frame made from it.
+bool displayStillGives(const MouseFrame& f) {
+    const DisplayState& d = gDisplay;
+    const int32_t ints = (d.entry.clientHeight ^ f.clientHeight) | (d.offsetX ^ f.offsetX) | (d.offsetY ^ f.offsetY) |
+                         (d.zoomedWidth ^ f.zoomedWidth) | (d.zoomedHeight ^ f.zoomedHeight);
+    return ints == 0 && (d.zoom > 0 ? d.zoom : 1.0) == f.zoom && d.fullScreen == f.fullScreen;
 }
 
 // The current window when it is not the main window; asked once where a
@@ -169,13 +172,12 @@ bool mouseInputsUnchanged() {
     if (devices != m.devices || devices->pointerChanges() != m.pointerChanges) return false;
     const platform::MainWindow* main = attachedWindow();
     const platform::WindowHandle window = main ? main->handle() : platform::WindowHandle{};
-    return window == m.window && sameFrame(displayFrame(false, gDisplay.entry.clientHeight), m.frame);
+    return window == m.window && displayStillGives(m.frame);
 }
 
-}  // namespace
-
-void updateMousePosition() {
-    if (mouseInputsUnchanged()) return;
+// Reads the cursor (or takes a mouse message's position) and computes the
+// cells; out of line, as most updates keep what the last one computed.
+[[gnu::noinline]] void readMouse() {
     MouseInputs m;
     m.dialogHook = displayHooks.dialogMode;
     m.mainHook = displayHooks.mainWindowCurrent;
@@ -193,6 +195,12 @@ void updateMousePosition() {
     // Only the main window's frame without dialog mode is checked again.
     gMouse.settled = fromCursor && readable && !other && !m.frame.plain && m.pointerChanges != 0;
     if (gMouse.settled) gMouseInputs = m;
+}
+
+}  // namespace
+
+void updateMousePosition() {
+    if (!mouseInputsUnchanged()) readMouse();
 }
 
 void markMouseStale() { gMouse.fresh = false; }
