@@ -1,8 +1,16 @@
-# `cmake --install BUILD [--prefix DIR]`: the player and the run-time, the
-# documentation, the man pages, bash completion, editor syntax files, and the
+# `cmake --install BUILD [--prefix DIR]`: the player and the run-time with
+# their modules, the documentation, the man pages, bash completion, editor syntax files, and the
 # desktop entry with the MIME types of .kes and .kesprg files.
 include(GNUInstallDirs)
 install(TARGETS kesto kesto-runtime RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# The modules the executables load on first use (window, fonts, sounds,
+# music); they look for them in ../lib/kesto.
+get_property(kesto_modules GLOBAL PROPERTY KESTO_PLATFORM_MODULES)
+foreach(module ${kesto_modules} kesto_desktop)
+  if(TARGET ${module}_module)
+    install(TARGETS ${module}_module LIBRARY DESTINATION lib/kesto)
+  endif()
+endforeach()
 install(FILES README.md LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})
 install(DIRECTORY docs/ DESTINATION ${CMAKE_INSTALL_DOCDIR} FILES_MATCHING PATTERN "*.md")
 install(DIRECTORY examples DESTINATION ${CMAKE_INSTALL_DOCDIR})

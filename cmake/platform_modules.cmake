@@ -27,5 +27,7 @@ kesto_platform_module(music kesto-music
                               ${PROJECT_SOURCE_DIR}/src/platform/song_sequencer.cpp
                               ${PROJECT_SOURCE_DIR}/src/platform/midi_song.cpp
                       LIBS PkgConfig::FLUIDSYNTH)
-# Where modules.cpp looks after the executable's own directory.
-target_compile_definitions(kesto_platform PRIVATE KESTO_MODULE_DIR="${CMAKE_BINARY_DIR}/bin")
+# Where modules.cpp looks after the executable's own directory and
+# ../lib/kesto: the installed tree (cmake/install.cmake), then this build's.
+target_compile_definitions(kesto_platform PRIVATE KESTO_MODULE_DIR="${CMAKE_BINARY_DIR}/bin"
+                           KESTO_INSTALLED_MODULE_DIR="${CMAKE_INSTALL_PREFIX}/lib/kesto")

@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <optional>
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
@@ -86,27 +88,30 @@ int checkAndWrite(kasm::AssembleResult& r, const std::string& source, const std:
     return file.commit(error) ? kExitOk : fail(kExitUnreadable, error);
 }
 
-// A container file that is replaced (or new) is written to the temporary
-// file beside OUT as it is put together, and the compile check reads it
-// back mapped from there, letting go of the pages it has read as it goes:
-// neither the container nor the program's tables are ever held whole.
-// kExitOk - 1 when OUT cannot be written that way (a device, a pipe, a
-// directory, a temporary file that cannot be made or mapped): the caller
-// builds in memory then, as for those, and says what went wrong.
+// Where the container is written as it is put together (open), and what is
+// made of it once checked (finish: OUT itself, an executable or a web site,
+// read from the file; kExitOk or the failure's code).
+struct Streamed {
+    std::function<bool(host::AtomicFile&, std::string&)> open;
+    std::function<int(host::AtomicFile&, std::span<const uint8_t>)> finish;
+};
+
+// The container is written to a temporary file beside OUT as it is put
+// together, and the compile check reads it back mapped from there, letting
+// go of the pages it has read as it goes: neither the container nor the
+// program's tables are ever held whole, and what is made of it copies it
+// from the mapping a piece at a time. kExitOk - 1 when the file cannot be
+// made or mapped: the caller builds in memory then, and says what went wrong.
 constexpr int kNotStreamed = kExitOk - 1;
 // The source is let go of while checking: it is read again for the lines
 // the diagnostics quote, if there are any.
-int streamAndCheck(const std::string& source, std::string& text, const kasm::AssembleOptions& options,
-                   const std::string& out, bool werror) {
-    std::error_code ec;
-    const auto kind = std::filesystem::status(out, ec).type();
-    if (kind != std::filesystem::file_type::regular && kind != std::filesystem::file_type::not_found)
-        return kNotStreamed;
+int streamAndCheck(const std::string& source, std::string& text, const kasm::AssembleOptions& options, bool werror,
+                   const Streamed& how) {
     host::AtomicFile file;
     std::string error;
     bool opened = false;
     const container::ContainerBuilder::Sink write = [&](std::span<const uint8_t> piece) {
-        if (!opened && !(opened = file.open(out, error))) return false;
+        if (!opened && !(opened = how.open(file, error))) return false;
         return file.write(piece.data(), piece.size(), error);
     };
     kasm::AssembleResult r = kasm::assembleSource(text, source, options, write);
@@ -125,7 +130,59 @@ int streamAndCheck(const std::string& source, std::string& text, const kasm::Ass
     });
     if (!check.clean() && !readInputFile(source, text, error)) text.clear();
     if (const int code = reportCheck(check, source, text, werror); code != kExitOk) return code;
-    return file.commit(error) ? kExitOk : fail(kExitUnreadable, error);
+    file.dropResident();
+    return how.finish(file, mapped);
+}
+
+// A file OUT that is replaced (or new) is the file the container is
+// streamed to. A device or a pipe (written in place) or a directory is
+// written from memory after the check, as before.
+bool replacesFile(const std::string& out) {
+    std::error_code ec;
+    const auto kind = std::filesystem::status(out, ec).type();
+    return kind == std::filesystem::file_type::regular || kind == std::filesystem::file_type::not_found;
+}
+
+Streamed intoContainer(const std::string& out) {
+    return {[&out](host::AtomicFile& file, std::string& error) { return file.open(out, error); },
+            [](host::AtomicFile& file, std::span<const uint8_t>) {
+                std::string error;
+                return file.commit(error) ? kExitOk : fail(kExitUnreadable, error);
+            }};
+}
+
+// The container's file lies beside the executable and is dropped after it.
+Streamed intoExecutable(const std::filesystem::path& runtime, const std::string& out) {
+    return {[&out](host::AtomicFile& file, std::string& error) { return file.openScratch(out, error); },
+            [runtime, &out](host::AtomicFile& file, std::span<const uint8_t> container) {
+                std::string error;
+                const bool written = container::embedContainerFile(runtime.string(), container, out, error,
+                                                                   [&] { file.dropResident(); });
+                return written ? kExitOk : fail(kExitUnreadable, error);
+            }};
+}
+
+// The site's folder, or the first folder above it that is missing: the
+// container's file goes beside it, into a folder that is there, since the
+// site's folders are made only after a clean check.
+std::string besideSite(std::string site) {
+    while (site.size() > 1 && site.back() == '/') site.pop_back();
+    std::filesystem::path at = site;
+    std::error_code ec;
+    while (at.has_relative_path() && at.has_parent_path() && !std::filesystem::exists(at.parent_path(), ec))
+        at = at.parent_path();
+    return at.string();
+}
+
+Streamed intoWebSite(const std::string& webRuntime, const std::string& source, const std::string& site) {
+    const std::string beside = besideSite(site);
+    return {[beside](host::AtomicFile& file, std::string& error) { return file.openScratch(beside, error); },
+            [&webRuntime, &source, &site](host::AtomicFile& file, std::span<const uint8_t> container) {
+                std::string error;
+                const bool written = writeWebSite(webRuntime, container, source, site, error,
+                                                  [&] { file.dropResident(); });
+                return written ? kExitOk : fail(kExitUnreadable, error);
+            }};
 }
 
 // The Windows run-time; empty when none is there.
@@ -182,8 +239,18 @@ int runBuild(const std::vector<std::string>& args) {
     if (!readInputFile(source, text, error)) return fail(kExitUnreadable, error);
     kasm::AssembleOptions options;
     options.rel = rel;
-    if (!embed && !web) {
-        if (const int code = streamAndCheck(source, text, options, out, werror); code != kNotStreamed) return code;
+    std::optional<Streamed> streamed;
+    if (web) {
+        std::error_code ec;
+        const auto kind = std::filesystem::status(out, ec).type();
+        if (kind == std::filesystem::file_type::directory || kind == std::filesystem::file_type::not_found)
+            streamed = intoWebSite(webRuntime, source, out);
+    } else if (replacesFile(out)) {
+        streamed = embed ? intoExecutable(runtime, out) : intoContainer(out);
+    }
+    if (streamed) {
+        if (const int code = streamAndCheck(source, text, options, werror, *streamed); code != kNotStreamed)
+            return code;
     }
     kasm::AssembleResult r = kasm::assembleSource(text, source, options);
     if (!r.ok()) {

@@ -1,5 +1,6 @@
 #include "app/web_site.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <fstream>
@@ -13,6 +14,8 @@ namespace kesto::app {
 namespace {
 
 namespace fs = std::filesystem;
+
+constexpr std::size_t kProgramPiece = std::size_t(2) << 20;
 
 bool hasRuntime(const fs::path& dir) {
     std::error_code ec;
@@ -68,8 +71,8 @@ std::string programFileFor(const std::string& source) {
 
 }  // namespace
 
-bool writeWebSite(const std::string& runtime, const std::vector<uint8_t>& container, const std::string& source,
-                  const std::string& site, std::string& error) {
+bool writeWebSite(const std::string& runtime, std::span<const uint8_t> container, const std::string& source,
+                  const std::string& site, std::string& error, const std::function<void()>& released) {
     std::error_code ec;
     fs::create_directories(site, ec);
     if (ec) return error = site + ": cannot create: " + ec.message(), false;
@@ -94,7 +97,13 @@ bool writeWebSite(const std::string& runtime, const std::vector<uint8_t>& contai
         fs::copy(fonts, fs::path(site) / "fonts", fs::copy_options::recursive | fs::copy_options::overwrite_existing, ec);
         if (ec) return error = (fs::path(site) / "fonts").string() + ": cannot write: " + ec.message(), false;
     }
-    return host::writeFileAtomically((fs::path(site) / programFile).string(), std::span(container), error);
+    host::AtomicFile program;
+    if (!program.open((fs::path(site) / programFile).string(), error)) return false;
+    for (std::size_t at = 0; at < container.size(); at += kProgramPiece) {
+        if (!program.write(container.data() + at, std::min(kProgramPiece, container.size() - at), error)) return false;
+        if (released) released();
+    }
+    return program.commit(error);
 }
 
 }  // namespace kesto::app

@@ -2,6 +2,8 @@
 // a static web site with it (`kesto build --web`).
 #pragma once
 #include <cstdint>
+#include <functional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -18,8 +20,10 @@ const std::vector<std::string>& webRuntimeFiles();
 
 // Writes the run-time and the container into the folder `site`, creating
 // it; the container is named after `source` (game.kes: game.kesprg) and the
-// page opens it. False with a message.
-bool writeWebSite(const std::string& runtime, const std::vector<uint8_t>& container, const std::string& source,
-                  const std::string& site, std::string& error);
+// page opens it. The container goes out a piece at a time, released (when
+// given) called after each: a mapped container lets go of the pages read so
+// far. False with a message.
+bool writeWebSite(const std::string& runtime, std::span<const uint8_t> container, const std::string& source,
+                  const std::string& site, std::string& error, const std::function<void()>& released = {});
 
 }  // namespace kesto::app

@@ -3,6 +3,7 @@
 #include "compiler/catalogue.h"
 #include "compiler/compiler.h"
 #include "engine/fused.h"
+#include "engine/fused_nest.h"
 #include "engine/handlers.h"
 
 namespace kesto::compiler {
@@ -11,7 +12,7 @@ namespace fused = engine::fused;
 
 namespace {
 
-constexpr int tNot = 38, tAdd = 39, tSubtract = 40, tInc = 683, tDec = 684;
+constexpr int tNot = 38, tAdd = 39, tSubtract = 40, tMultiply = 41, tDivide = 42, tInc = 683, tDec = 684;
 
 // The handler of subtract with one operand: the negation.
 Handler negation() {
@@ -60,6 +61,71 @@ void setSecond(Item& it, const Simple& s) {
 // sources that index the tables of copies, pushes and loops.
 bool plain(int source) { return source <= fused::kNext; }
 
+// A constant the double form of an update takes without a check.
+bool wholeWithin(double c, int bits) {
+    switch (bits) {
+        case 31: return fused::wholeOne<31>(c);
+        case 63: return fused::wholeOne<63>(c);
+        default: return false;
+    }
+}
+
+// --- nests (engine/fused_nest.h) ---------------------------------------------
+
+// The nest operator of an element type or of its fused forms; -1 for others.
+int nestOpOf(int elementId) {
+    switch (elementId) {
+        case tAdd: return fused::kNestAdd;
+        case tSubtract: return fused::kNestSubtract;
+        case tMultiply: return fused::kNestMultiply;
+        case tDivide: return fused::kNestDivide;
+        default: return -1;
+    }
+}
+int nestOpOf(const fused::Forms* forms) {
+    if (!forms || forms->logic) return -1;
+    for (const int id : {tAdd, tSubtract, tMultiply, tDivide})
+        if (fused::formsOf(id) == forms) return nestOpOf(id);
+    return -1;
+}
+
+// A nest reads its held operands by their source: variables and constants
+// (a list operand would need its list record).
+bool held(int source) { return source == fused::kLocal || source == fused::kGlobal || source == fused::kConstant; }
+
+// The operator at header, now op(z, e) or op(e, z) with z held and e
+// following, takes in e when e is a fused operator of add, subtract,
+// multiply or divide whose operands are held or run.
+void fuseNest(int32_t header, int op, const Simple& z, bool innerFirst) {
+    const fused::NestForms* nests = fused::nestForms();
+    if (!nests || op < 0 || !held(z.source)) return;
+    int l = 0, r = 0;
+    const int innerOp = nestOpOf(fused::findBinary(items[header + 1].handler, l, r));
+    const auto operand = [](int source) { return held(source) || source == fused::kNext; };
+    if (innerOp < 0 || !operand(l) || !operand(r)) return;
+    Item& it = items[header];
+    it.handler = nests->value[op][innerOp][innerFirst][fused::nestRuns(l, r)];
+    it.a = fused::nestSources(l, r, z.source);
+    setSecond(it, z);
+}
+
+// x = a nest: the assignment reads the nest item itself. False when the
+// operand at i + 1 is not a nest.
+bool fuseNestStore(int32_t i, int target) {
+    const fused::NestForms* nests = fused::nestForms();
+    if (!nests || items.count() < i + 3) return false;
+    const void* h = items[i + 1].handler.any;
+    for (int o = 0; o < fused::kNestOps; ++o)
+        for (int in = 0; in < fused::kNestOps; ++in)
+            for (int side = 0; side < 2; ++side)
+                for (int runs = 0; runs < 4; ++runs)
+                    if (nests->value[o][in][side][runs].any == h) {
+                        items[i].handler = nests->store[target][o][in][side][runs];
+                        return true;
+                    }
+    return false;
+}
+
 }  // namespace
 
 void fuseTwoOperands(int32_t header, int32_t second, int elementId, bool logic, RemoveItem removeItem) {
@@ -79,6 +145,8 @@ void fuseTwoOperands(int32_t header, int32_t second, int elementId, bool logic, 
     setSecond(it, r);
     if (r.source != fused::kNext) items.takeBack(second);
     if (l.source != fused::kNext) removeItem(first);
+    if ((l.source == fused::kNext) != (r.source == fused::kNext))
+        fuseNest(header, nestOpOf(elementId), l.source == fused::kNext ? r : l, l.source == fused::kNext);
 }
 
 void fuseStep(int32_t i, int elementId) {
@@ -113,6 +181,7 @@ void fuseUpdate(int32_t i, int form, RemoveItem removeItem) {
     if (form == 1) return fuseListAssign(i);
     const int target = form == 2 ? fused::kLocal : form == 0 ? fused::kGlobal : -1;
     if (target < 0 || items.count() < i + 2) return;
+    if (fuseNestStore(i, target)) return;
     if (items.count() == i + 2) {
         const Simple y = simpleAt(i + 1);
         if (y.source != fused::kNext && plain(y.source)) {
@@ -140,7 +209,9 @@ void fuseUpdate(int32_t i, int form, RemoveItem removeItem) {
         return;
     }
     if (!forms || l != target || operand.a != items[i].a) return;
-    const Handler h = forms->update[target][r];
+    Handler h = forms->update[target][r];
+    if (r == fused::kConstant && forms->updateWhole[target].any && wholeWithin(operand.secondConstant(), forms->wholeBits))
+        h = forms->updateWhole[target];
     if (!h.any) return;
     Item& it = items[i];
     it.handler = h;

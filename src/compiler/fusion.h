@@ -12,13 +12,14 @@ using RemoveItem = void (*)(int32_t index);
 
 // A block element with two number operands, compiled in the number or the
 // logic context: header, then the operands at header + 1 and at second, up
-// to the end of the array.
+// to the end of the array. An add, subtract, multiply or divide of a held
+// operand and a fused one of those four becomes a nest (engine/fused_nest.h).
 void fuseTwoOperands(int32_t header, int32_t second, int elementId, bool logic, RemoveItem removeItem);
 // inc or dec (an operand element) emitted from item i to the end.
 void fuseStep(int32_t i, int elementId);
 // The assignment of a number variable (form 0 global, 1 global list element,
-// 2 local) at item i, its operand following: x = y and x = op(x, e); a list
-// element = op(x, y) of variables and constants.
+// 2 local) at item i, its operand following: x = y, x = op(x, e) and
+// x = a nest; a list element = op(x, y) of variables and constants.
 void fuseUpdate(int32_t i, int form, RemoveItem removeItem);
 
 // A while loop or an if at item i, its condition following: a two-operand

@@ -108,6 +108,10 @@ bool sectionData(std::span<const uint8_t> file, const SectionHeader& s, std::spa
 std::string_view sectionName(std::span<const uint8_t> file, const Header& h, uint32_t nameOffset) {
     std::span<const uint8_t> names;
     sectionData(file, readSection(file, h, h.shstrndx), names);  // checked by parseHeader
+    return nameInTable(names, nameOffset);
+}
+
+std::string_view nameInTable(std::span<const uint8_t> names, uint32_t nameOffset) {
     if (nameOffset >= names.size()) return {};
     const char* start = reinterpret_cast<const char*>(names.data()) + nameOffset;
     const void* nul = std::memchr(start, 0, names.size() - nameOffset);

@@ -44,6 +44,7 @@ SectionHeader readSection(std::span<const uint8_t> file, const Header& h, uint32
 void writeSection(uint8_t* at, bool is64, const SectionHeader& s);
 // The NUL-terminated name at offset nameOffset of the section-name table;
 // empty when it does not lie inside that table.
+std::string_view nameInTable(std::span<const uint8_t> names, uint32_t nameOffset);
 std::string_view sectionName(std::span<const uint8_t> file, const Header& h, uint32_t nameOffset);
 // Index of the first section called name, or -1.
 int64_t findSection(std::span<const uint8_t> file, const Header& h, std::string_view name);

@@ -1,10 +1,13 @@
 // Appending a container to a copy of the run-time as section `.kesprg`:
 //   [original file][pad][container][old names + "\0.kesprg\0"][pad][headers+1]
+// The frame (all but the container) is made first, so that a container
+// held in a file is copied through a piece at a time.
 // The old section-name table stays where it was but is no longer referenced.
 #include "container/embed.h"
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 
 #include "container/elf_layout.h"
 #include "container/executable.h"
@@ -22,8 +25,8 @@ bool fail(std::string& error, const std::string& what) {
     return false;
 }
 
-void padTo(std::vector<uint8_t>& out, std::size_t alignment) {
-    while (out.size() % alignment) out.push_back(0);
+void padTo(std::vector<uint8_t>& out, uint64_t at, std::size_t alignment) {
+    while ((at + out.size()) % alignment) out.push_back(0);
 }
 
 // File offset of the one locator record inside .data.
@@ -61,7 +64,7 @@ void setHeaderWords(std::vector<uint8_t>& out, const elf::Header& h, uint64_t sh
 
 }  // namespace
 
-bool embedContainer(std::span<const uint8_t> runtime, std::span<const uint8_t> container, std::vector<uint8_t>& out,
+bool frameContainer(std::span<const uint8_t> runtime, uint64_t containerSize, EmbedFrame& frame,
                     std::string& error) {
     if (!elf::looksLikeElf(runtime)) return fail(error, "run-time is not an ELF file");
     elf::Header h;
@@ -71,69 +74,105 @@ bool embedContainer(std::span<const uint8_t> runtime, std::span<const uint8_t> c
     uint64_t locator = 0;
     if (!findLocator(runtime, h, locator, error)) return false;
 
-    out.assign(runtime.begin(), runtime.end());
-    padTo(out, 16);
-    uint64_t containerOffset = out.size();
-    out.insert(out.end(), container.begin(), container.end());
+    std::vector<uint8_t>& head = frame.head;
+    std::vector<uint8_t>& tail = frame.tail;
+    head.assign(runtime.begin(), runtime.end());
+    padTo(head, 0, 16);
+    const uint64_t containerOffset = head.size();
+    const uint64_t tailOffset = containerOffset + containerSize;
 
     elf::SectionHeader names = elf::readSection(runtime, h, h.shstrndx);
     std::span<const uint8_t> oldNames;
     elf::sectionData(runtime, names, oldNames);  // checked by parseHeader
-    uint64_t namesOffset = out.size();
-    out.insert(out.end(), oldNames.begin(), oldNames.end());
+    tail.assign(oldNames.begin(), oldNames.end());
     // A NUL first: a section whose name offset pointed just past the old
     // table must not come to be called ".kesprg".
-    out.push_back(0);
-    uint32_t nameAt = static_cast<uint32_t>(oldNames.size() + 1);
-    out.insert(out.end(), kProgramSectionName.begin(), kProgramSectionName.end());
-    out.push_back(0);
+    tail.push_back(0);
+    const uint32_t nameAt = static_cast<uint32_t>(oldNames.size() + 1);
+    tail.insert(tail.end(), kProgramSectionName.begin(), kProgramSectionName.end());
+    tail.push_back(0);
+    names.offset = tailOffset;
+    names.size = tail.size();
 
-    padTo(out, 8);
-    uint64_t shoff = out.size();
-    auto table = runtime.subspan(h.shoff, static_cast<std::size_t>(h.shnum) * h.shentsize);
-    out.insert(out.end(), table.begin(), table.end());
-    out.resize(out.size() + h.shentsize, 0);
-    if (!h.is64 && out.size() > UINT32_MAX) return fail(error, "program is too large for an ELF32 run-time");
-    if (containerOffset > UINT32_MAX || container.size() > UINT32_MAX)
+    padTo(tail, tailOffset, 8);
+    const uint64_t table = tail.size();
+    const uint64_t shoff = tailOffset + table;
+    const auto oldTable = runtime.subspan(h.shoff, static_cast<std::size_t>(h.shnum) * h.shentsize);
+    tail.insert(tail.end(), oldTable.begin(), oldTable.end());
+    tail.resize(tail.size() + h.shentsize, 0);
+    if (!h.is64 && tailOffset + tail.size() > UINT32_MAX) return fail(error, "program is too large for an ELF32 run-time");
+    if (containerOffset > UINT32_MAX || containerSize > UINT32_MAX)
         return fail(error, "program does not fit the 32-bit locator");
+    // A damaged name table (a name running off its end, an offset past it)
+    // could let an old section take the new name; only the new one may.
+    const std::span<const uint8_t> newNames(tail.data(), names.size);
+    for (uint32_t i = 0; i < h.shnum; ++i)
+        if (elf::nameInTable(newNames, elf::readSection(runtime, h, i).name) == kProgramSectionName)
+            return fail(error, "run-time has a malformed section-name table");
 
-    names.offset = namesOffset;
-    names.size = oldNames.size() + 1 + kProgramSectionName.size() + 1;
-    elf::writeSection(&out[shoff + static_cast<uint64_t>(h.shstrndx) * h.shentsize], h.is64, names);
+    elf::writeSection(&tail[table + static_cast<uint64_t>(h.shstrndx) * h.shentsize], h.is64, names);
     elf::SectionHeader program;
     program.name = nameAt;
     program.type = elf::kShtProgbits;
     program.offset = containerOffset;
-    program.size = container.size();
+    program.size = containerSize;
     program.addralign = 1;
-    elf::writeSection(&out[shoff + static_cast<uint64_t>(h.shnum) * h.shentsize], h.is64, program);
+    elf::writeSection(&tail[table + static_cast<uint64_t>(h.shnum) * h.shentsize], h.is64, program);
     if (h.extendedCount) {  // the count lives in section 0's size field
         elf::SectionHeader zero = elf::readSection(runtime, h, 0);
         zero.size = h.shnum + 1;
-        elf::writeSection(&out[shoff], h.is64, zero);
+        elf::writeSection(&tail[table], h.is64, zero);
     }
-    setHeaderWords(out, h, shoff, h.shnum + 1);
-
-    // A damaged name table (a name running off its end, an offset past it)
-    // could let an old section take the new name; only the new one may.
-    elf::Header check;
-    if (!elf::parseHeader(out, check, error) || elf::findSection(out, check, kProgramSectionName) != h.shnum)
-        return fail(error, "run-time has a malformed section-name table");
-
-    writeU32(&out[locator + 8], static_cast<uint32_t>(containerOffset));
-    writeU32(&out[locator + 12], static_cast<uint32_t>(container.size()));
+    setHeaderWords(head, h, shoff, h.shnum + 1);
+    writeU32(&head[locator + 8], static_cast<uint32_t>(containerOffset));
+    writeU32(&head[locator + 12], static_cast<uint32_t>(containerSize));
     return true;
 }
 
+namespace {
+
+bool joined(const EmbedFrame& frame, std::span<const uint8_t> container, std::vector<uint8_t>& out) {
+    out.clear();
+    out.reserve(frame.head.size() + container.size() + frame.tail.size());
+    out.insert(out.end(), frame.head.begin(), frame.head.end());
+    out.insert(out.end(), container.begin(), container.end());
+    out.insert(out.end(), frame.tail.begin(), frame.tail.end());
+    return true;
+}
+
+}  // namespace
+
+bool embedContainer(std::span<const uint8_t> runtime, std::span<const uint8_t> container, std::vector<uint8_t>& out,
+                    std::string& error) {
+    EmbedFrame frame;
+    return frameContainer(runtime, container.size(), frame, error) && joined(frame, container, out);
+}
+
+bool embedContainerPe(std::span<const uint8_t> runtime, std::span<const uint8_t> container, std::vector<uint8_t>& out,
+                      std::string& error) {
+    EmbedFrame frame;
+    return frameContainerPe(runtime, container.size(), frame, error) && joined(frame, container, out);
+}
+
 bool embedContainerFile(const std::string& runtimePath, std::span<const uint8_t> container, const std::string& outPath,
-                        std::string& error) {
-    std::vector<uint8_t> runtime;
-    if (!readWholeFile(runtimePath, runtime, error)) return false;
-    std::vector<uint8_t> program;
-    const bool made = looksLikePe(runtime) ? embedContainerPe(runtime, container, program, error)
-                                           : embedContainer(runtime, container, program, error);
-    if (!made) return fail(error, runtimePath + ": " + error);
-    return host::writeFileAtomically(outPath, program, error, 0777);
+                        std::string& error, const std::function<void()>& released) {
+    EmbedFrame frame;
+    {
+        std::vector<uint8_t> runtime;
+        if (!readWholeFile(runtimePath, runtime, error)) return false;
+        const bool made = looksLikePe(runtime) ? frameContainerPe(runtime, container.size(), frame, error)
+                                               : frameContainer(runtime, container.size(), frame, error);
+        if (!made) return fail(error, runtimePath + ": " + error);
+    }
+    host::AtomicFile file;
+    if (!file.open(outPath, error, 0777) || !file.write(frame.head.data(), frame.head.size(), error)) return false;
+    std::vector<uint8_t>().swap(frame.head);
+    for (std::size_t at = 0; at < container.size(); at += kEmbedPiece) {
+        const std::size_t n = std::min(kEmbedPiece, container.size() - at);
+        if (!file.write(container.data() + at, n, error)) return false;
+        if (released) released();
+    }
+    return file.write(frame.tail.data(), frame.tail.size(), error) && file.commit(error);
 }
 
 }  // namespace kesto::container

@@ -75,7 +75,7 @@ bool findLocator(std::span<const uint8_t> file, uint64_t& at, std::string& error
 
 }  // namespace
 
-bool embedContainerPe(std::span<const uint8_t> runtime, std::span<const uint8_t> container, std::vector<uint8_t>& out,
+bool frameContainerPe(std::span<const uint8_t> runtime, uint64_t containerSize, EmbedFrame& frame,
                       std::string& error) {
     PeLayout pe;
     if (!readLayout(runtime, pe, error)) return false;
@@ -97,19 +97,19 @@ bool embedContainerPe(std::span<const uint8_t> runtime, std::span<const uint8_t>
 
     const uint64_t address = alignUp(virtualEnd, pe.sectionAlignment);
     const uint64_t rawOffset = alignUp(runtime.size(), pe.fileAlignment);
-    const uint64_t rawSize = alignUp(container.size(), pe.fileAlignment);
-    const uint64_t imageSize = alignUp(address + container.size(), pe.sectionAlignment);
-    if (container.empty() || imageSize > UINT32_MAX || rawOffset + rawSize > UINT32_MAX)
+    const uint64_t rawSize = alignUp(containerSize, pe.fileAlignment);
+    const uint64_t imageSize = alignUp(address + containerSize, pe.sectionAlignment);
+    if (containerSize == 0 || imageSize > UINT32_MAX || rawOffset + rawSize > UINT32_MAX)
         return fail(error, "program does not fit a 32-bit PE image");
 
+    std::vector<uint8_t>& out = frame.head;
     out.assign(runtime.begin(), runtime.end());
     out.resize(rawOffset, 0);
-    out.insert(out.end(), container.begin(), container.end());
-    out.resize(rawOffset + rawSize, 0);
+    frame.tail.assign(rawSize - containerSize, 0);  // the raw data padded to the file alignment
 
     uint8_t* s = &out[header];
     std::memcpy(s, kProgramSectionName.data(), kProgramSectionName.size());
-    writeU32(s + 8, uint32_t(container.size()));
+    writeU32(s + 8, uint32_t(containerSize));
     writeU32(s + 12, uint32_t(address));
     writeU32(s + 16, uint32_t(rawSize));
     writeU32(s + 20, uint32_t(rawOffset));
@@ -121,7 +121,7 @@ bool embedContainerPe(std::span<const uint8_t> runtime, std::span<const uint8_t>
     writeU32(&out[pe.optional + 64], 0);  // no checksum: the loader checks none for programs
 
     writeU32(&out[locator + 8], uint32_t(address));
-    writeU32(&out[locator + 12], uint32_t(container.size()));
+    writeU32(&out[locator + 12], uint32_t(containerSize));
     return true;
 }
 

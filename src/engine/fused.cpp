@@ -1,15 +1,21 @@
 #include "engine/fused.h"
 
+#include "engine/fused_nest.h"
+
 namespace kesto::engine::fused {
 
 namespace {
 constexpr int kIds = 1024;  // element type ids are below this
 const Forms* registered[kIds] = {};
+const NestForms* nests = nullptr;
 }  // namespace
 
 void attachForms(int elementId, const Forms* forms) {
     if (elementId >= 0 && elementId < kIds) registered[elementId] = forms;
 }
+
+void attachNestForms(const NestForms* forms) { nests = forms; }
+const NestForms* nestForms() { return nests; }
 
 const Forms* formsOf(int elementId) { return elementId >= 0 && elementId < kIds ? registered[elementId] : nullptr; }
 

@@ -94,6 +94,19 @@ inline bool whole(double x, double y) {
     }
 }
 
+// One operand of whole<Bits>: the compiler checks a constant once.
+template <int Bits>
+inline bool wholeOne(double x) {
+    const int64_t i = truncated(x);
+    if (static_cast<double>(i) != x) return false;
+    if constexpr (Bits >= 63) {
+        return true;
+    } else {
+        constexpr uint64_t half = uint64_t(1) << Bits;
+        return uint64_t(i) + half < 2 * half;
+    }
+}
+
 // op(x, y) of two kept values rounded to a double: by the double form where
 // it is exact (Bits 63 for add and subtract, 31 for multiply).
 template <Step S>
@@ -127,6 +140,22 @@ bool compare() {
     return C(first, Operand<R, false>::get(it));
 }
 
+// A loop body: a block of several statements runs its statements here, as
+// its own handler would (the flags before each, the rest skipped once one
+// is set), which saves the block's call every round.
+inline void runLoopBody(Item* body, bool several) {
+    if (!several) return runBlock(body);
+    int32_t remaining = body->a;  // statements - 1
+    Item* p = body + 1;
+    for (;;) {
+        if (flags) return skipPast(p);
+        ip = p;
+        runCommand();
+        if (remaining-- == 0) return;
+        p = ip;
+    }
+}
+
 // while (op(x, y)) with variables or constants x and y held by the while
 // item itself: the condition costs no item of its own per round. ip starts
 // at the body, as the plain while's after its condition.
@@ -135,9 +164,10 @@ void whileCompare() {
     const Item& it = ip[-1];
     Item* body = ip;
     if (!C(Operand<L, true>::get(it), Operand<R, false>::get(it))) return skipPast(body);
+    const bool several = body->handler.any == Handler(&hBlock).any && body->a > 0;
     LoopRun loop;
     for (;;) {
-        runBlock(body);
+        runLoopBody(body, several);
         if (flags) {
             flags &= ~flagBreak;
             return;
@@ -193,6 +223,20 @@ void updateInPlace() {
         storeTo<T>(it.a, keptResult<S, W, Bits>(x, Operand<R, false>::get(it)));
     } else {
         storeTo<T>(it.a, static_cast<double>(S(x, Operand<R, false>::get(it))));
+    }
+}
+
+// x = op(x, c) for a plain number variable x (a) and a constant c (b and c)
+// that is whole and within Bits: only x is checked for the double form.
+template <Step S, WholeStep W, int Bits, int T>
+void updateByWhole() {
+    const Item& it = ip[-1];
+    const double x = Operand<T, true>::get(it);
+    const double c = it.secondConstant();
+    if (wholeOne<Bits>(x)) [[likely]] {
+        storeTo<T>(it.a, W(x, c));
+    } else {
+        storeTo<T>(it.a, roundedStep<S>(x, c));
     }
 }
 
@@ -283,6 +327,10 @@ struct Forms {
     Handler listAssign[kSources][kSources];  // a global list element = op(x, y), no operand run
     Handler branch[kNext][kNext];  // comparisons: if (op(x, y)) of variables and constants
     Handler assignRun[2];          // [kLocal or kGlobal] x = op(e1, e2) of two run operands
+    // [kLocal or kGlobal] x = op(x, c), c a constant for which wholeOne<wholeBits>
+    // holds; null where the operator has no double form.
+    Handler updateWhole[2];
+    int wholeBits = 0;
 };
 
 // Two constants are not fused; a list operand takes b, which a constant and
@@ -379,6 +427,11 @@ constexpr Forms arithmeticForms() {
     listAssignRow<S, W, Bits, kGlobalList>(f);
     f.assignRun[kLocal] = Handler(&assignRunBinary<S, kLocal>);
     f.assignRun[kGlobal] = Handler(&assignRunBinary<S, kGlobal>);
+    if constexpr (W != nullptr) {
+        f.updateWhole[kLocal] = Handler(&updateByWhole<S, W, Bits, kLocal>);
+        f.updateWhole[kGlobal] = Handler(&updateByWhole<S, W, Bits, kGlobal>);
+        f.wholeBits = Bits;
+    }
     return f;
 }
 

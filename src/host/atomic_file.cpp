@@ -61,10 +61,22 @@ bool AtomicFile::open(const std::string& path, std::string& error, unsigned mode
     }
     const std::string real = exists ? followLinks(path) : path;
     const mode_t perms = exists ? (st.st_mode & 07777) | (mode & 0111) : static_cast<mode_t>(mode & 07777);
+    if (!createTemporary(real, perms, error)) return false;
+    if (exists) {  // the replacement keeps the old file's permissions and, where allowed, its owner
+        ::fchmod(fd_, perms);
+        if (::fchown(fd_, st.st_uid, st.st_gid) != 0) {
+            // not the owner: the file becomes ours, as any new file would
+        }
+    }
+    target_ = real;
+    return true;
+}
+
+bool AtomicFile::createTemporary(const std::string& beside, unsigned perms, std::string& error) {
     for (unsigned attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
-        temporary_ = temporaryName(real, attempt);
+        temporary_ = temporaryName(beside, attempt);
         // Readable too, so that what was written can be mapped back.
-        fd_ = ::open(temporary_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, perms);
+        fd_ = ::open(temporary_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, static_cast<mode_t>(perms));
         if (fd_ < 0 && errno != EEXIST) {
             const int code = errno;
             temporary_.clear();
@@ -75,13 +87,14 @@ bool AtomicFile::open(const std::string& path, std::string& error, unsigned mode
         temporary_.clear();
         return failed(error, "cannot write", EEXIST);
     }
-    if (exists) {  // the replacement keeps the old file's permissions and, where allowed, its owner
-        ::fchmod(fd_, perms);
-        if (::fchown(fd_, st.st_uid, st.st_gid) != 0) {
-            // not the owner: the file becomes ours, as any new file would
-        }
-    }
-    target_ = real;
+    return true;
+}
+
+bool AtomicFile::openScratch(const std::string& path, std::string& error) {
+    discard();
+    target_ = shown_ = path;
+    if (!createTemporary(path, 0600, error)) return false;
+    scratch_ = true;
     return true;
 }
 
@@ -100,7 +113,7 @@ bool AtomicFile::write(const void* data, std::size_t size, std::string& error) {
 }
 
 bool AtomicFile::commit(std::string& error) {
-    if (fd_ < 0) return failed(error, "cannot write", EBADF);
+    if (fd_ < 0 || scratch_) return failed(error, "cannot write", EBADF);
     if (!temporary_.empty() && ::fsync(fd_) != 0 && errno != EINVAL) return failed(error, "cannot write", errno);
     unmap();
     const int fd = fd_;
@@ -115,6 +128,7 @@ bool AtomicFile::commit(std::string& error) {
 void AtomicFile::discard() {
     unmap();
     written_ = 0;
+    scratch_ = false;
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
     if (!temporary_.empty()) ::unlink(temporary_.c_str());

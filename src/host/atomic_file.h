@@ -27,6 +27,10 @@ public:
     // mode: permission bits of a new file (less the umask); a file that is
     // replaced keeps its own, plus the execute bits of mode.
     bool open(const std::string& path, std::string& error, unsigned mode = 0666);
+    // A temporary file beside path (named after it) that is never renamed
+    // into place: what is read back before the real output is written from
+    // it. path itself is not looked at; commit refuses.
+    bool openScratch(const std::string& path, std::string& error);
     bool write(const void* data, std::size_t size, std::string& error);
     // Flushes to disk and renames the file into place.
     bool commit(std::string& error);
@@ -43,11 +47,13 @@ public:
 
 private:
     void unmap();
+    bool createTemporary(const std::string& beside, unsigned perms, std::string& error);
     bool failed(std::string& error, const char* what, int code);
     std::string shown_;      // the path as given, for messages
     std::string target_;     // the file that is replaced
     std::string temporary_;  // empty when writing in place
     int fd_ = -1;
+    bool scratch_ = false;
     std::size_t written_ = 0;
     void* map_ = nullptr;
     std::size_t mapSize_ = 0;

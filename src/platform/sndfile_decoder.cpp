@@ -5,6 +5,7 @@
 #include <sndfile.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "platform/audio_decoder.h"
@@ -72,15 +73,36 @@ uint64_t adpcmFrames(const WaveFormat& f, uint32_t length) {
     return uint64_t(length / block) * framesIn(block) + framesIn(length % block);
 }
 
+bool isFloatData(const SF_INFO& info) {
+    const int sub = info.format & SF_FORMAT_SUBMASK;
+    return sub == SF_FORMAT_FLOAT || sub == SF_FORMAT_DOUBLE;
+}
+
+// libsndfile gives floating-point samples to a 16-bit reader unscaled (so
+// a sound of -1 .. 1 reads as silence) or scaled to the file's own peak;
+// they are read as floats and scaled as 16-bit samples read as floats are,
+// by 32768, clipped at the 16-bit range.
+sf_count_t readFloatFrames(SNDFILE* file, int16_t* to, sf_count_t frames, uint32_t channels,
+                           std::vector<float>& buffer) {
+    buffer.resize(size_t(frames) * channels);
+    const sf_count_t got = sf_readf_float(file, buffer.data(), frames);
+    for (size_t i = 0; got > 0 && i < size_t(got) * channels; ++i)
+        to[i] = int16_t(std::clamp(std::lrint(double(buffer[i]) * 32768.0), -32768L, 32767L));
+    return got;
+}
+
 bool readAll(SNDFILE* file, const SF_INFO& info, uint64_t limit, PcmSound& out) {
     const uint32_t ch = uint32_t(info.channels);
     const sf_count_t frames = std::max<sf_count_t>(1, kReadSamples / ch);  // many channels: fewer frames a read
     std::vector<int16_t> chunk(size_t(frames) * ch);
+    std::vector<float> floats;
+    const bool floatData = isFloatData(info);
     out.channels = ch == 2 ? 2 : 1;
     out.rate = uint32_t(info.samplerate);
     out.samples.clear();
     for (;;) {
-        const sf_count_t got = sf_readf_short(file, chunk.data(), frames);
+        const sf_count_t got = floatData ? readFloatFrames(file, chunk.data(), frames, ch, floats)
+                                         : sf_readf_short(file, chunk.data(), frames);
         if (got <= 0) break;
         for (sf_count_t i = 0; i < got; ++i) {
             if (ch <= 2) {

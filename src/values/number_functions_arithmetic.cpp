@@ -6,6 +6,7 @@
 
 #include "compiler/catalogue.h"
 #include "engine/fused.h"
+#include "engine/fused_nest.h"
 #include "engine/operands.h"
 #include "values/number_functions.h"
 
@@ -104,6 +105,7 @@ constexpr engine::fused::Forms kFusedMultiply = engine::fused::arithmeticForms<m
 constexpr engine::fused::Forms kFusedDivide = engine::fused::arithmeticForms<divideStep>();
 constexpr engine::fused::Forms kFusedModulo = engine::fused::arithmeticForms<modulo>();
 constexpr engine::fused::Forms kFusedPower = engine::fused::arithmeticForms<power>();
+constexpr engine::fused::NestForms kNests = engine::fused::NestBuilder<add, subtract, multiply, divideStep>::make();
 
 }  // namespace
 
@@ -120,6 +122,7 @@ void registerArithmeticHandlers() {
     engine::fused::attachForms(42, &kFusedDivide);
     engine::fused::attachForms(89, &kFusedModulo);
     engine::fused::attachForms(111, &kFusedPower);
+    engine::fused::attachNestForms(&kNests);
     attach(99, numIntPart);
     attach(100, numFracPart);
     attach(101, numAbs);

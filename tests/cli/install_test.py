@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """`cmake --install` into a temporary prefix gives a tree a user can ship
 from: kesto and kesto-runtime, docs, man pages, bash completion, editor
-syntax files, the desktop entry and the MIME types. The installed kesto runs
+syntax files, the desktop entry and the MIME types, and the modules the
+executables load (found in ../lib/kesto). The installed kesto runs
 an example, and a stand-alone executable built with it carries no debug
 information and still runs after `strip`.
 
@@ -55,7 +56,8 @@ def main():
                     "share/doc/kesto/elements.md", "share/doc/kesto/examples/hello.kes",
                     "share/bash-completion/completions/kesto", "share/applications/kesto.desktop",
                     "share/mime/packages/kesto.xml", "share/kesto/editors/kesto.tmLanguage.json",
-                    "share/gtksourceview-4/language-specs/kesto.lang"]:
+                    "share/gtksourceview-4/language-specs/kesto.lang", "lib/kesto/kesto-desktop.so",
+                    "lib/kesto/kesto-fonts.so", "lib/kesto/kesto-sound.so", "lib/kesto/kesto-music.so"]:
             check(f"installed {rel}", os.path.isfile(os.path.join(prefix, rel)))
         for page in ("kesto.1", "kesto-runtime.1"):
             path = os.path.join(prefix, "share/man/man1", page)
@@ -84,6 +86,15 @@ def main():
         r = run([kesto, "run", hello])
         check("installed kesto runs hello.kes", r.returncode == 3 and b"Hello, world!" in r.stdout,
               f"exit {r.returncode} {r.stdout!r} {r.stderr!r}")
+        # Graphic text loads the fonts module: the installed one, not the build's.
+        text = os.path.join(source, "tests/programs/text/cases.kes")
+        r = subprocess.run([kesto, "run", "--headless", "--max-ticks", "5", text], capture_output=True, timeout=120,
+                           env=dict(without_display(KESTO_LANGUAGE="9"), LD_DEBUG="files"))
+        loaded = [line for line in r.stderr.decode(errors="replace").splitlines()
+                  if "kesto-fonts.so" in line and "dynamically loaded by" in line]
+        check("installed kesto loads its fonts module from the prefix",
+              r.returncode == 0 and loaded and all(os.path.join(prefix, "lib/kesto") in line for line in loaded),
+              f"exit {r.returncode} {loaded}")
         exe = os.path.join(prefix, "hello")
         r = run([kesto, "build", "--embed", hello, "-o", exe])
         check("installed kesto builds a stand-alone executable", r.returncode == 0, r.stderr.decode(errors="replace"))

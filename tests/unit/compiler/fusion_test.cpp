@@ -57,7 +57,9 @@ TEST_F(Fusion, OneItemWhereEachOperandWouldBeOne) {
         {"l = g", 1},                           // copy
         {"l = 5", 1},                           //
         {"l = add(g, 1)", 2},                   // the assignment and the fused add
-        {"l = add(g, inc(l))", 3},              // the inner inc fuses, the outer add takes it as its operand
+        {"l = add(g, inc(l))", 3},              // the assignment reads the nest of add and the fused inc as data
+        {"g = add(g, multiply(l, 2))", 3},      // likewise: the nest, then the multiply it reads
+        {"l = divide(add(g, multiply(l, 2)), 3)", 4},  // assignment, divide running the nest: a nest is no inner item
         {"l = multiply(inc(g), dec(l))", 3},    // the assignment runs both operands itself: no item for multiply
         {"if (less(l, 10)) { l = 0 }", 4},      // if holding its comparison, then block and copy, empty else
         {"if (less(l, inc(g))) { l = 0 }", 6},  // the comparison takes the fused inc: not folded

@@ -2,13 +2,18 @@
 // embedding into ELF files.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 
 #include "container/elf_layout.h"
 #include "container/embed.h"
 #include "container/executable.h"
 #include "container/locator.h"
+#include "container/program_file.h"
 #include "container/reader.h"
 #include "container_fixture.h"
 
@@ -242,6 +247,40 @@ TEST(ElfEmbed, RefusesRuntimeWithoutOneLocator) {
     EXPECT_NE(error.find("more than one"), std::string::npos) << error;
     std::vector<uint8_t> pe = makePe(0x10b, {});
     EXPECT_FALSE(embedContainer(pe, program, out, error));
+}
+
+// The executable written from a container a piece at a time is the one put
+// together in memory, whatever the container's length does to the padding
+// behind it, and the container's pages are let go of after every piece.
+TEST(ElfEmbed, WrittenInPiecesAsPutTogetherInMemory) {
+    const std::string dir = ::testing::TempDir() + "kesto_elf_pieces_" + std::to_string(::getpid());
+    std::filesystem::create_directories(dir);
+    for (bool is64 : {false, true}) {
+        const std::string runtimePath = dir + "/runtime";
+        const std::vector<uint8_t> runtime = makeElf(is64);
+        std::ofstream(runtimePath, std::ios::binary).write(reinterpret_cast<const char*>(runtime.data()),
+                                                           static_cast<std::streamsize>(runtime.size()));
+        for (std::size_t size : {std::size_t(1), std::size_t(13), kEmbedPiece, 2 * kEmbedPiece + 5}) {
+            SCOPED_TRACE(std::string(is64 ? "ELF64, " : "ELF32, ") + std::to_string(size) + " bytes");
+            std::vector<uint8_t> container(size);
+            for (std::size_t i = 0; i < size; ++i) container[i] = static_cast<uint8_t>(i * 7 + i / 4099);
+            std::vector<uint8_t> whole, written;
+            std::string error;
+            ASSERT_TRUE(embedContainer(runtime, container, whole, error)) << error;
+            int released = 0;
+            ASSERT_TRUE(embedContainerFile(runtimePath, container, dir + "/exe", error, [&] { ++released; })) << error;
+            ASSERT_TRUE(readWholeFile(dir + "/exe", written, error)) << error;
+            EXPECT_TRUE(written == whole) << written.size() << " bytes written, " << whole.size() << " expected";
+            EXPECT_EQ(released, static_cast<int>((size + kEmbedPiece - 1) / kEmbedPiece));
+            elf::Header h;
+            ASSERT_TRUE(elf::parseHeader(written, h, error)) << error;
+            EXPECT_EQ(h.shoff % 8, 0u);
+            ProgramSection s;
+            ASSERT_TRUE(findProgramSection(written, s, error)) << error;
+            EXPECT_TRUE(std::equal(container.begin(), container.end(), written.begin() + std::ptrdiff_t(s.offset)));
+        }
+    }
+    std::filesystem::remove_all(dir);
 }
 
 TEST(ElfFinder, MalformedElfFiles) {

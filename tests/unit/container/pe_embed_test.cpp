@@ -3,13 +3,18 @@
 // that are refused.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 
 #include "container/embed.h"
 #include "container/executable.h"
 #include "container/format.h"
 #include "container/locator.h"
+#include "container/program_file.h"
 #include "container_fixture.h"
 
 namespace kesto::container {
@@ -97,6 +102,36 @@ TEST(PeEmbed, AppendsTheSectionAndFillsTheLocator) {
     EXPECT_EQ(std::vector<uint8_t>(out.begin() + std::ptrdiff_t(found.offset),
                                    out.begin() + std::ptrdiff_t(found.offset + found.size)),
               program);
+}
+
+// Written from a file a piece at a time, the executable is the one put
+// together in memory, its last piece padded to the file alignment.
+TEST(PeEmbed, WrittenInPiecesAsPutTogetherInMemory) {
+    const std::string dir = ::testing::TempDir() + "kesto_pe_pieces_" + std::to_string(::getpid());
+    std::filesystem::create_directories(dir);
+    const std::vector<uint8_t> runtime = makeRuntime();
+    std::ofstream(dir + "/runtime.exe", std::ios::binary)
+        .write(reinterpret_cast<const char*>(runtime.data()), static_cast<std::streamsize>(runtime.size()));
+    for (std::size_t size : {std::size_t(0x200), kEmbedPiece + 1, 3 * kEmbedPiece}) {
+        SCOPED_TRACE(std::to_string(size) + " bytes");
+        std::vector<uint8_t> container(size);
+        for (std::size_t i = 0; i < size; ++i) container[i] = static_cast<uint8_t>(i * 13 + i / 4099);
+        std::vector<uint8_t> whole, written;
+        std::string error;
+        ASSERT_TRUE(embedContainerPe(runtime, container, whole, error)) << error;
+        int released = 0;
+        ASSERT_TRUE(embedContainerFile(dir + "/runtime.exe", container, dir + "/program.exe", error, [&] { ++released; }))
+            << error;
+        ASSERT_TRUE(readWholeFile(dir + "/program.exe", written, error)) << error;
+        EXPECT_TRUE(written == whole) << written.size() << " bytes written, " << whole.size() << " expected";
+        EXPECT_EQ(written.size() % 0x200, 0u);
+        EXPECT_EQ(released, static_cast<int>((size + kEmbedPiece - 1) / kEmbedPiece));
+        ProgramSection found;
+        ASSERT_TRUE(findProgramSection(written, found, error)) << error;
+        EXPECT_EQ(found.size, size);
+        EXPECT_TRUE(std::equal(container.begin(), container.end(), written.begin() + std::ptrdiff_t(found.offset)));
+    }
+    std::filesystem::remove_all(dir);
 }
 
 TEST(PeEmbed, RefusesRuntimesItCannotExtend) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -128,6 +129,67 @@ TEST_F(Executables, KestoExitCodesAndMessages) {
         EXPECT_EQ(r.code, c.code) << c.args << ": " << r.output;
         EXPECT_NE(r.output.find(c.message), std::string::npos) << c.args << ": " << r.output;
     }
+}
+
+// Lists what lies in dir, for the temporary files a build must not leave.
+std::vector<std::string> namesIn(const std::string& dir) {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// `build --embed` and `build --web` carry exactly the container `build`
+// writes (one of several pieces), and a build that fails leaves the output
+// as it was and no temporary file beside it.
+TEST_F(Executables, EmbedAndWebCarryTheContainerBuildWrites) {
+    std::string source = "func main() {\n";
+    for (int i = 0; i < 40000; ++i) source += "    console_out(\"line " + std::to_string(i) + "\")\n";
+    source += "}\n";
+    const std::string game = write("game.kes", testing::bytesOf(source));
+    const std::string warned = write("warned.kes", testing::bytesOf("var t: text = \"x\"\nfunc main() {\n    wait(t)\n}\n"));
+    // A stand-in for the web run-time: the page names its program.
+    const std::string web = dir_ + "/web";
+    std::filesystem::create_directories(web);
+    for (const char* f : {"kesto-page.js", "kesto-web.js", "kesto-web.wasm"}) write(std::string("web/") + f, testing::bytesOf(f));
+    write("web/index.html", testing::bytesOf("<script data-program=\"program.kesprg\"></script>"));
+    const std::string tool = "KESTO_WEB_RUNTIME=" + web + " " + kesto_ + " build ";
+
+    const std::string out = dir_ + "/out";
+    std::filesystem::create_directories(out);
+    RunResult r = run(tool + game + " -o " + out + "/game.kesprg");
+    ASSERT_EQ(r.code, 0) << r.output;
+    std::vector<uint8_t> container, runtime, expected, got;
+    std::string error;
+    ASSERT_TRUE(readWholeFile(out + "/game.kesprg", container, error)) << error;
+    ASSERT_GT(container.size(), kEmbedPiece);
+    ASSERT_TRUE(readWholeFile(runtime_, runtime, error)) << error;
+    ASSERT_TRUE(embedContainer(runtime, container, expected, error)) << error;
+
+    r = run(tool + "--embed " + game + " -o " + out + "/game");
+    ASSERT_EQ(r.code, 0) << r.output;
+    ASSERT_TRUE(readWholeFile(out + "/game", got, error)) << error;
+    EXPECT_TRUE(got == expected) << got.size() << " bytes, " << expected.size() << " expected";
+    r = run(tool + "--web " + game + " -o " + out + "/sites/game");  // its parent is made too
+    ASSERT_EQ(r.code, 0) << r.output;
+    ASSERT_TRUE(readWholeFile(out + "/sites/game/game.kesprg", got, error)) << error;
+    EXPECT_TRUE(got == container) << got.size() << " bytes, " << container.size() << " expected";
+    std::string page;
+    ASSERT_TRUE(readWholeFile(out + "/sites/game/index.html", page, error)) << error;
+    EXPECT_NE(page.find("data-program=\"game.kesprg\""), std::string::npos) << page;
+    const std::vector<std::string> built{"game", "game.kesprg", "sites"};
+    EXPECT_EQ(namesIn(out), built);
+
+    // Warnings as errors: the executable stays as it was, no folder is made.
+    for (const std::string& args : {"--embed --werror " + warned + " -o " + out + "/game",
+                                    "--web --werror " + warned + " -o " + out + "/more/site"}) {
+        r = run(tool + args);
+        EXPECT_EQ(r.code, 1) << args << ": " << r.output;
+        EXPECT_NE(r.output.find("warnings treated as errors"), std::string::npos) << r.output;
+        EXPECT_EQ(namesIn(out), built) << args;
+    }
+    ASSERT_TRUE(readWholeFile(out + "/game", got, error)) << error;
+    EXPECT_TRUE(got == expected);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <random>
 
 #include "engine/fused.h"
+#include "values/stores.h"
 
 namespace kesto::engine::fused {
 namespace {
@@ -64,6 +65,41 @@ TEST(FusedWhole, TwiceRoundedSumsKeepTheExtendedResult) {
         for (const double x : {-edge, edge}) {
             EXPECT_TRUE(sameBits(add(x, y), static_cast<double>(extendedAdd(x, y)))) << x << " + " << y;
         }
+}
+
+// x = op(x, c) with a whole constant c that the compiler checked once: the
+// handler checks x alone, and must store what the extended step rounded
+// gives, for x of every size, fractions and values past the limit included.
+template <Step S, WholeStep W, int Bits>
+void expectUpdatesByWhole(const char* name, std::initializer_list<double> constants) {
+    auto& store = values::storeOf<double>();
+    const int32_t slot = store.appendValue(0);
+    std::mt19937_64 random(Bits + 1);
+    for (const double c : constants) {
+        ASSERT_TRUE(wholeOne<Bits>(c)) << c;
+        for (int bits = 1; bits <= 66; ++bits) {
+            for (int n = 0; n < 200; ++n) {
+                double x = std::ldexp(double(random() >> 11), bits - 53);  // fractions below 2^53
+                if (n % 2) x = std::trunc(x);
+                if (n % 3 == 0) x = -x;
+                Item item[2];
+                item[0].a = slot;
+                item[0].setSecondConstant(c);
+                store[slot] = x;
+                ip = item + 1;
+                updateByWhole<S, W, Bits, kGlobal>();
+                ASSERT_TRUE(sameBits(store[slot], static_cast<double>(S(x, c)))) << name << " " << x << ", " << c;
+            }
+        }
+    }
+    store.removeLast(1);
+}
+
+TEST(FusedWhole, UpdateByAWholeConstantChecksTheVariable) {
+    const double big = std::ldexp(1.0, 62);
+    expectUpdatesByWhole<extendedAdd, wholeAdd, 63>("add", {1, -1, 3, big, -big});
+    expectUpdatesByWhole<extendedSubtract, wholeSubtract, 63>("subtract", {1, 2048, -big});
+    expectUpdatesByWhole<extendedMultiply, wholeMultiply, 31>("multiply", {2, -3, 2147483647, -2147483648.0});
 }
 
 }  // namespace

@@ -116,6 +116,31 @@ TEST_F(AtomicFileTest, WrittenBytesMapBackUntilCommitOrDiscard) {
     EXPECT_EQ(entries(), std::vector<std::string>{"mapped.bin"});
 }
 
+// A scratch file beside a path maps back like any other, but never takes
+// the path's place, whether the path is a file, a folder or not there yet.
+TEST_F(AtomicFileTest, AScratchFileMapsBackAndNeverReplacesItsPath) {
+    put(dir_ / "file", "old");
+    fs::create_directories(dir_ / "folder");
+    const std::string payload(2 * 4096 + 5, 'k');
+    for (const char* name : {"file", "folder", "absent"}) {
+        SCOPED_TRACE(name);
+        std::string error;
+        {
+            AtomicFile f;
+            ASSERT_TRUE(f.openScratch((dir_ / name).string(), error)) << error;
+            ASSERT_TRUE(f.write(payload.data(), payload.size(), error)) << error;
+            const std::span<const uint8_t> mapped = f.mapWritten();
+            ASSERT_EQ(mapped.size(), payload.size());
+            EXPECT_TRUE(std::equal(mapped.begin(), mapped.end(), bytes(payload).begin()));
+            EXPECT_EQ(entries().size(), 3u);  // file, folder and the scratch file
+            EXPECT_FALSE(f.commit(error));
+        }
+        EXPECT_EQ(entries(), (std::vector<std::string>{"file", "folder"}));
+        EXPECT_EQ(read(dir_ / "file"), "old");
+        EXPECT_TRUE(fs::is_empty(dir_ / "folder"));
+    }
+}
+
 TEST_F(AtomicFileTest, ALinkStaysALinkAndItsFileIsReplaced) {
     const fs::path file = dir_ / "real.bin", link = dir_ / "link.bin";
     put(file, "old");

@@ -144,6 +144,25 @@ INSTANTIATE_TEST_SUITE_P(Adpcm, Decoding,
                          ::testing::Values(Codec{SF_FORMAT_IMA_ADPCM, 1, 5000}, Codec{SF_FORMAT_IMA_ADPCM, 2, 3001},
                                            Codec{SF_FORMAT_MS_ADPCM, 1, 4444}, Codec{SF_FORMAT_MS_ADPCM, 2, 2000}));
 
+// Floating-point samples (format 3, 32 or 64 bits) keep their loudness:
+// full scale is 1.0, and what lies beyond clips.
+TEST(FloatingPointSamples, AreScaledToSixteenBitsAndClipped) {
+    const std::vector<double> values{0.0, 0.5, -0.5, 1.0 / 32768, 1.0, -1.0, 1.5, -1.5};
+    const std::vector<int16_t> expected{0, 16384, -16384, 1, 32767, -32768, 32767, -32768};
+    for (const uint16_t bits : {uint16_t(32), uint16_t(64)}) {
+        std::vector<uint8_t> data;
+        for (const double v : values) {
+            const float f = float(v);
+            const auto* bytes = bits == 32 ? reinterpret_cast<const uint8_t*>(&f) : reinterpret_cast<const uint8_t*>(&v);
+            data.insert(data.end(), bytes, bytes + bits / 8);
+        }
+        const WaveFormat format{3, 1, 22050, 22050u * bits / 8, uint16_t(bits / 8), bits, {}};
+        PcmSound pcm;
+        ASSERT_TRUE(sndfileDecoder().decode(format, data.data(), uint32_t(data.size()), pcm)) << bits;
+        EXPECT_EQ(pcm.samples, expected) << bits << "-bit samples";
+    }
+}
+
 // A second of a sine (or the given samples) encoded as MPEG layer 3 by
 // libsndfile (with lame).
 std::vector<uint8_t> layer3(const std::string& name, int channels, std::vector<int16_t> original = {}) {
