@@ -16,6 +16,13 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+// Eight codes at a time need BMI2's bit gather, chosen at run time; the
+// build itself stays generic x86-64.
+#define KESTO_PACK_GROUPS 1
+#define KESTO_PACK_GROUPS_TARGET gnu::target("bmi2,popcnt")
+#endif
 
 namespace kesto::pack {
 namespace {
@@ -139,6 +146,45 @@ public:
 
     void flush() { store(); }
 
+#if defined(KESTO_PACK_GROUPS)
+    // Up to eight single-byte codes at once: their bits (count of them, the
+    // first code's at bit 0), where among those bits the literals' 0 bits
+    // stand, and the literals' bytes in order (literalCount of them). The
+    // bits may fill the open word and three more; each literal's byte goes
+    // after the word its bit lands in, so the bytes are stored in up to four
+    // pieces with two bytes left between for the words, the words last. The
+    // pieces of words not opened land past the new end and are overwritten
+    // by later writes. Needs an open word; writes up to 22 bytes from the
+    // end.
+    [[gnu::always_inline, KESTO_PACK_GROUPS_TARGET]] void singleCodes(uint64_t bits, int count, uint64_t literalBits,
+                                                                      uint64_t data, int literalCount) {
+        const uint64_t combined = word_ | bits << used_;
+        const uint64_t literalsAt = literalBits << used_;
+        // Literals in the open word, in it and the next, in the next two.
+        const auto in1 = static_cast<int>(std::popcount(literalsAt & 0xFFFFu));
+        const auto in2 = static_cast<int>(std::popcount(literalsAt & 0xFFFFFFFFu));
+        const auto in3 = static_cast<int>(std::popcount(literalsAt & 0xFFFFFFFFFFFFu));
+        const std::size_t word1 = len_ + static_cast<std::size_t>(in1), word2 = len_ + 2 + static_cast<std::size_t>(in2),
+                          word3 = len_ + 4 + static_cast<std::size_t>(in3);
+        storeAt(wordPos_, static_cast<uint32_t>(combined));
+        store64(len_, data);
+        store64(word1 + 2, data >> (8 * in1 & 63));  // in1 = 8 puts its copy past the end
+        store64(word2 + 2, data >> (8 * in2 & 63));
+        store64(word3 + 2, data >> (8 * in3 & 63));
+        storeAt(word1, static_cast<uint32_t>(combined >> 16));
+        storeAt(word2, static_cast<uint32_t>(combined >> 32));
+        storeAt(word3, static_cast<uint32_t>(combined >> 48));
+        // used_ is 1..16, so the bits end in the open word and opened more.
+        const auto past = static_cast<unsigned>(used_ + count - 1);
+        const unsigned opened = past >> 4;
+        const std::size_t positions[4] = {wordPos_, word1, word2, word3};
+        wordPos_ = positions[opened];
+        word_ = static_cast<uint32_t>(combined >> (16 * opened));
+        used_ = static_cast<int>(past - 16 * opened + 1);
+        len_ += static_cast<std::size_t>(literalCount) + 2 * opened;
+    }
+#endif
+
     // count literals: their 0 bits and their bytes, a word's share at a time.
     void literals(const uint8_t* bytes, int32_t count) {
         store();  // the open word may hold bits not yet stored
@@ -165,6 +211,13 @@ private:
         store();
     }
     void store() { storeAt(wordPos_, word_); }
+    void store64(std::size_t at, uint64_t bytes) {
+        if constexpr (std::endian::native == std::endian::little) {
+            std::memcpy(dst_ + at, &bytes, 8);
+        } else {
+            for (int k = 0; k < 8; ++k) dst_[at + static_cast<std::size_t>(k)] = static_cast<uint8_t>(bytes >> (8 * k));
+        }
+    }
     void storeAt(std::size_t at, uint32_t word) {
         if constexpr (std::endian::native == std::endian::little) {
             const auto low = static_cast<uint16_t>(word);
@@ -187,40 +240,132 @@ private:
 int32_t effectiveWidth(int32_t n, int32_t w) { return (w <= 1 || w > n) ? n : w; }
 
 #if defined(__SSE2__)
+constexpr int32_t kMaskSpan = 64;
+
 // For the 64 bytes from p: bit j of each mask is set where byte p + j equals
 // the byte one back, a row back, two back and a row less one back (any is
-// their union); kinds[j] holds the six comparisons the encoder's choice for
-// byte p + j rests on (see kRestChoices). p must lie w bytes into the data
-// and 65 bytes must follow it.
-struct EqualMasks {
+// their union). p must lie w bytes into the data and 65 bytes must follow it.
+struct SpanMasks {
     uint64_t one = 0, row = 0, any = 0;
-    uint8_t kinds[64];
 };
-constexpr int32_t kMaskSpan = 64;
+
+// The six comparisons the encoder's choice for each of the 16 bytes from q
+// rests on: this byte and the next against the one before, this byte and the
+// next against the row above, this byte against two back and a row less one
+// back (0xFF where equal).
+struct Compares {
+    __m128i one, oneNext, row, rowNext, two, rowLess;
+};
 
 __m128i loadBytes(const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
 uint64_t maskOf(__m128i equal, int k) {
     return static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(equal))) << (16 * k);
 }
 
+Compares compares(const uint8_t* q, int32_t w) {
+    const __m128i here = loadBytes(q), next = loadBytes(q + 1);
+    return {_mm_cmpeq_epi8(here, loadBytes(q - 1)),       _mm_cmpeq_epi8(next, here),
+            _mm_cmpeq_epi8(here, loadBytes(q - w)),       _mm_cmpeq_epi8(next, loadBytes(q + 1 - w)),
+            _mm_cmpeq_epi8(here, loadBytes(q - 2)),       _mm_cmpeq_epi8(here, loadBytes(q - (w - 1)))};
+}
+
+void addMasks(SpanMasks& m, const Compares& c, int k) {
+    m.one |= maskOf(c.one, k);
+    m.row |= maskOf(c.row, k);
+    m.any |= maskOf(_mm_or_si128(_mm_or_si128(c.one, c.row), _mm_or_si128(c.two, c.rowLess)), k);
+}
+
+// Where a run of two or more starts.
+uint64_t runStarts(const SpanMasks& m) { return (m.one & m.one >> 1) | (m.row & m.row >> 1); }
+
+// Where eight bytes that repeat nothing start: they go out as a block of
+// literals.
+uint64_t literalBlocks(const SpanMasks& m) {
+    const uint64_t quiet = ~m.any, quiet2 = quiet & quiet >> 1, quiet4 = quiet2 & quiet2 >> 2;
+    return quiet4 & quiet4 >> 4;
+}
+
+// The masks and, in kinds[j], the six comparisons for byte p + j (bits 0-5 in
+// the order of Compares; see kRestChoices).
+struct EqualMasks : SpanMasks {
+    uint8_t kinds[kMaskSpan];
+};
+
 EqualMasks equalMasks(const uint8_t* p, int32_t w) {
     EqualMasks m;
     for (int k = 0; k < 4; ++k) {
-        const uint8_t* q = p + 16 * k;
-        const __m128i here = loadBytes(q), next = loadBytes(q + 1);
-        const __m128i one = _mm_cmpeq_epi8(here, loadBytes(q - 1)), oneNext = _mm_cmpeq_epi8(next, here);
-        const __m128i row = _mm_cmpeq_epi8(here, loadBytes(q - w)), rowNext = _mm_cmpeq_epi8(next, loadBytes(q + 1 - w));
-        const __m128i two = _mm_cmpeq_epi8(here, loadBytes(q - 2)), rowLess = _mm_cmpeq_epi8(here, loadBytes(q - (w - 1)));
+        const Compares c = compares(p + 16 * k, w);
         auto bit = [](__m128i equal, int b) { return _mm_and_si128(equal, _mm_set1_epi8(static_cast<char>(1 << b))); };
-        const __m128i kinds = _mm_or_si128(_mm_or_si128(_mm_or_si128(bit(one, 0), bit(oneNext, 1)), _mm_or_si128(bit(row, 2), bit(rowNext, 3))),
-                                           _mm_or_si128(bit(two, 4), bit(rowLess, 5)));
+        const __m128i kinds = _mm_or_si128(_mm_or_si128(_mm_or_si128(bit(c.one, 0), bit(c.oneNext, 1)), _mm_or_si128(bit(c.row, 2), bit(c.rowNext, 3))),
+                                           _mm_or_si128(bit(c.two, 4), bit(c.rowLess, 5)));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(m.kinds + 16 * k), kinds);
-        m.one |= maskOf(one, k);
-        m.row |= maskOf(row, k);
-        m.any |= maskOf(_mm_or_si128(_mm_or_si128(one, row), _mm_or_si128(two, rowLess)), k);
+        addMasks(m, c, k);
     }
     return m;
 }
+
+#if defined(KESTO_PACK_GROUPS)
+// The masks and, for every byte that is not the start of a run, its code as
+// three lanes: the value, a mask of its length in bits (1, 3 or 6 bits) and
+// 1 for a literal. The choice is kRestChoices' without the table.
+struct CodeLanes : SpanMasks {
+    uint8_t values[kMaskSpan], lengths[kMaskSpan], literals[kMaskSpan];
+};
+
+CodeLanes codeLanes(const uint8_t* p, int32_t w) {
+    CodeLanes m;
+    auto set = [](uint8_t v) { return _mm_set1_epi8(static_cast<char>(v)); };
+    // equal ? v : otherwise
+    auto choose = [](__m128i equal, __m128i v, __m128i otherwise) {
+        return _mm_or_si128(_mm_and_si128(equal, v), _mm_andnot_si128(equal, otherwise));
+    };
+    for (int k = 0; k < 4; ++k) {
+        const Compares c = compares(p + 16 * k, w);
+        const __m128i near = _mm_or_si128(c.one, c.row), far = _mm_or_si128(c.two, c.rowLess);
+        const __m128i values =
+            choose(c.one, set(1), choose(c.row, set(3), choose(c.two, set(13), _mm_and_si128(c.rowLess, set(15)))));
+        const __m128i lengths = choose(near, set(7), choose(far, set(63), set(1)));
+        const __m128i literals = _mm_andnot_si128(_mm_or_si128(near, far), set(1));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(m.values + 16 * k), values);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(m.lengths + 16 * k), lengths);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(m.literals + 16 * k), literals);
+        addMasks(m, c, k);
+    }
+    return m;
+}
+
+// codeLanes with AVX-512BW: the 64 bytes in one go, its compares giving the
+// masks themselves.
+[[gnu::target("avx512bw,bmi2,popcnt")]] CodeLanes codeLanesAvx512(const uint8_t* p, int32_t w) {
+    // (Lambdas would not take the function's target.)
+    const __m512i here = _mm512_loadu_si512(p);
+    const __mmask64 one = _mm512_cmpeq_epi8_mask(here, _mm512_loadu_si512(p - 1));
+    const __mmask64 row = _mm512_cmpeq_epi8_mask(here, _mm512_loadu_si512(p - w));
+    const __mmask64 two = _mm512_cmpeq_epi8_mask(here, _mm512_loadu_si512(p - 2));
+    const __mmask64 rowLess = _mm512_cmpeq_epi8_mask(here, _mm512_loadu_si512(p - (w - 1)));
+    const __mmask64 near = one | row, far = two | rowLess;
+    __m512i values = _mm512_maskz_mov_epi8(rowLess, _mm512_set1_epi8(15));
+    values = _mm512_mask_mov_epi8(values, two, _mm512_set1_epi8(13));
+    values = _mm512_mask_mov_epi8(values, row, _mm512_set1_epi8(3));
+    values = _mm512_mask_mov_epi8(values, one, _mm512_set1_epi8(1));
+    const __m512i lengths =
+        _mm512_mask_mov_epi8(_mm512_mask_mov_epi8(_mm512_set1_epi8(1), far, _mm512_set1_epi8(63)), near, _mm512_set1_epi8(7));
+    CodeLanes m;
+    _mm512_storeu_si512(m.values, values);
+    _mm512_storeu_si512(m.lengths, lengths);
+    _mm512_storeu_si512(m.literals, _mm512_maskz_mov_epi8(~(near | far), _mm512_set1_epi8(1)));
+    m.one = one;
+    m.row = row;
+    m.any = near | far;
+    return m;
+}
+
+uint64_t load64(const uint8_t* p) {
+    uint64_t v;
+    std::memcpy(&v, p, 8);
+    return v;
+}
+#endif
 
 // The rest phase's choice for one byte from six bits: equal to the byte one
 // back (this byte, the next), a row back (this, the next), two back, a row
@@ -250,13 +395,17 @@ public:
     ImagePacker(uint8_t* dst, const uint8_t* src, int32_t n, int32_t w)
         : out_(dst), src_(src), n_(n), w_(w) {}
 
-    std::size_t run() {
+    std::size_t run(ImagePackPath path) {
         literal();
         for (int32_t codes = 1; codes < w_ && i_ < n_; ++codes) firstRowCode();
+#if defined(KESTO_PACK_GROUPS)
+        if (path == ImagePackPath::Groups) restCodesByGroups<codeLanes>();
+        if (path == ImagePackPath::Groups512) restCodesByGroups<codeLanesAvx512>();
+#endif
 #if defined(__SSE2__)
         // Without vector compares, working out the masks costs more than
         // it saves.
-        restCodesByMasks();
+        if (path == ImagePackPath::Masks) restCodesByMasks();
 #endif
         while (i_ < n_) restCode();
         return out_.length();
@@ -347,13 +496,9 @@ private:
             const EqualMasks m = equalMasks(src_ + i, w_);
             // The choice for a byte also looks at the next one.
             const int32_t from = i, end = from + kMaskSpan - 8;
-            // Where a run of two or more starts, and where eight literals
-            // start, which go out as a block: the bytes between take one
-            // single-byte code each, with no test of their own.
-            const uint64_t runs = (m.one & m.one >> 1) | (m.row & m.row >> 1);
-            const uint64_t quiet = ~m.any, quiet2 = quiet & quiet >> 1, quiet4 = quiet2 & quiet2 >> 2;
-            const uint64_t blocks = quiet4 & quiet4 >> 4;
-            const uint64_t special = runs | blocks;
+            // The bytes between runs and blocks take one single-byte code
+            // each, with no test of their own.
+            const uint64_t blocks = literalBlocks(m), special = runStarts(m) | blocks;
             while (i < end) {
                 int at = i - from;
                 const int32_t plain = std::min(end - i, std::countr_zero(special >> at));
@@ -365,26 +510,82 @@ private:
                 }
                 i += plain;
                 if (i >= end) break;
-                if (blocks >> at & 1) {
-                    const int32_t count = std::countr_zero(m.any >> at | 1ull << (63 - at));
-                    out.literals(src_ + i, count);
-                    i += count;
-                    continue;
-                }
-                // The runs from the masks, one that reaches their end
-                // followed on from there.
-                int32_t r = std::countr_one(m.one >> at), u = std::countr_one(m.row >> at);
-                if (at + r == kMaskSpan) r += runLength(from + kMaskSpan, 1);
-                if (at + u == kMaskSpan) u += runLength(from + kMaskSpan, w_);
-                out.flush();
-                if (r >= u) writeRun(out, r, 1, 5);
-                else writeRun(out, u, 3, 7);
-                i += std::max(r, u);
+                i += runOrBlock(out, m, blocks, from, at);
             }
         }
         out.flush();
         out_ = out;
         i_ = i;
+    }
+
+    // At byte from + at a run of two or more starts, or a block of literals
+    // (one of blocks): writes it and returns the bytes it took. Runs that
+    // reach the end of the masks are followed on from there.
+    [[gnu::always_inline]] int32_t runOrBlock(BitWriter& out, const SpanMasks& m, uint64_t blocks, int32_t from, int at) {
+        if (blocks >> at & 1) {
+            const int32_t count = std::countr_zero(m.any >> at | 1ull << (63 - at));
+            out.literals(src_ + from + at, count);
+            return count;
+        }
+        int32_t r = std::countr_one(m.one >> at), u = std::countr_one(m.row >> at);
+        if (at + r == kMaskSpan) r += runLength(from + kMaskSpan, 1);
+        if (at + u == kMaskSpan) u += runLength(from + kMaskSpan, w_);
+        out.flush();
+        if (r >= u) writeRun(out, r, 1, 5);
+        else writeRun(out, u, 3, 7);
+        return std::max(r, u);
+    }
+#endif
+
+#if defined(KESTO_PACK_GROUPS)
+    // As restCodesByMasks, but the bytes between runs and blocks go out
+    // eight at a time: their codes' bits, the literals' places among them
+    // and the literals' bytes gathered from lanes by BMI2's pext. lanes
+    // works out each 64 bytes' masks and lanes.
+    template <CodeLanes (*lanes)(const uint8_t*, int32_t)>
+    [[KESTO_PACK_GROUPS_TARGET]] void restCodesByGroups() {
+        BitWriter out = out_;
+        int32_t i = i_;
+        while (n_ - i > kMaskSpan) {
+            const CodeLanes m = lanes(src_ + i, w_);
+            const int32_t from = i, end = from + kMaskSpan - 8;
+            const uint64_t blocks = literalBlocks(m), special = runStarts(m) | blocks;
+            while (i < end) {
+                int at = i - from;
+                int32_t plain = std::min(end - i, std::countr_zero(special >> at));
+                if (plain <= 2) {
+                    // Between close runs (icons, flat areas) a code at a
+                    // time is cheaper than gathering lanes.
+                    for (const int stop = at + plain; at < stop; ++at)
+                        out.codeWithoutBranch(m.values[at], std::popcount(m.lengths[at]), m.literals[at], src_[from + at]);
+                    i += plain;
+                    plain = 0;
+                }
+                while (plain > 0) {
+                    const int take = std::min(plain, 8);
+                    singleCodes(out, m, at, take, src_ + i);
+                    at += take;
+                    i += take;
+                    plain -= take;
+                }
+                if (i >= end) break;
+                i += runOrBlock(out, m, blocks, from, at);
+            }
+        }
+        out.flush();
+        out_ = out;
+        i_ = i;
+    }
+
+    // The codes of the count (1..8) bytes from bytes, the masks' byte at.
+    [[gnu::always_inline, KESTO_PACK_GROUPS_TARGET]] static void singleCodes(BitWriter& out, const CodeLanes& m, int at,
+                                                                             int count, const uint8_t* bytes) {
+        const auto lanes = static_cast<unsigned>(8 * count);
+        const uint64_t values = _bzhi_u64(load64(m.values + at), lanes);
+        const uint64_t lengths = _bzhi_u64(load64(m.lengths + at), lanes);
+        const uint64_t literals = _bzhi_u64(load64(m.literals + at), lanes);
+        out.singleCodes(_pext_u64(values, lengths), std::popcount(lengths), _pext_u64(literals, lengths),
+                        _pext_u64(load64(bytes), literals * 0xFF), std::popcount(literals));
     }
 #endif
 
@@ -596,9 +797,43 @@ private:
 
 }  // namespace
 
-std::size_t packImage(uint8_t* dst, const uint8_t* src, int32_t n, int32_t w) {
+bool imagePackPathAvailable(ImagePackPath path) {
+    switch (path) {
+        case ImagePackPath::Bytes: return true;
+#if defined(__SSE2__)
+        case ImagePackPath::Masks: return true;
+#endif
+#if defined(KESTO_PACK_GROUPS)
+        case ImagePackPath::Groups:
+        case ImagePackPath::Groups512: {
+            // Zen 1 and 2 have BMI2 but run pext in microcode, far slower
+            // than the masks' table.
+            static const bool fast = [] {
+                __builtin_cpu_init();
+                return __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("popcnt") &&
+                       !__builtin_cpu_is("znver1") && !__builtin_cpu_is("znver2");
+            }();
+            static const bool wide = fast && __builtin_cpu_supports("avx512bw");
+            return path == ImagePackPath::Groups ? fast : wide;
+        }
+#endif
+        default: return false;
+    }
+}
+
+std::size_t packImageOn(ImagePackPath path, uint8_t* dst, const uint8_t* src, int32_t n, int32_t w) {
     if (n <= 0) return 0;
-    return ImagePacker(dst, src, n, effectiveWidth(n, w)).run();
+    if (!imagePackPathAvailable(path)) path = ImagePackPath::Bytes;
+    return ImagePacker(dst, src, n, effectiveWidth(n, w)).run(path);
+}
+
+std::size_t packImage(uint8_t* dst, const uint8_t* src, int32_t n, int32_t w) {
+    static const ImagePackPath fastest = [] {
+        for (ImagePackPath path : {ImagePackPath::Groups512, ImagePackPath::Groups, ImagePackPath::Masks})
+            if (imagePackPathAvailable(path)) return path;
+        return ImagePackPath::Bytes;
+    }();
+    return packImageOn(fastest, dst, src, n, w);
 }
 
 XcdResult unpackXcd(uint8_t* dst, std::size_t dstSize, const uint8_t* src, std::size_t srcLen) {

@@ -25,8 +25,19 @@ constexpr std::size_t packImageBound(int32_t n) {
 }
 
 // Packs n bytes with row width w into dst (at least packImageBound(n) bytes);
-// returns the packed length, without the 4-byte size field.
+// returns the packed length, without the 4-byte size field. Bytes of dst
+// past that length, within the bound, may be overwritten.
 std::size_t packImage(uint8_t* dst, const uint8_t* src, int32_t n, int32_t w);
+
+// The ways packImage can work, all writing the same stream: a byte at a
+// time; past the first row with masks of 16-byte compares (SSE2); with
+// those masks writing eight codes at a time (x86-64 with BMI2, chosen at run
+// time); and the same with the masks from 64-byte compares (AVX-512BW).
+// packImage takes the fastest this machine has; tests hold the others to the
+// same output. An unavailable path packs a byte at a time.
+enum class ImagePackPath { Bytes, Masks, Groups, Groups512 };
+bool imagePackPathAvailable(ImagePackPath path);
+std::size_t packImageOn(ImagePackPath path, uint8_t* dst, const uint8_t* src, int32_t n, int32_t w);
 
 // The resource around an XCD stream: the byte 0x1B, "XCD", two bytes that are
 // not interpreted (0 in ours).

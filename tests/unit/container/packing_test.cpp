@@ -342,15 +342,31 @@ Bytes packImagePlainly(const Bytes& src, int32_t w) {
     return out;
 }
 
-// Byte for byte the plain encoder's stream, on textures of few shades (where
-// a byte's code is looked up from its comparisons), noise (blocks of
-// literals), flat areas and equal rows (runs, also past the 64 bytes compared
-// at once), at widths from none to wider than the data.
+Bytes packImageOnBytes(ImagePackPath path, const Bytes& src, int32_t w) {
+    const auto n = static_cast<int32_t>(src.size());
+    ExactBuffer in(src), out(packImageBound(n), 0);
+    Bytes packed = out.bytes();
+    packed.resize(packImageOn(path, out.data.get(), in.data.get(), n, w));
+    std::copy_n(out.data.get(), packed.size(), packed.begin());
+    return packed;
+}
+
+// Byte for byte the plain encoder's stream on every way of packing this
+// machine has, on textures of few shades (where a byte's code is looked up
+// from its comparisons, or eight codes are gathered at once), noise (blocks
+// of literals), flat areas and equal rows (runs, also past the 64 bytes
+// compared at once), at widths from none to wider than the data.
 TEST(PackImage, WritesWhatThePlainEncoderWrites) {
+    std::vector<ImagePackPath> paths;
+    for (ImagePackPath path :
+         {ImagePackPath::Bytes, ImagePackPath::Masks, ImagePackPath::Groups, ImagePackPath::Groups512})
+        if (imagePackPathAvailable(path)) paths.push_back(path);
     std::mt19937 rng(4242);
     for (int trial = 0; trial < 600; ++trial) {
         const int32_t n = 1 + static_cast<int32_t>(rng() % (trial % 3 == 0 ? 6000 : 400));
-        const int32_t w = trial % 7 == 0 ? static_cast<int32_t>(rng() % 5) : static_cast<int32_t>(rng() % 130);
+        const int32_t w = trial % 7 == 0   ? static_cast<int32_t>(rng() % 5)
+                          : trial % 5 == 0 ? static_cast<int32_t>(rng() % 800)
+                                           : static_cast<int32_t>(rng() % 130);
         Bytes src(static_cast<std::size_t>(n));
         const uint32_t shades = 1 + rng() % 7;
         const int kind = static_cast<int>(rng() % 4);
@@ -364,8 +380,13 @@ TEST(PackImage, WritesWhatThePlainEncoderWrites) {
             }
             src[static_cast<std::size_t>(k)] = v;
         }
+        const Bytes expected = packImagePlainly(src, w);
         SCOPED_TRACE(testing::Message() << "trial=" << trial << " n=" << n << " w=" << w << " kind=" << kind);
-        ASSERT_EQ(packImageBytes(src, w), packImagePlainly(src, w));
+        ASSERT_EQ(packImageBytes(src, w), expected);
+        for (ImagePackPath path : paths) {
+            SCOPED_TRACE(testing::Message() << "path=" << static_cast<int>(path));
+            ASSERT_EQ(packImageOnBytes(path, src, w), expected);
+        }
     }
 }
 
