@@ -392,6 +392,9 @@ public:
     void SetUp() override {
         resetInput();
         resetDisplay();
+        displayHooks = {};  // no window table unless a case installs one
+        inputWindowHooks = {};
+        publishWindowState(nullptr, nullptr);
         ASSERT_TRUE(window.create({640, 480}, "t", 1));
         attachWindow(&window, &events);
         setInputDevices(&devices);
