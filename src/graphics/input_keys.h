@@ -81,7 +81,7 @@ void applyPendingLocks(platform::InputDevices* system);
 inline bool anyLockPending() {
     static_assert(std::tuple_size_v<decltype(gKeyboard.locks)> == 4);
     const auto& l = gKeyboard.locks;  // every pump asks: no loop
-    return l[0].pending | l[1].pending | l[2].pending | l[3].pending;
+    return (int(l[0].pending) | int(l[1].pending) | int(l[2].pending) | int(l[3].pending)) != 0;
 }
 // Focus gained: nothing is down any more; lock states come from the system
 // unless the program's own are still pending.
