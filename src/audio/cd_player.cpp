@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "host/tick_work.h"
 #include "platform/backend.h"
 
 namespace kesto::audio {
@@ -33,6 +34,7 @@ void resetDiscFields() {
 }
 
 bool openDevice() {
+    host::tickWorkComing(host::kCdWork);
     if (gCd.device) return true;
     platform::CdAudio* d = cdDevice();
     if (!d || !d->open()) return false;
@@ -81,7 +83,10 @@ void followTrack(platform::CdAudio& d, int32_t t) {
 }
 
 // Every command that reached the device makes the next refresh read it.
-void commanded() { gCd.refreshCountdown = 0; }
+void commanded() {
+    host::tickWorkComing(host::kCdWork);
+    gCd.refreshCountdown = 0;
+}
 
 void playOrSeekTrack(const CdTrackTime& t) {
     if (gCd.playing) gCd.device->playTrack(t);
@@ -104,6 +109,7 @@ void setCdDevice(platform::CdAudio* device) {
 }
 
 bool refreshCd() {
+    host::tickWorkComing(host::kCdWork);
     if (gCd.refreshCountdown > 0) return true;
     if (!gCd.discInfoValid) {
         gCd.firstTrackStart = 2000;
@@ -142,8 +148,10 @@ bool refreshCd() {
 }
 
 void cdTick() {
-    // Without a device and with both counters run out, a tick changes nothing.
-    if (!gCd.device && gCd.openBackOff == kCounterFloor && gCd.refreshCountdown == kCounterFloor) return;
+    // Without a device and with both counters run out, a tick changes
+    // nothing until a command or a refresh.
+    if (!gCd.device && gCd.openBackOff == kCounterFloor && gCd.refreshCountdown == kCounterFloor)
+        return host::tickWorkDone(host::kCdWork);
     gCd.openBackOff = std::max(gCd.openBackOff - 1, kCounterFloor);
     const int32_t before = gCd.refreshCountdown;
     gCd.refreshCountdown = std::max(before - 1, kCounterFloor);
@@ -225,6 +233,7 @@ void cdDoor(bool open) {
 void cdDoorToggle() { cdDoor(gCd.discInfoValid); }
 
 void resetCdPlayer() {
+    host::tickWorkComing(host::kCdWork);
     closeDevice();
     gCd = CdPlayer{};
 }

@@ -8,6 +8,7 @@
 #include "engine/operands.h"
 #include "graphics/redraw.h"
 #include "host/exit.h"
+#include "host/tick_work.h"
 
 namespace kesto::audio {
 
@@ -131,6 +132,7 @@ void registerMusicPlayerHandlers() {
     attachCd();
     gfx::tickHooks.music = &musicTick;
     gfx::tickHooks.cdAudio = &cdTick;
+    gfx::tickHooks.gated |= host::kMusicWork | host::kCdWork;
     host::addExitHook(host::ExitPhase::BeforeMemory, &closeMusic);
 }
 

@@ -12,6 +12,7 @@
 #include <cstdlib>
 
 #include "host/termination_signals.h"
+#include "host/tick_work.h"
 #include "platform/backend.h"
 
 namespace kesto::audio {
@@ -107,6 +108,7 @@ void closeMusic() {
 }
 
 void playMusic(const Music& music, bool repeat) {
+    host::tickWorkComing(host::kMusicWork);
     if (gMusic.retry >= 0) return;
     closeMusic();
     if (!writeTemporaryFile(music, gMusic.tempFile)) {
@@ -133,6 +135,7 @@ void playMusic(const Music& music, bool repeat) {
 }
 
 void toggleMusicPause() {
+    host::tickWorkComing(host::kMusicWork);
     gMusic.stall = kMusicStallTicks;
     gMusic.paused = !gMusic.paused;
     if (!gMusic.open) return;
@@ -193,20 +196,24 @@ void pollMusic() {
 }
 
 void musicNotified(int32_t code) {
+    host::tickWorkComing(host::kMusicWork);
     if (code != platform::kMusicSuccessful) return;
     if (gMusic.endPending) musicEnded();
     gMusic.endPending = true;
 }
 
 void musicTick() {
-    // Nothing open, pending or counting down: a tick changes nothing.
-    if (!gMusic.device && !gMusic.open && !gMusic.endPending && gMusic.retry < 0) return;
+    // Nothing open, pending or counting down: a tick changes nothing, until
+    // a play, a pause or a notification gives it work again.
+    if (!gMusic.device && !gMusic.open && !gMusic.endPending && gMusic.retry < 0)
+        return host::tickWorkDone(host::kMusicWork);
     int32_t code = 0;
     if (gMusic.device && gMusic.device->service(code)) musicNotified(code);
     pollMusic();
 }
 
 void resetMusicPlayer() {
+    host::tickWorkComing(host::kMusicWork);
     closeMusic();
     gMusic = MusicPlayer{};
 }

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "graphics/redraw.h"
+#include "host/tick_work.h"
 #include "platform/backend.h"
 #include "values/number_convert.h"
 
@@ -59,6 +60,7 @@ SoundOutput& soundOutput() {
 SoundOutput::SoundOutput() { reset(); }
 
 void SoundOutput::reset() {
+    workComing();
     stopAllSounds();
     device_ = nullptr;
     mixerMode_ = true;
@@ -102,6 +104,7 @@ void SoundOutput::write(int32_t k) {
 }
 
 void SoundOutput::stopAllSounds() {
+    workComing();
     if (device_) {
         device_->reset();
         for (int32_t k = 2; k >= 0; --k) {
@@ -174,6 +177,7 @@ int32_t SoundOutput::chooseChannel(const Sound&) const {
 
 void SoundOutput::playSound(const Sound& sound, double volume, double balance, double speed, int32_t repeats,
                             bool restart) {
+    workComing();
     if (backOff_ > 0 || sound.size() <= 0) return;
     if (repeats < 1) repeats = kForever;
     const Sound keep = sound;  // the caller's value may be a channel's own
@@ -236,6 +240,7 @@ void SoundOutput::freeChannel(MixChannel& ch) {
 }
 
 void SoundOutput::stopSound(const Sound& sound) {
+    workComing();
     if (!mixerMode_) {
         if (currentSound_.sameAs(sound)) stopAllSounds();
         return;
@@ -254,6 +259,7 @@ bool SoundOutput::playing(const Sound& sound) const {
 }
 
 void SoundOutput::setPause(bool on) {
+    workComing();
     if (!device_ || on == paused_) return;
     paused_ = on;
     if (on) device_->pause();
@@ -263,6 +269,7 @@ void SoundOutput::setPause(bool on) {
 // --- position ----------------------------------------------------------------------
 
 void SoundOutput::setPosition(double seconds) {
+    workComing();
     if (!device_ || paused_) return;
     if (!(seconds >= 0)) seconds = 0;
     if (!mixerMode_) {
@@ -298,6 +305,7 @@ void SoundOutput::setDirectPosition(double seconds) {
 }
 
 double SoundOutput::position() {
+    workComing();
     if (!device_) return 0;
     const SoundData& d = *currentSound_.record();
     if (!mixerMode_) return double(device_->position()) / d.rate + directTimeOffset_;
@@ -309,10 +317,18 @@ double SoundOutput::position() {
 
 // --- the tick --------------------------------------------------------------------------
 
+// Every public change may give the tick work: the bit is set, and the next
+// tick finds out.
+void SoundOutput::workComing() { host::tickWorkComing(host::kSoundWork); }
+
 void SoundOutput::refill() {
-    if (backOff_ > INT32_MIN) --backOff_;
-    if (paused_) return;
-    if (mixerMode_ && !device_ && activeCount_ <= 0) return;  // idle: nothing to stop or mix
+    if (backOff_ > 0) --backOff_;  // at 0 or below a play may try the device again
+    if (paused_ || (mixerMode_ && !device_ && activeCount_ <= 0)) {
+        // Nothing to stop or mix: until a change, the tick would do nothing.
+        // The bit is the run's output's (tests make others).
+        if (backOff_ <= 0 && this == &soundOutput()) host::tickWorkDone(host::kSoundWork);
+        return;
+    }
     if (mixerMode_) refillMixer();
     else if (device_) refillDirect();
 }

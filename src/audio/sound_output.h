@@ -37,7 +37,7 @@ public:
     void setPause(bool on);
     void setPosition(double seconds);
     double position();
-    // Every timer tick.
+    // Every timer tick that the output has work for (host::kSoundWork).
     void refill();
 
     bool deviceOpen() const { return device_ != nullptr; }
@@ -65,6 +65,7 @@ private:
     void write(int32_t k);
     void closeDevice();
     bool openDevice(const platform::WaveFormat& format);
+    void workComing();
     void refillMixer();
     void mixInto(int16_t* buffer);
     void refillDirect();

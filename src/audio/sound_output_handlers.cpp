@@ -8,6 +8,7 @@
 #include "engine/operands.h"
 #include "graphics/redraw.h"
 #include "host/exit.h"
+#include "host/tick_work.h"
 
 namespace kesto::audio {
 namespace {
@@ -66,6 +67,7 @@ void registerSoundOutputHandlers() {
     compiler::attachHandler(383, Context::Logic, kMain, &playingSound);
     compiler::attachHandler(383, Context::Logic, kWithoutOperand, &deviceOpen);
     gfx::tickHooks.sound = &refillSoundOutput;
+    gfx::tickHooks.gated |= host::kSoundWork;
     static bool hooked = false;
     if (!hooked) {
         host::addExitHook(host::ExitPhase::BeforeMemory, &stopAtEnd);

@@ -126,6 +126,7 @@ void installWindowTableHooks() {
     gfx::displayHooks.dispatchOther = &dispatchControlEvent;
     gfx::inputWindowHooks.currentWindow = &currentWindowHook;
     gfx::inputWindowHooks.currentClientHeight = &currentClientHeightHook;
+    gfx::publishWindowState(&gWindows.currentWindow, &gWindows.dialogMode);
 }
 
 }  // namespace kesto::dialogs

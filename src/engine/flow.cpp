@@ -25,10 +25,13 @@ void virtualTick() {
     if (--virtualCountdown <= 0) virtualCountdown = redrawPeriod;  // a redraw with nothing to show
 }
 void virtualRedraw() { virtualCountdown = redrawPeriod; }
-bool timerAlwaysWaiting() { return true; }
 void virtualPump() {
     if (platform::headless::takeTimerMessage()) virtualTick();
     if (platform::headless::takeQuitMessage()) flags |= flagQuit;
+}
+bool pumpAlways() {  // a timer message is always waiting
+    virtualPump();
+    return true;
 }
 void passTicks(int32_t n) {
     for (int32_t i = 0; i < n && flags == 0; ++i) virtualPump();
@@ -38,7 +41,7 @@ int32_t getCountdown() { return virtualCountdown; }
 void setCountdown(int32_t v) { virtualCountdown = v; }
 }  // namespace
 
-PumpHooks pump = {timerAlwaysWaiting, virtualPump, passTicks, virtualRedraw, notPaused, getCountdown, setCountdown,
+PumpHooks pump = {pumpAlways, virtualPump, passTicks, virtualRedraw, notPaused, getCountdown, setCountdown,
                   &virtualCountdown};
 
 void resetFlow() {
@@ -49,10 +52,8 @@ void resetFlow() {
 
 void LoopRun::lookForMessages() {
     loopCheck = loopCheckPeriod;
-    if (pump.timerPending()) {
-        pump.pumpNoWait();
+    if (pump.pumpOnTimer())
         while (pump.paused() && flags == 0) pump.waitTicks(1);
-    }
 }
 
 // The first tick during a loop changes nothing; later ones redraw at once.

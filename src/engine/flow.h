@@ -19,7 +19,7 @@ constexpr int32_t loopCheckPeriod = 50;
 // The display and the platform install their own; the defaults run the
 // program on a virtual clock with nothing to show.
 struct PumpHooks {
-    bool (*timerPending)();          // a timer message waits in the queue
+    bool (*pumpOnTimer)();           // when a timer message waits, handle pending messages; true when it did
     void (*pumpNoWait)();            // handle pending messages
     void (*waitTicks)(int32_t n);    // pump with waiting until n ticks passed and not paused; returns early on a flag
     void (*redrawNow)();

@@ -15,6 +15,7 @@
 #include "host/exit.h"
 #include "host/memory.h"
 #include "host/termination_signals.h"
+#include "host/tick_work.h"
 
 namespace kesto::files {
 namespace {
@@ -84,6 +85,7 @@ int openForWritingByName(const values::Text& name) {
 bool openForWriting() {
     if (state.pendingLength == 0) state.pendingStart = state.writePosition;
     state.idleClose = kIdleTicks;
+    host::tickWorkComing(host::kFilesWork);
     if (state.writeFd >= 0) return true;
     if (state.writeName.isEmpty()) {
         setFileError();
@@ -186,6 +188,7 @@ void setWritePosition(int32_t position) { state.writePosition = position < 0 ? 0
 
 bool openForReading() {
     state.idleClose = kIdleTicks;
+    host::tickWorkComing(host::kFilesWork);
     if (state.readFd >= 0) return true;
     if (state.readName.isEmpty()) {
         setFileError();
@@ -288,7 +291,7 @@ void closeDataFiles() {
 }
 
 void filesTick() {
-    if (state.idleClose <= 0) return;
+    if (state.idleClose <= 0) return host::tickWorkDone(host::kFilesWork);  // until a file is used
     if (--state.idleClose == 0) closeDataFiles();
 }
 
@@ -300,6 +303,7 @@ void resetDataFilesForTests() {
     mem::release(state.writeBuffer);
     const bool hook = state.exitHookAdded;
     state = DataFiles{};
+    host::tickWorkComing(host::kFilesWork);
     state.exitHookAdded = hook;
     settings = DataFileSettings{};
     fileError = false;

@@ -20,6 +20,51 @@ namespace {
 
 platform::InputDevices* gDevicesOverride = nullptr;
 
+// What publishWindowState was given, and the hooks it speaks for.
+struct WindowStateView {
+    const int32_t* currentWindow = nullptr;
+    const bool* dialogMode = nullptr;
+    bool (*dialogHook)() = nullptr;
+    bool (*mainHook)() = nullptr;
+    platform::WindowHandle (*currentHook)() = nullptr;
+};
+WindowStateView gWindowState;
+
+// What the last update that read the cursor computed the mouse from: the
+// hooks of the current window and the window table's state behind them
+// (null without a table), the devices and their count, the window and the
+// frame.
+struct MouseInputs {
+    bool (*dialogHook)() = nullptr;
+    bool (*mainHook)() = nullptr;
+    platform::WindowHandle (*currentHook)() = nullptr;
+    const int32_t* currentWindow = nullptr;
+    const bool* dialogMode = nullptr;
+    platform::InputDevices* devices = nullptr;
+    uint64_t pointerChanges = 0;
+    platform::WindowHandle window;
+    MouseFrame frame;
+};
+MouseInputs gMouseInputs;
+
+// With these hooks, whether the main window is current with dialog mode
+// off can be read without calling them: they are none, or the ones the
+// window table published its state for.
+bool hooksReadable(const MouseInputs& m) {
+    if (!m.dialogHook && !m.mainHook && !m.currentHook) return true;
+    const WindowStateView& v = gWindowState;
+    return v.currentWindow && m.dialogHook == v.dialogHook && m.mainHook == v.mainHook && m.currentHook == v.currentHook;
+}
+
+// The display's part of the main window's frame as it stands, against a
+// frame made from it.
+bool displayStillGives(const MouseFrame& f) {
+    const DisplayState& d = gDisplay;
+    const int32_t ints = (d.entry.clientHeight ^ f.clientHeight) | (d.offsetX ^ f.offsetX) | (d.offsetY ^ f.offsetY) |
+                         (d.zoomedWidth ^ f.zoomedWidth) | (d.zoomedHeight ^ f.zoomedHeight);
+    return ints == 0 && (d.zoom > 0 ? d.zoom : 1.0) == f.zoom && d.fullScreen == f.fullScreen;
+}
+
 // The current window when it is not the main window; asked once where a
 // caller needs it twice, as the mouse update after every pump does.
 platform::WindowHandle currentOtherWindow() {
@@ -39,12 +84,10 @@ platform::WindowHandle currentWindowHandle(platform::WindowHandle other) {
 }
 platform::WindowHandle currentWindowHandle() { return currentWindowHandle(currentOtherWindow()); }
 
-MouseFrame mouseFrame(platform::WindowHandle other) {
+MouseFrame displayFrame(bool plain, int32_t clientHeight) {
     MouseFrame f;
-    const bool main = mainWindowCurrent(other);
-    f.plain = dialogModeOn() || !main;
-    f.clientHeight = f.plain && inputWindowHooks.currentClientHeight && !main ? inputWindowHooks.currentClientHeight()
-                                                                              : gDisplay.entry.clientHeight;
+    f.plain = plain;
+    f.clientHeight = clientHeight;
     f.zoom = gDisplay.zoom > 0 ? gDisplay.zoom : 1.0;
     f.offsetX = gDisplay.offsetX;
     f.offsetY = gDisplay.offsetY;
@@ -52,6 +95,14 @@ MouseFrame mouseFrame(platform::WindowHandle other) {
     f.zoomedHeight = gDisplay.zoomedHeight;
     f.fullScreen = gDisplay.fullScreen;
     return f;
+}
+
+MouseFrame mouseFrame(platform::WindowHandle other) {
+    const bool main = mainWindowCurrent(other);
+    const bool plain = dialogModeOn() || !main;
+    const int32_t height = plain && inputWindowHooks.currentClientHeight && !main ? inputWindowHooks.currentClientHeight()
+                                                                                 : gDisplay.entry.clientHeight;
+    return displayFrame(plain, height);
 }
 MouseFrame mouseFrame() { return mouseFrame(currentOtherWindow()); }
 
@@ -100,9 +151,56 @@ void applyPendingLockKeys() {
     if (anyLockPending()) applyPendingLocks(inputDevices());
 }
 
-void updateMousePosition() {
+void publishWindowState(const int32_t* currentWindow, const bool* dialogMode) {
+    gWindowState = {currentWindow, dialogMode, displayHooks.dialogMode, displayHooks.mainWindowCurrent,
+                    inputWindowHooks.currentWindow};
+}
+
+namespace {
+
+// A settled position stays while the hooks, the current window, the
+// cursor, the main window and the display frame stay: the update would
+// compute it again.
+bool mouseInputsUnchanged() {
+    const MouseInputs& m = gMouseInputs;
+    if (!gMouse.settled || gMouse.fresh) return false;
+    if (displayHooks.dialogMode != m.dialogHook || displayHooks.mainWindowCurrent != m.mainHook ||
+        inputWindowHooks.currentWindow != m.currentHook)
+        return false;
+    if (m.currentWindow && (*m.currentWindow != 0 || *m.dialogMode)) return false;
+    platform::InputDevices* devices = inputDevices();
+    if (devices != m.devices || devices->pointerChanges() != m.pointerChanges) return false;
+    const platform::MainWindow* main = attachedWindow();
+    const platform::WindowHandle window = main ? main->handle() : platform::WindowHandle{};
+    return window == m.window && displayStillGives(m.frame);
+}
+
+// Reads the cursor (or takes a mouse message's position) and computes the
+// cells; out of line, as most updates keep what the last one computed.
+[[gnu::noinline]] void readMouse() {
+    MouseInputs m;
+    m.dialogHook = displayHooks.dialogMode;
+    m.mainHook = displayHooks.mainWindowCurrent;
+    m.currentHook = inputWindowHooks.currentWindow;
+    const bool fromCursor = !gMouse.fresh;
+    const bool readable = hooksReadable(m);
+    if (readable && (m.dialogHook || m.mainHook || m.currentHook))
+        m.currentWindow = gWindowState.currentWindow, m.dialogMode = gWindowState.dialogMode;
+    m.devices = inputDevices();
+    m.pointerChanges = m.devices->pointerChanges();
     const platform::WindowHandle other = currentOtherWindow();
-    updateMouseCells(mouseFrame(other), currentWindowHandle(other), inputDevices());
+    m.frame = mouseFrame(other);
+    m.window = currentWindowHandle(other);
+    updateMouseCells(m.frame, m.window, m.devices);
+    // Only the main window's frame without dialog mode is checked again.
+    gMouse.settled = fromCursor && readable && !other && !m.frame.plain && m.pointerChanges != 0;
+    if (gMouse.settled) gMouseInputs = m;
+}
+
+}  // namespace
+
+void updateMousePosition() {
+    if (!mouseInputsUnchanged()) readMouse();
 }
 
 void markMouseStale() { gMouse.fresh = false; }

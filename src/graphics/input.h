@@ -49,6 +49,12 @@ struct InputWindowHooks {
 };
 extern InputWindowHooks inputWindowHooks;
 
+// The window table's own state behind the current-window and dialog-mode
+// hooks, which the mouse update after every pump reads instead of calling
+// them. It speaks for the hooks installed when it was published: once
+// any of them is replaced, the hooks are called again.
+void publishWindowState(const int32_t* currentWindow, const bool* dialogMode);
+
 // Handlers of the keyboard, mouse and joystick elements; also installs the
 // pump's input and tick hooks, the display's focus hook and the main
 // window's cursor request.

@@ -10,6 +10,7 @@
 #include "graphics/input_keys.h"
 #include "graphics/input_mouse.h"
 #include "graphics/redraw.h"
+#include "host/tick_work.h"
 #include "values/text_functions.h"
 
 namespace kesto::gfx {
@@ -99,6 +100,7 @@ void installInputHooks() {
     inputHooks.refreshMouse = &updateMousePosition;
     tickHooks.markMouseStale = &markMouseStale;
     tickHooks.joysticks = &joysticksTick;
+    tickHooks.gated |= host::kJoysticksWork;
     displayHooks.focusGained = &inputFocusGained;
 }
 

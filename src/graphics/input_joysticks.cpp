@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "host/tick_work.h"
+
 namespace kesto::gfx {
 
 std::array<JoystickState, kJoysticks> gJoysticks;
@@ -38,6 +40,7 @@ void pollJoystick(int32_t n, platform::InputDevices* system) {
     if (j.readThisTick || j.countdown >= 0) return;
     j.readThisTick = true;
     anyJoystickBusy = true;
+    host::tickWorkComing(host::kJoysticksWork);
     platform::JoystickReading r;
     if (!system || !system->readJoystick(n, r)) return readFailed(j);
     j.axis[0] = joystickAxis(r.x, r.xMin, r.xMax, false, j.axis[0], j.lastRaw[0]);
@@ -47,18 +50,21 @@ void pollJoystick(int32_t n, platform::InputDevices* system) {
 }
 
 void joysticksTick() {
-    if (!anyJoystickBusy) return;
-    anyJoystickBusy = false;
-    for (JoystickState& j : gJoysticks) {
-        if (j.countdown >= 0) --j.countdown;  // stops at -1: only >= 0 matters
-        j.readThisTick = false;
-        anyJoystickBusy |= j.countdown >= 0;
+    if (anyJoystickBusy) {
+        anyJoystickBusy = false;
+        for (JoystickState& j : gJoysticks) {
+            if (j.countdown >= 0) --j.countdown;  // stops at -1: only >= 0 matters
+            j.readThisTick = false;
+            anyJoystickBusy |= j.countdown >= 0;
+        }
     }
+    if (!anyJoystickBusy) host::tickWorkDone(host::kJoysticksWork);
 }
 
 void resetJoysticks() {
     gJoysticks.fill(JoystickState{});
     anyJoystickBusy = false;
+    host::tickWorkComing(host::kJoysticksWork);
 }
 
 }  // namespace kesto::gfx

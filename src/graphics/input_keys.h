@@ -79,9 +79,9 @@ void setLockByProgram(platform::LockKey key, bool on);
 // Gives the keyboard every lock state the program set since the last round.
 void applyPendingLocks(platform::InputDevices* system);
 inline bool anyLockPending() {
-    bool any = false;
-    for (const LockState& lock : gKeyboard.locks) any |= lock.pending;
-    return any;
+    static_assert(std::tuple_size_v<decltype(gKeyboard.locks)> == 4);
+    const auto& l = gKeyboard.locks;  // every pump asks: no loop
+    return (int(l[0].pending) | int(l[1].pending) | int(l[2].pending) | int(l[3].pending)) != 0;
 }
 // Focus gained: nothing is down any more; lock states come from the system
 // unless the program's own are still pending.

@@ -17,6 +17,10 @@ struct MouseState {
     platform::Point screen;  // screen pixels
     platform::Point client;  // client pixels of the current window
     bool fresh = false;      // a mouse message came since the last tick
+    // The position and cells were last read from the cursor, and what they
+    // were computed from is remembered (input.cpp): a later update may
+    // keep them while none of it changes.
+    bool settled = false;
     double x = 0, y = 0;     // cells, y upward
     bool leftDown = false, rightDown = false;
     bool leftClick = false, rightClick = false;

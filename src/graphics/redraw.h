@@ -49,6 +49,10 @@ struct TickHooks {
     void (*music)() = nullptr;
     void (*cdAudio)() = nullptr;
     void (*dataFiles)() = nullptr;
+    // host::TickWork bits of the entries above whose services keep their
+    // bit of host::tickWork: while it is clear the tick skips them. An
+    // entry without its bit here is called every tick.
+    uint32_t gated = 0;
 };
 extern TickHooks tickHooks;
 

@@ -10,10 +10,11 @@
 #include "graphics/redraw.h"
 #include "host/host_state.h"
 #include "host/termination_signals.h"
+#include "host/tick_work.h"
 
 namespace kesto::gfx {
 
-TickHooks tickHooks{nullptr, nullptr, nullptr, nullptr, nullptr, &files::filesTick};
+TickHooks tickHooks{nullptr, nullptr, nullptr, nullptr, nullptr, &files::filesTick, host::kFilesWork};
 InputHooks inputHooks;
 
 namespace {
@@ -23,6 +24,20 @@ int32_t countdown = kRedrawPeriod;
 
 void call(void (*hook)()) {
     if (hook) hook();
+}
+
+// A service whose bit of the work word is clear has nothing to do.
+void callWithWork(uint32_t bit, void (*hook)()) {
+    if ((tickHooks.gated & ~host::tickWork & bit) == 0) call(hook);
+}
+
+// Each looks at the word as it stands: a service may give another work.
+void tickServices() {
+    callWithWork(host::kJoysticksWork, tickHooks.joysticks);
+    callWithWork(host::kSoundWork, tickHooks.sound);
+    callWithWork(host::kMusicWork, tickHooks.music);
+    callWithWork(host::kCdWork, tickHooks.cdAudio);
+    callWithWork(host::kFilesWork, tickHooks.dataFiles);
 }
 
 bool mainWindowEvent(const platform::Event& e) {
@@ -69,6 +84,26 @@ bool takeMessages(bool wait) {
 }
 
 void pumpWithoutWaiting() { pumpMessages(false); }
+
+// A loop's look for messages. A queue that can tell that nothing but the
+// timer event waits takes it itself, and the pump goes on as if next had
+// given it; what the tick posts is taken the usual way.
+bool pumpOnTimer() {
+    platform::EventQueue* queue = attachedEvents();
+    if (!queue) return false;
+    if (host::terminationPending() || !queue->takeQuietTimer()) {
+        if (!queue->timerPending()) return false;
+        pumpMessages(false);
+        return true;
+    }
+    call(inputHooks.applyLockKeys);
+    tick();
+    engine::loopCheck = engine::loopCheckPeriod;
+    const bool more = host::terminationPending() || !queue->nothingWaiting();
+    if (more && takeMessages(false)) return true;
+    call(inputHooks.refreshMouse);
+    return true;
+}
 void redrawAtOnce() { redraw(); }
 
 void followMainMap() { mainMapChanged(); }
@@ -77,11 +112,7 @@ void followMainMap() { mainMapChanged(); }
 
 void tick() {
     call(tickHooks.markMouseStale);
-    call(tickHooks.joysticks);
-    call(tickHooks.sound);
-    call(tickHooks.music);
-    call(tickHooks.cdAudio);
-    call(tickHooks.dataFiles);
+    if ((tickHooks.gated & ~host::tickWork) != host::kAllTickWork) tickServices();  // else all idle
     if (paused()) return;
     call(spriteHooks.advance);
     const int32_t before = countdown--;
@@ -122,7 +153,7 @@ void startDisplayRun() {
     mainMapAssigned = &followMainMap;
     call(spriteHooks.startOfRun);
     markAllCellsDirty();
-    engine::pump = {&timerPending, &pumpWithoutWaiting, &waitTicks,         &redrawAtOnce,
+    engine::pump = {&pumpOnTimer,  &pumpWithoutWaiting, &waitTicks,         &redrawAtOnce,
                     &paused,       &redrawCountdown,    &setRedrawCountdown, &countdown};
     if (platform::EventQueue* queue = attachedEvents()) queue->startTimer(host::hostState().timerPeriodMs);
 }

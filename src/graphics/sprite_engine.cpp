@@ -244,11 +244,18 @@ void stopRestAnimation(int32_t index) {
     leaveListEverywhere(spriteLists().rest, index);
 }
 
+namespace {
+// Out of line: the tick of a run without sprites only tests the lists.
+[[gnu::noinline]] void advanceWalkingAndRest() {
+    advanceWalking();
+    advanceRest();
+}
+}  // namespace
+
 void advanceSprites() {
     const SpriteLists& lists = spriteLists();
     if (lists.moving.empty() && lists.rest.empty()) return;  // every tick of a run without sprites
-    advanceWalking();
-    advanceRest();
+    advanceWalkingAndRest();
 }
 
 void setSpriteDirection(int32_t index, double angle) {

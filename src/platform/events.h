@@ -85,6 +85,14 @@ public:
     virtual bool next(Event& out, bool wait) = 0;
     // Whether a timer event is queued, without removing anything.
     virtual bool timerPending() = 0;
+    // A loop's look when the queue can tell that nothing but the timer event
+    // is there to take: the event is taken and true returned, as next would
+    // give it. False, with nothing changed, whenever the usual look is
+    // needed (the default).
+    virtual bool takeQuietTimer() { return false; }
+    // True when next without waiting would find nothing; false also when
+    // the queue cannot tell so cheaply (the default).
+    virtual bool nothingWaiting() { return false; }
     // Posts the quit message; it is taken after the events already queued.
     virtual void postQuit() = 0;
 

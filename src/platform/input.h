@@ -30,6 +30,11 @@ public:
     virtual Point cursorPosition() = 0;  // screen pixels
     virtual Point screenToClient(WindowHandle window, Point screen) = 0;
     virtual Point clientToScreen(WindowHandle window, Point client) = 0;
+    // A count that moves whenever the cursor position or the main window's
+    // client origin may have changed, so that a caller may keep what it
+    // last computed from them while the count stays. 0: the devices cannot
+    // tell (the cursor moves on its own), and every read must ask again.
+    virtual uint64_t pointerChanges() { return 0; }
 
     // Joystick n (0-3): false when it is missing or cannot be read.
     virtual bool readJoystick(int32_t n, JoystickReading& out) = 0;

@@ -75,10 +75,13 @@ void spendTick() {
     if (++ticksSpent > kTickBudget) engine::flags |= engine::flagQuit;
     checkClock();
 }
-bool alwaysTimer() { return true; }
 void countedPump() {
     spendTick();
     gfx::tick();
+}
+bool countedPumpAlways() {  // a timer message is always waiting
+    countedPump();
+    return true;
 }
 void countedWait(int32_t n) {
     for (int32_t i = 0; (i < n || gfx::paused()) && engine::flags == 0; ++i) {
@@ -89,7 +92,7 @@ void countedWait(int32_t n) {
 void redrawNow() { gfx::redraw(); }
 
 void installCountedPump() {
-    engine::pump = {&alwaysTimer, &countedPump, &countedWait, &redrawNow,
+    engine::pump = {&countedPumpAlways, &countedPump, &countedWait, &redrawNow,
                     &gfx::paused, &gfx::redrawCountdown, &gfx::setRedrawCountdown};
 }
 

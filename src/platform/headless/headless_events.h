@@ -23,6 +23,16 @@ class HeadlessEvents final : public EventQueue {
 public:
     bool next(Event& out, bool wait) override;
     bool timerPending() override;
+    // On the virtual clock with nothing queued and the hooks quiet for the
+    // coming period, looking for the timer passes a period and takes its
+    // event: the period only counts the tick.
+    bool takeQuietTimer() override {
+        if (realClock_ || !timerRunning_ || timerQueued_ || quitQueued_ || paintQueued_ || !queue_.empty()) return false;
+        if (tick_ + 1 >= hooksFrom_) return false;
+        ++tick_;
+        return true;
+    }
+    bool nothingWaiting() override { return !realClock_ && queue_.empty() && !quitQueued_ && !paintQueued_ && !timerQueued_; }
     void postQuit() override { quitQueued_ = true; }
     void startTimer(int32_t periodMs) override;
     void stopTimer() override { timerRunning_ = false; timerQueued_ = false; }

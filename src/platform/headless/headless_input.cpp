@@ -46,6 +46,7 @@ void HeadlessInput::reset() {
     keys_ = {};
     locks_ = {};
     cursor_ = {};
+    ++cursorMoves_;  // never back to a count a reader may hold
     buttons_ = 0;
     joysticks_.reset();
 }

@@ -25,13 +25,19 @@ public:
     Point screenToClient(WindowHandle window, Point screen) override;
     Point clientToScreen(WindowHandle window, Point client) override;
     Point clientOrigin(WindowHandle window) const;
+    // Cursor moves and changes of the main window; program windows are
+    // not counted, so the count speaks for the main window's origin only.
+    uint64_t pointerChanges() override { return 1 + cursorMoves_ + window_.changes(); }
 
     bool readJoystick(int32_t n, JoystickReading& out) override { return joysticks_.read(n, out); }
     bool activateKeyboardLayout(const char* name) override { return name != nullptr; }
 
     // Backend side: the scripted user's hands.
     void press(int32_t key, bool down);  // also toggles the lock of a lock key
-    void moveCursor(Point screen) { cursor_ = screen; }
+    void moveCursor(Point screen) {
+        cursor_ = screen;
+        ++cursorMoves_;
+    }
     uint32_t buttons() const { return buttons_; }
     void setButtons(uint32_t bits) { buttons_ = bits; }
     HeadlessJoysticks& joysticks() { return joysticks_; }
@@ -43,6 +49,7 @@ private:
     std::array<bool, 256> keys_{};
     std::array<bool, 4> locks_{};
     Point cursor_;
+    uint64_t cursorMoves_ = 0;
     uint32_t buttons_ = 0;
     HeadlessJoysticks joysticks_;
 };

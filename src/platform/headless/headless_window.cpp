@@ -23,11 +23,13 @@ std::vector<DisplayMode> defaultDisplayModes() {
 }
 
 void HeadlessWindow::configure(Size screen, std::vector<DisplayMode> modes) {
+    ++changes_;
     screen_ = screen.width > 0 && screen.height > 0 ? screen : kDefaultScreen;
     modes_ = std::move(modes);
 }
 
 bool HeadlessWindow::create(Size client, const char* title, int32_t titleLength) {
+    ++changes_;
     created_ = true;
     visible_ = focused_ = fullScreen_ = statusVisible_ = topmost_ = false;
     state_ = WindowState::Normal;
@@ -45,9 +47,13 @@ bool HeadlessWindow::create(Size client, const char* title, int32_t titleLength)
 
 // The last image stays readable: the screenshot at exit may come after the
 // window is gone.
-void HeadlessWindow::destroy() { created_ = visible_ = focused_ = false; }
+void HeadlessWindow::destroy() {
+    ++changes_;
+    created_ = visible_ = focused_ = false;
+}
 
 void HeadlessWindow::clear() {
+    ++changes_;
     destroy();
     image_.clear();
     client_ = {};
@@ -73,6 +79,7 @@ void HeadlessWindow::endForMissingDisplay() const {
 }
 
 void HeadlessWindow::show(bool activate) {
+    ++changes_;
     if (standIn_ && !visible_) endForMissingDisplay();
     if (!visible_) {
         visible_ = true;
@@ -82,6 +89,7 @@ void HeadlessWindow::show(bool activate) {
 }
 
 void HeadlessWindow::hide() {
+    ++changes_;
     visible_ = false;
     setFocus(false);
 }
@@ -104,6 +112,7 @@ void HeadlessWindow::setStatusText(const char* bytes, int32_t n) {
 }
 
 void HeadlessWindow::setStatusVisible(bool visible) {
+    ++changes_;
     if (visible == statusVisible_) return;
     statusVisible_ = visible;
     // The window grows or shrinks around the bar; only a maximized window,
@@ -154,6 +163,7 @@ void HeadlessWindow::postSize() {
 
 // The image keeps what overlaps the old size; the rest is black until painted.
 void HeadlessWindow::applyClientSize(Size client) {
+    ++changes_;
     if (client == client_) return;
     std::vector<PaletteEntry> image(size_t(client.width) * size_t(client.height), kBlack);
     const int32_t w = std::min(client.width, client_.width), h = std::min(client.height, client_.height);
@@ -168,6 +178,7 @@ void HeadlessWindow::applyClientSize(Size client) {
 }
 
 void HeadlessWindow::place(const Rect& window) {
+    ++changes_;
     const Rect r{window.left, window.top, std::max(window.right, window.left), std::max(window.bottom, window.top)};
     const bool moved = r.left != normal_.left || r.top != normal_.top;
     normal_ = r;
@@ -183,6 +194,7 @@ void HeadlessWindow::place(const Rect& window) {
 }
 
 void HeadlessWindow::setState(WindowState state, bool activate) {
+    ++changes_;
     const bool changed = state != state_;
     state_ = state;
     if (!visible_) {
@@ -198,6 +210,7 @@ void HeadlessWindow::setState(WindowState state, bool activate) {
 }
 
 bool HeadlessWindow::enterFullScreen(DisplayMode mode) {
+    ++changes_;
     if (standIn_) endForMissingDisplay();
     if (fullScreen_ || mode.bitsPerPixel != 8 || std::find(modes_.begin(), modes_.end(), mode) == modes_.end())
         return false;
@@ -210,6 +223,7 @@ bool HeadlessWindow::enterFullScreen(DisplayMode mode) {
 }
 
 void HeadlessWindow::leaveFullScreen() {
+    ++changes_;
     if (!fullScreen_) return;
     fullScreen_ = false;
     topmost_ = false;
@@ -228,6 +242,7 @@ Rect HeadlessWindow::limitToScreen(Rect r) const {
 }
 
 void HeadlessWindow::userResize(Size client) {
+    ++changes_;
     if (fullScreen_) return;
     state_ = WindowState::Normal;
     client = {std::min(client.width, screen_.width), std::min(client.height, screen_.height)};
@@ -241,11 +256,13 @@ void HeadlessWindow::userResize(Size client) {
 }
 
 void HeadlessWindow::userMove(Point topLeft) {
+    ++changes_;
     if (fullScreen_) return;
     place({topLeft.x, topLeft.y, topLeft.x + normal_.width(), topLeft.y + normal_.height()});
 }
 
 void HeadlessWindow::userDrag(SizingEdge edge, int32_t dx, int32_t dy) {
+    ++changes_;
     if (fullScreen_ || state_ != WindowState::Normal) return;
     using E = SizingEdge;
     Rect r = normal_;
@@ -335,6 +352,7 @@ void HeadlessWindow::cursorRequest(Point client) {
 }
 
 void HeadlessWindow::setDisplayPlacement(const DisplayPlacement& placement) {
+    ++changes_;
     placement_ = placement;
     placementKnown_ = true;
 }

@@ -99,6 +99,9 @@ public:
     bool placementKnown() const { return placementKnown_; }
     const WindowCallbacks& callbacks() const { return callbacks_; }
     Point clientOrigin() const;  // screen position of client pixel (0, 0)
+    // Moves with every call that may change the handle, the window's
+    // rectangle, its state or full screen (what clientOrigin depends on).
+    uint64_t changes() const { return changes_; }
     // The user resizes the client area, or moves the window (top-left).
     void userResize(Size client);
     void userMove(Point topLeft);
@@ -122,6 +125,7 @@ private:
     void endForMissingDisplay() const;
 
     HeadlessEvents& events_;
+    uint64_t changes_ = 0;
     bool standIn_ = false;
     bool created_ = false, visible_ = false, focused_ = false, topmost_ = false;
     bool statusVisible_ = false, fullScreen_ = false;

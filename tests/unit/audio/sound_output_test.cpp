@@ -254,6 +254,27 @@ TEST_F(Output, AFailedOpenBacksOffForThirtySixTicks) {
     EXPECT_EQ(out.backOff(), kBackOffTicks);
 }
 
+// A long idle run leaves the counter at its floor instead of running it
+// down, and the next failure backs off for exactly 36 ticks again.
+TEST_F(Output, TheBackOffRestsAtItsFloorAndTheRuleHoldsAfterALongIdle) {
+    platform::RunOptions o;
+    o.noAudioDevice = true;
+    configure(o);
+    const Sound s = pcm16(pattern(1000));
+    out.playSound(s, 1, 0, 1, 1, true);
+    tick(100000);
+    EXPECT_EQ(out.backOff(), 0);
+    out.playSound(s, 1, 0, 1, 1, true);  // tried again, fails again
+    EXPECT_EQ(out.backOff(), kBackOffTicks);
+    tick(35);
+    out.playSound(s, 1, 0, 1, 1, true);  // ignored
+    EXPECT_EQ(out.backOff(), 1);
+    tick();
+    EXPECT_EQ(out.backOff(), 0);
+    out.playSound(s, 1, 0, 1, 1, true);
+    EXPECT_EQ(out.backOff(), kBackOffTicks);
+}
+
 testing::Stored imaSound(size_t frames) {
     std::vector<int16_t> samples(frames);
     for (size_t i = 0; i < frames; ++i) samples[i] = int16_t(9000 * std::sin(double(i) * 0.02));

@@ -5,12 +5,18 @@
 
 #include <map>
 
+#include <functional>
+#include <string>
+
+#include "graphics/display.h"
 #include "graphics/icons.h"
 #include "graphics/input.h"
 #include "graphics/input_joysticks.h"
 #include "graphics/input_keys.h"
 #include "graphics/input_mouse.h"
 #include "graphics/redraw.h"
+#include "platform/headless/headless_input.h"
+#include "platform/headless/headless_window.h"
 #include "values/text_functions.h"
 
 namespace kesto::gfx {
@@ -354,6 +360,160 @@ TEST_F(InputTest, AStalePositionIsReadFromTheCursor) {
     updateMouseCells(frame, {}, &devices);
     EXPECT_DOUBLE_EQ(gMouse.x, 2.0);
     EXPECT_EQ(gMouse.client, (Point{64, 319}));
+}
+
+// The headless devices, counting how often the cursor is read.
+class CountingDevices final : public platform::InputDevices {
+public:
+    explicit CountingDevices(platform::headless::HeadlessInput& input) : input_(input) {}
+    bool lockState(LockKey key) override { return input_.lockState(key); }
+    void setLockState(LockKey key, bool on) override { input_.setLockState(key, on); }
+    bool keyDown(int32_t key) override { return input_.keyDown(key); }
+    Point cursorPosition() override {
+        ++cursorReads;
+        return input_.cursorPosition();
+    }
+    Point screenToClient(platform::WindowHandle w, Point s) override { return input_.screenToClient(w, s); }
+    Point clientToScreen(platform::WindowHandle w, Point c) override { return input_.clientToScreen(w, c); }
+    uint64_t pointerChanges() override { return input_.pointerChanges(); }
+    bool readJoystick(int32_t n, JoystickReading& out) override { return input_.readJoystick(n, out); }
+    bool activateKeyboardLayout(const char* name) override { return input_.activateKeyboardLayout(name); }
+    int32_t cursorReads = 0;
+
+private:
+    platform::headless::HeadlessInput& input_;
+};
+
+// The mouse update after every pump keeps what it last read from the
+// cursor while nothing it depends on moved. Whatever moves, the next
+// update must give what a full reading gives.
+class SettledMouseTest : public ::testing::Test {
+public:
+    void SetUp() override {
+        resetInput();
+        resetDisplay();
+        displayHooks = {};  // no window table unless a case installs one
+        inputWindowHooks = {};
+        publishWindowState(nullptr, nullptr);
+        ASSERT_TRUE(window.create({640, 480}, "t", 1));
+        attachWindow(&window, &events);
+        setInputDevices(&devices);
+        gDisplay.entry.clientHeight = 480;
+        gDisplay.zoomedWidth = 640;
+        gDisplay.zoomedHeight = 400;  // in a band of 40 above and below
+        gDisplay.offsetY = 40;
+        const Point origin = window.clientOrigin();
+        input.moveCursor({origin.x + 100, origin.y + 200});
+    }
+    void TearDown() override {
+        displayHooks = {};
+        inputWindowHooks = {};
+        publishWindowState(nullptr, nullptr);
+        setInputDevices(nullptr);
+        attachWindow(nullptr, nullptr);
+        resetInput();
+        resetDisplay();
+    }
+    // Two updates: the first reads the cursor, the second keeps it.
+    void settle() {
+        updateMousePosition();
+        updateMousePosition();
+    }
+    // What an update that reads everything again gives now.
+    static std::pair<double, double> fullReading() {
+        const MouseState kept = gMouse;
+        gMouse.settled = false;
+        updateMousePosition();
+        const std::pair<double, double> cells{gMouse.x, gMouse.y};
+        gMouse = kept;
+        return cells;
+    }
+
+    platform::headless::HeadlessEvents events;
+    platform::headless::HeadlessWindow window{events};
+    platform::headless::HeadlessInput input{window};
+    CountingDevices devices{input};
+};
+
+TEST_F(SettledMouseTest, AnUnchangedMouseIsReadOnce) {
+    settle();
+    const int32_t reads = devices.cursorReads;
+    const double x = gMouse.x, y = gMouse.y;
+    for (int i = 0; i < 100; ++i) updateMousePosition();
+    EXPECT_EQ(devices.cursorReads, reads);
+    EXPECT_EQ(reads, 1);
+    EXPECT_DOUBLE_EQ(x, 100 / 32.0);
+    EXPECT_DOUBLE_EQ(y, (400 + 40 - 200 - 1) / 32.0);
+    EXPECT_EQ(gMouse.x, x);
+    EXPECT_EQ(gMouse.y, y);
+}
+
+// The window table's state as the dialogs publish it.
+int32_t tableCurrentWindow = 0;
+bool tableDialogMode = false;
+bool tableDialogHook() { return tableDialogMode; }
+bool tableMainHook() { return tableCurrentWindow == 0; }
+platform::WindowHandle tableCurrentHook() {
+    return tableCurrentWindow ? platform::WindowHandle{uint32_t(1000 + tableCurrentWindow)} : platform::WindowHandle{};
+}
+int32_t tableClientHeight() { return tableCurrentWindow ? 100 : gDisplay.entry.clientHeight; }
+void installTable() {
+    tableCurrentWindow = 0;
+    tableDialogMode = false;
+    displayHooks.dialogMode = &tableDialogHook;
+    displayHooks.mainWindowCurrent = &tableMainHook;
+    inputWindowHooks.currentWindow = &tableCurrentHook;
+    inputWindowHooks.currentClientHeight = &tableClientHeight;
+    publishWindowState(&tableCurrentWindow, &tableDialogMode);
+}
+bool alwaysDialogMode() { return true; }
+
+TEST_F(SettledMouseTest, EveryChangeShowsAtTheNextUpdate) {
+    struct Case {
+        const char* what;
+        bool withTable;
+        std::function<void(SettledMouseTest&)> change;
+    };
+    const Case cases[] = {
+        {"cursor moves", false, [](SettledMouseTest& t) { t.input.moveCursor({300, 300}); }},
+        {"window moves", false, [](SettledMouseTest& t) { t.window.userMove({5, 7}); }},
+        {"window maximized", false,
+         [](SettledMouseTest& t) { t.window.setState(platform::WindowState::Maximized, false); }},
+        {"window full screen", false, [](SettledMouseTest& t) { t.window.enterFullScreen({640, 480, 8}); }},
+        {"zoom", false, [](SettledMouseTest&) { gDisplay.zoom = 2; }},
+        {"display offset", false, [](SettledMouseTest&) { gDisplay.offsetX = 40, gDisplay.offsetY = 20; }},
+        {"zoomed height", false, [](SettledMouseTest&) { gDisplay.zoomedHeight = 200; }},
+        {"a dialog-mode hook installed", false, [](SettledMouseTest&) { displayHooks.dialogMode = &alwaysDialogMode; }},
+        {"other devices", false, [](SettledMouseTest& t) { t.input.moveCursor({0, 0}), setInputDevices(&t.input); }},
+        {"mouse reset (the same cells, read again)", false, [](SettledMouseTest&) { resetMouse(); }},
+        {"mouse message", false,
+         [](SettledMouseTest&) {
+             Event e;
+             e.kind = EventKind::MouseMove;
+             e.position = {10, 10};
+             filterInputEvent(e);
+         }},
+        {"table: dialog mode on", true, [](SettledMouseTest&) { tableDialogMode = true; }},
+        {"table: a program window current", true, [](SettledMouseTest&) { tableCurrentWindow = 3; }},
+        {"table: a hook replaced", true, [](SettledMouseTest&) { displayHooks.dialogMode = &alwaysDialogMode; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        SetUp();
+        if (c.withTable) installTable();
+        settle();
+        const std::pair<double, double> before{gMouse.x, gMouse.y};
+        c.change(*this);
+        updateMousePosition();
+        const std::pair<double, double> after{gMouse.x, gMouse.y};
+        if (std::string(c.what).find("the same") == std::string::npos) {
+            EXPECT_NE(after, before);  // the change is one the mouse shows
+        }
+        EXPECT_EQ(after, fullReading());
+        updateMousePosition();  // settled again, or read again: the same
+        EXPECT_EQ((std::pair<double, double>{gMouse.x, gMouse.y}), after);
+    }
 }
 
 TEST(CursorRegions, NewerRegionsWinAndReplaceThoseInside) {

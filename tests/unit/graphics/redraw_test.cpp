@@ -13,6 +13,7 @@
 #include "display_fixture.h"
 #include "engine/flow.h"
 #include "graphics/colour_tables.h"
+#include "host/tick_work.h"
 
 namespace kesto::gfx::test {
 namespace {
@@ -262,6 +263,47 @@ TEST_F(TickTest, ServicesRunInOrderAndPauseStopsBeforeTheSprites) {
     EXPECT_EQ(log, (std::vector<std::string>{"mouse", "joysticks", "sound", "music", "cd", "files"}));
     EXPECT_TRUE(window.presented.empty()) << "no redraw while paused";
     EXPECT_EQ(redrawCountdown(), 1);
+}
+
+// A joystick tick that gives the sound output work.
+void joysticksWakingSound() {
+    gLog->push_back(kJoy);
+    host::tickWorkComing(host::kSoundWork);
+}
+
+// Gated services run while their bit of the work word is set; an entry
+// not gated runs whatever the word says; a bit set by an earlier service
+// of the same tick counts at once.
+TEST_F(TickTest, GatedServicesRunOnlyWithWork) {
+    showMap(2, 2);
+    settle();
+    struct Case {
+        const char* what;
+        uint32_t gated, work;
+        bool joysticksWake;
+        std::vector<std::string> expected;
+    };
+    const Case cases[] = {
+        {"all gated, no work", host::kAllTickWork, 0, false, {"mouse", "sprites"}},
+        {"all gated, all work", host::kAllTickWork, host::kAllTickWork, false,
+         {"mouse", "joysticks", "sound", "music", "cd", "files", "sprites"}},
+        {"music and files have work", host::kAllTickWork, host::kMusicWork | host::kFilesWork, false,
+         {"mouse", "music", "files", "sprites"}},
+        {"only the sound is gated", host::kSoundWork, 0, false, {"mouse", "joysticks", "music", "cd", "files", "sprites"}},
+        {"the joysticks give the sound work", host::kAllTickWork, host::kJoysticksWork, true,
+         {"mouse", "joysticks", "sound", "sprites"}},
+        {"nothing gated", 0, 0, false, {"mouse", "joysticks", "sound", "music", "cd", "files", "sprites"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        log.clear();
+        tickHooks.joysticks = c.joysticksWake ? &joysticksWakingSound : &logged<kJoy>;
+        tickHooks.gated = c.gated;
+        host::tickWork = c.work;
+        tick();
+        EXPECT_EQ(log, c.expected);
+    }
+    host::tickWork = host::kAllTickWork;
 }
 
 TEST_F(TickTest, AChangedCellReachesTheWindowOnTheFourthTick) {

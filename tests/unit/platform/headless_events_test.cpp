@@ -2,6 +2,9 @@
 // in which queued events come out.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <vector>
+
 #include "platform/headless/headless_events.h"
 
 namespace kesto::platform::headless {
@@ -92,6 +95,72 @@ TEST_F(VirtualClock, TicksEndAndBeginInOrder) {
 
 // On the real clock a wait sleeps until the period is over; looking for the
 // timer does not make time pass.
+// A loop's look: whether a timer event waits, then every event there is.
+std::vector<EventKind> usualLook(HeadlessEvents& q) {
+    std::vector<EventKind> kinds;
+    if (!q.timerPending()) return kinds;
+    for (Event e; q.next(e, false);) kinds.push_back(e.kind);
+    return kinds;
+}
+// The same look with the quiet timer first; `quiet` tells whether it took it.
+std::vector<EventKind> quietLook(HeadlessEvents& q, bool& quiet) {
+    quiet = q.takeQuietTimer();
+    if (!quiet) return usualLook(q);
+    std::vector<EventKind> kinds{EventKind::Timer};
+    for (Event e; q.next(e, false);) kinds.push_back(e.kind);
+    return kinds;
+}
+
+// The quiet look takes the timer only when the usual look would find it
+// alone with no hook to call, and whichever way it goes, the events, the
+// tick and the hooks called are the usual look's.
+TEST(QuietTimer, TheQuietLookIsTheUsualLook) {
+    struct Case {
+        const char* what;
+        std::function<void(HeadlessEvents&)> setUp;
+        bool quiet;
+    };
+    const Case cases[] = {
+        {"idle, hooks quiet", [](HeadlessEvents&) {}, true},
+        {"hooks due every period", [](HeadlessEvents& q) { q.setHooksQuietBefore(0); }, false},
+        {"hooks due at the coming tick", [](HeadlessEvents& q) { q.setHooksQuietBefore(q.tick() + 1); }, false},
+        {"hooks due the tick after", [](HeadlessEvents& q) { q.setHooksQuietBefore(q.tick() + 2); }, true},
+        {"an event posted",
+         [](HeadlessEvents& q) {
+             Event e;
+             e.kind = EventKind::KeyDown;
+             q.post(e);
+         },
+         false},
+        {"quit queued", [](HeadlessEvents& q) { q.postQuit(); }, false},
+        {"paint queued", [](HeadlessEvents& q) { q.postPaint(); }, false},
+        {"timer already queued", [](HeadlessEvents& q) { q.timerPending(); }, false},
+        {"timer stopped", [](HeadlessEvents& q) { q.stopTimer(); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        HeadlessEvents a, b;
+        int hooksA = 0, hooksB = 0;
+        for (auto [q, hooks] : {std::pair{&a, &hooksA}, std::pair{&b, &hooksB}}) {
+            q->reset(false);
+            q->setHooks({[hooks](int64_t) { ++*hooks; }, [hooks](int64_t) { ++*hooks; }, {}});
+            q->startTimer(60);
+            q->advance();  // some ticks into the run, their timer events taken
+            q->advance();
+            for (Event e; q->next(e, false);) {
+            }
+            q->setHooksQuietBefore(1000);
+            c.setUp(*q);
+        }
+        bool quiet = false;
+        EXPECT_EQ(quietLook(a, quiet), usualLook(b));
+        EXPECT_EQ(quiet, c.quiet);
+        EXPECT_EQ(a.tick(), b.tick());
+        EXPECT_EQ(hooksA, hooksB);
+        EXPECT_EQ(a.nothingWaiting(), b.nothingWaiting());
+    }
+}
+
 TEST(RealClock, TimerEventsComeWhenTheirPeriodHasPassed) {
     HeadlessEvents q;
     q.reset(true);
