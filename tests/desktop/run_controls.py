@@ -39,13 +39,16 @@ usage: run_controls.py CHECK KESTO XSEND
            only that one); the program reads back the edit's text
            with CR LF, the rich editor's RTF and the plain text; the run's
            recording replays headless to the same console output
+  typeahead programs/typeahead.kes, a program busy between its waits: a
+           letter, Tab and two letters typed at once; the letter is in the
+           first edit, the two after Tab in the second
 """
 import re
 import subprocess
 import sys
 import time
 
-from run_desktop import (PROGRAMS, TICK, close, env, fail, find_window, finish, read_png, run_checks, run_headless,
+from run_desktop import (PROGRAMS, TICK, close, env, fail, find_window, finish, geometry, read_png, run_checks, run_headless,
                          start_desktop, wait_for_geometry, xdotool)
 
 
@@ -293,8 +296,28 @@ def check_window(kesto, xsend, tmp):
     print("ok: the program window's button and close box reach the program")
 
 
+def check_typeahead(kesto, xsend, tmp):
+    p = start_desktop(kesto, "typeahead.kes", [], PROGRAMS)
+    window = find_window("typeahead", p)
+    xdotool("windowfocus", "--sync", window)
+    time.sleep(8 * TICK)
+    xdotool("key", "--delay", "0", "a", "Tab", "b", "c")
+    time.sleep(1.5)
+    height = geometry(window)[1]  # the program's y counts from the bottom
+    for _ in range(2):  # Quit; a second click if the first came while the program counted
+        if p.poll() is not None:
+            break
+        click(window, 232, height - 44)
+        time.sleep(1)
+    out, _ = finish(p, "typeahead")
+    if out.splitlines() != ["first [a]", "second [bc]"]:
+        fail(f"the program read {out.splitlines()}, expected the letters after Tab in the second edit")
+    print("ok: letters typed at once after Tab land in the next edit")
+
+
 CHECKS = {"widgets": check_widgets, "layout": check_layout, "every": check_every, "window": check_window,
-          "editors": check_editors, "dbcs": check_dbcs}
+          "editors": check_editors, "dbcs": check_dbcs,
+          "typeahead": check_typeahead}
 
 
 if __name__ == "__main__":

@@ -99,7 +99,7 @@ void DesktopEvents::advancePaced() {
 }
 
 void DesktopEvents::dispatchPending() {
-    for (int i = 0; i < kMostDispatchesAtOnce && g_main_context_pending(nullptr); ++i)
+    for (int i = 0; i < kMostDispatchesAtOnce && !holding_ && g_main_context_pending(nullptr); ++i)
         g_main_context_iteration(nullptr, FALSE);
 }
 
@@ -182,6 +182,10 @@ bool DesktopEvents::next(Event& out, bool wait) {
             advancePaced();
         }
     }
+    // Events already waiting go first: the program may move the focus
+    // before the keys typed after them are dispatched to a control.
+    if (!queue_.empty() && take(out)) return true;
+    holding_ = false;
     dispatchPending();
     for (;;) {
         if (take(out)) return true;

@@ -64,8 +64,15 @@ public:
     bool timerRunning() const { return timerRunning_; }
 
     // Runs what GLib has ready without blocking (bounded, so a flood of
-    // events cannot keep the caller).
-    static void dispatchPending();
+    // events cannot keep the caller), none after a held key.
+    void dispatchPending();
+    // A key the run-time keeps from a control (Tab, Enter, Esc) was queued:
+    // no further window-system event is dispatched until the program has
+    // taken what is queued, so keys typed after it reach the control the
+    // run-time gives the focus to, not the one that had it.
+    void holdAfterKeptKey() {
+        if (!paced_) holding_ = true;
+    }
 
 private:
     bool take(Event& out);
@@ -87,6 +94,7 @@ private:
     unsigned wakeSource_ = 0;
     Hooks hooks_;
     bool paced_ = false, replaying_ = false, dispatching_ = false, beginning_ = false, replayingLine_ = false;
+    bool holding_ = false;
     std::deque<Event> held_;  // input that came while the program ran
     std::function<void(int64_t, const Event&)> observer_;
 };

@@ -163,6 +163,7 @@ struct WindowSignals {
         const bool editor = focus && GTK_IS_TEXT_VIEW(focus);
         const bool tabTyped = editor && !(event->state & GDK_SHIFT_MASK) && gtk_text_view_get_accepts_tab(GTK_TEXT_VIEW(focus));
         const bool kept = (code.key == 9 && !tabTyped) || (code.key == 13 && !editor) || code.key == 27 || system;
+        if (textField && kept && down && code.key != 0 && !system) w.events_.holdAfterKeptKey();
         return !(textField && !kept);  // otherwise no mnemonics, no F10 menu
     }
 
