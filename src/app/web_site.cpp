@@ -1,6 +1,5 @@
 #include "app/web_site.h"
 
-#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <fstream>
@@ -98,12 +97,8 @@ bool writeWebSite(const std::string& runtime, std::span<const uint8_t> container
         if (ec) return error = (fs::path(site) / "fonts").string() + ": cannot write: " + ec.message(), false;
     }
     host::AtomicFile program;
-    if (!program.open((fs::path(site) / programFile).string(), error)) return false;
-    for (std::size_t at = 0; at < container.size(); at += kProgramPiece) {
-        if (!program.write(container.data() + at, std::min(kProgramPiece, container.size() - at), error)) return false;
-        if (released) released();
-    }
-    return program.commit(error);
+    return program.open((fs::path(site) / programFile).string(), error) &&
+           program.writeInPieces(container, kProgramPiece, released, error) && program.commit(error);
 }
 
 }  // namespace kesto::app

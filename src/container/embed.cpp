@@ -167,12 +167,8 @@ bool embedContainerFile(const std::string& runtimePath, std::span<const uint8_t>
     host::AtomicFile file;
     if (!file.open(outPath, error, 0777) || !file.write(frame.head.data(), frame.head.size(), error)) return false;
     std::vector<uint8_t>().swap(frame.head);
-    for (std::size_t at = 0; at < container.size(); at += kEmbedPiece) {
-        const std::size_t n = std::min(kEmbedPiece, container.size() - at);
-        if (!file.write(container.data() + at, n, error)) return false;
-        if (released) released();
-    }
-    return file.write(frame.tail.data(), frame.tail.size(), error) && file.commit(error);
+    return file.writeInPieces(container, kEmbedPiece, released, error) &&
+           file.write(frame.tail.data(), frame.tail.size(), error) && file.commit(error);
 }
 
 }  // namespace kesto::container

@@ -57,6 +57,13 @@ void postQuitOnSignal(platform::EventQueue& queue) {
     if (host::takeTerminationRequest()) queue.postQuit();
 }
 
+// The timer message: its tick (unless a wait has just run it) and the
+// rounds to a loop's next look.
+void timerTaken(bool ticked) {
+    if (!ticked) tick();
+    engine::loopCheck = engine::loopCheckPeriod;
+}
+
 // Takes messages until none is queued; with wait, first blocks for the
 // next timer message. True when the quit message came.
 bool takeMessages(bool wait) {
@@ -68,8 +75,7 @@ bool takeMessages(bool wait) {
         if (!queue->next(e, wait)) break;
         switch (e.kind) {
             case platform::EventKind::Timer:
-                if (!wait) tick();
-                engine::loopCheck = engine::loopCheckPeriod;
+                timerTaken(wait);
                 wait = false;
                 break;
             case platform::EventKind::Quit:
@@ -97,8 +103,7 @@ bool pumpOnTimer() {
         return true;
     }
     call(inputHooks.applyLockKeys);
-    tick();
-    engine::loopCheck = engine::loopCheckPeriod;
+    timerTaken(false);
     const bool more = host::terminationPending() || !queue->nothingWaiting();
     if (more && takeMessages(false)) return true;
     call(inputHooks.refreshMouse);

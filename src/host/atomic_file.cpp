@@ -6,6 +6,7 @@
 #include <sys/mman.h>
 #endif
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <climits>
@@ -108,6 +109,15 @@ bool AtomicFile::write(const void* data, std::size_t size, std::string& error) {
         p += n;
         size -= static_cast<std::size_t>(n);
         written_ += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+bool AtomicFile::writeInPieces(std::span<const uint8_t> data, std::size_t piece,
+                               const std::function<void()>& afterEach, std::string& error) {
+    for (std::size_t at = 0; at < data.size(); at += piece) {
+        if (!write(data.data() + at, std::min(piece, data.size() - at), error)) return false;
+        if (afterEach) afterEach();
     }
     return true;
 }

@@ -12,6 +12,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 
@@ -32,6 +33,10 @@ public:
     // it. path itself is not looked at; commit refuses.
     bool openScratch(const std::string& path, std::string& error);
     bool write(const void* data, std::size_t size, std::string& error);
+    // data in pieces of piece bytes, afterEach (when given) called after
+    // each: a mapped source lets go of the pages written so far.
+    bool writeInPieces(std::span<const uint8_t> data, std::size_t piece, const std::function<void()>& afterEach,
+                       std::string& error);
     // Flushes to disk and renames the file into place.
     bool commit(std::string& error);
     void discard();
